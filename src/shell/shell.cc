@@ -1,0 +1,276 @@
+#include "shell/shell.h"
+
+#include <cstring>
+#include <unistd.h>
+
+#include "util/util.h"
+
+// The command table. Rows whose handler is nullptr are known by name only;
+// a handler is entered here once it is written.
+Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
+    {"xboard", nullptr, false, ""},
+    {"protover", nullptr, false, ""},
+    {"accepted", nullptr, false, ""},
+    {"rejected", nullptr, false, ""},
+    {"new", nullptr, false, "Start a new game"},
+    {"variant", nullptr, false, ""},
+    {"quit", &Shell::cmd_quit, false, "Quit"},
+    {"random", nullptr, true, ""},
+    {"force", nullptr, false, "Let engine make no moves at all"},
+    {"go", nullptr, false, "Switch sides, let computer make next move"},
+    {"playother", nullptr, false, ""},
+    {"white", nullptr, false, ""},
+    {"black", nullptr, false, ""},
+    {"level", nullptr, false, ""},
+    {"st", nullptr, false, ""},
+    {"sd", nullptr, false, ""},
+    {"time", nullptr, false, ""},
+    {"otim", nullptr, false, ""},
+    {"usermove", nullptr, false, ""},
+    {"?", nullptr, false, ""},
+    {"ping", nullptr, false, ""},
+    {"draw", nullptr, false, ""},
+    {"result", nullptr, true, ""},
+    {"setboard", nullptr, false, ""},
+    {"edit", nullptr, false, ""},
+    {"hint", nullptr, false, ""},
+    {"bk", nullptr, false, ""},
+    {"undo", nullptr, false, ""},
+    {"remove", nullptr, false, ""},
+    {"hard", nullptr, false, "Turn on pondering (thinking on opponent's time)"},
+    {"easy", nullptr, false, "Turn off pondering"},
+    {"post", nullptr, false, "Show thinking output"},
+    {"nopost", nullptr, false, "Hide thinking output"},
+    {"analyze", nullptr, false, "Enter analysis mode"},
+    {"exit", nullptr, false, "Leave analysis mode"},
+    {"name", nullptr, true, ""},
+    {"rating", nullptr, false, ""},
+    {"ics", nullptr, false, ""},
+    {"computer", nullptr, true, ""},
+    {"pause", nullptr, false, ""},
+    {"resume", nullptr, false, ""},
+    {".", nullptr, true, ""},
+    {"verbose", &Shell::cmd_verbose, false, ""},
+    {"debug", &Shell::cmd_debug, false, ""},
+    {"ignore", &Shell::cmd_ignore, false, ""},
+    {"obey", &Shell::cmd_obey, false, ""},
+    {"help", &Shell::cmd_help, false, ""},
+    {"source", &Shell::cmd_source, false, ""},
+    {"echo", &Shell::cmd_echo, false, ""},
+    {"show", nullptr, false, ""},
+    {"solve", nullptr, false, ""},
+    {"bench", nullptr, false, ""},
+    {"book", nullptr, false, ""},
+    {"hash", nullptr, false, ""},
+    {"pawnhash", nullptr, false, ""},
+    {"evalcache", nullptr, false, ""},
+    {"set", nullptr, false, ""},
+    {"get", nullptr, false, ""},
+    {"playboth", nullptr, false, ""},
+    {"loadgame", nullptr, false, ""},
+    {"savegame", nullptr, false, ""},
+    {"redo", nullptr, false, ""},
+};
+
+Shell::Shell() {
+  set_myname(nullptr);
+  // hook: game and search are created here once they exist.
+}
+
+Shell::~Shell() {
+  // hook: destroy search, hashtable, pawnhashtable, evalcache, book, game
+  // (in this order) once they exist.
+}
+
+void Shell::set_myname(const char* name) {
+  if (name != nullptr) myname = name;
+  else myname = std::string(PRODUCT_NAME) + " " + VERSION_STRING;
+}
+
+void Shell::set_xboard(bool on) {
+  xboard = on;
+  if (on) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    printf("\n");
+  }
+}
+
+void Shell::set_book(const char* filename) {
+  // hook: the book joins here.
+  if (filename == nullptr) printf("Opening book disabled.\n");
+}
+
+void Shell::set_hashsize(int bytes) {
+  // hook: the main hash table joins here.
+}
+
+void Shell::set_pawnhashsize(int bytes) {
+  // hook: the pawn hash table joins here.
+}
+
+void Shell::set_evalcachesize(int bytes) {
+  // hook: the evaluation cache joins here.
+}
+
+void Shell::stop_background_search() {
+  // hook: Search::stop_thread once the search exists.
+}
+
+void Shell::start_background_search(int mode, int side) {
+  // hook: Search::start_thread on a copy of the game once the search exists.
+}
+
+// Game state the loop and the prompt need; neutral values until the game
+// exists. hook: game
+static int game_result(const Shell& shell) { return 0; }
+static int game_side(const Shell& shell) { return 0; }
+static int game_moveno(const Shell& shell) { return 1; }
+static bool game_running(const Shell& shell) { return false; }
+
+void Shell::source_file(FILE* fp, const char* name) {
+  ASSERT(fp != NULL);
+  source_stack.push_back(current_source);
+  current_source = source_t{name, 0, fp};
+}
+
+bool Shell::get_line_fgets(FILE* fp, const char* prompt, std::string& line) {
+  ASSERT(fp != NULL);
+  if (prompt != nullptr) {
+    printf("%s", prompt);
+    fflush(stdout);
+  }
+  char buf[1023];
+  if (fgets(buf, sizeof(buf), fp) == nullptr) return false;
+  line = buf;  // a NUL byte read from the input ends the text there
+  return true;
+}
+
+bool Shell::get_line(const char* prompt, std::string& line) {
+  for (;;) {
+    if (current_source.fp == nullptr) return false;
+    bool ok;
+    if (!xboard && fileno(current_source.fp) == 0 && is_terminal(current_source.fp))
+      ok = get_line_fgets(current_source.fp, prompt, line);
+    else
+      ok = get_line_fgets(current_source.fp, nullptr, line);
+    current_source.lineno++;
+    if (ok) return true;
+    if (source_stack.empty()) return false;
+    fclose(current_source.fp);
+    current_source = source_stack.back();
+    source_stack.pop_back();
+  }
+}
+
+std::string Shell::make_prompt() const {
+  const char* bold = use_color ? "\033[1m" : "";
+  const char* reset = use_color ? "\033[0m" : "";
+  if (game_result(*this) != 0) return strprintf("%s(game over):%s ", bold, reset);
+  std::string p = bold;
+  if (analyze) p += "(analyze mode) ";
+  else if (ponder && !force && game_running(*this)) p += "(pondering) ";
+  p += strprintf("%s (%d): ", game_side(*this) == 0 ? "White" : "Black", game_moveno(*this));
+  p += reset;
+  if (analyze || (ponder && post)) p += "\n";
+  return p;
+}
+
+void Shell::main() {
+  // Step 1: standard input is the bottom source, below any start-up files.
+  source_t in{"(stdin)", 0, stdin};
+  if (!source_stack.empty()) source_stack.front() = in;
+  else current_source = in;
+
+  cmd_new();
+
+  if (!xboard && current_source.fp == stdin)
+    printf("\nType \"help\" for a list of available commands.\n\n");
+
+  quit = false;
+  while (!quit) {
+    if (game_result(*this) == 0) {
+      if (playboth) {
+        engine_side = game_side(*this);
+        engine_move();
+        continue;
+      } else if (!force) {
+        if (game_side(*this) == engine_side) {
+          engine_move();
+          continue;
+        }
+        if (ponder && game_running(*this)) {
+          DBG(1, "starting background search...");
+          start_background_search(2, engine_side);
+          input();
+          continue;
+        }
+      }
+      if (analyze) {
+        DBG(1, "starting background search...");
+        start_background_search(1, -1);
+      }
+    }
+    input();
+  }
+  stop_background_search();
+}
+
+static bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void Shell::input() {
+  tokens.clear();
+  if (xboard) DBG(3, "waiting for input...");
+
+  std::string prompt = make_prompt();
+  std::string line;
+  if (!get_line(prompt.c_str(), line)) {
+    quit = true;
+    return;
+  }
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  DBG(1, "%s:%d: line=\"%s\"", current_source.name.c_str(), current_source.lineno, line.c_str());
+
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_separator(line[i])) i++;
+    size_t start = i;
+    while (i < line.size() && !is_separator(line[i])) i++;
+    if (i > start) tokens.push_back(line.substr(start, i - start));
+  }
+
+  if (tokens.empty()) return;
+  if (tokens[0][0] == '#') return;
+
+  for (command_t& c : commands) {
+    if (tokens[0] != c.name) continue;
+    if (c.ignore) return;
+    if (c.handler == nullptr) printf("Error (command not implemented): %s\n", tokens[0].c_str());
+    else (this->*c.handler)();
+    return;
+  }
+  if (tokens.size() > 1) {
+    printf("Error (unknown command): %s\n", tokens[0].c_str());
+    return;
+  }
+  handle_move(tokens[0]);
+}
+
+bool Shell::check_args(int n) {
+  if ((int)tokens.size() - 1 >= n) return true;
+  printf("Error: Command requires %d argument%s.\n", n, n > 1 ? "s" : "");
+  return false;
+}
+
+void Shell::cmd_quit() { quit = true; }
+
+// Placeholders for the move flow, replaced by the real definitions in
+// shell_play.cc (a strong definition there wins at link time).
+__attribute__((weak)) void Shell::cmd_new() {}
+__attribute__((weak)) void Shell::engine_move() {
+  // Without a game there is no move to make: leave engine play.
+  force = true;
+  playboth = false;
+}
+__attribute__((weak)) void Shell::handle_move(const std::string& word) {
+  printf("Illegal move: %s\n", word.c_str());
+}

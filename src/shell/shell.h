@@ -1,0 +1,165 @@
+// The command shell: input sources, the command table, the main loop, and
+// ownership of the game, the search, the hash tables and the book.
+#ifndef TARNWICK_SHELL_SHELL_H
+#define TARNWICK_SHELL_SHELL_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class Game;
+class Search;
+class HashTable;
+class PawnHashTable;
+class EvaluationCache;
+class Book;
+class Move;
+
+class Shell {
+ public:
+  // One input source: a command file or standard input.
+  struct source_t {
+    std::string name;  // file name, or "(stdin)"
+    int lineno = 0;    // reads made from this source
+    FILE* fp = nullptr;
+  };
+
+  typedef void (Shell::*handler_t)();
+
+  // One row of the command table. A null handler is a command known by name
+  // only ("Error (command not implemented): ...").
+  struct command_t {
+    const char* name;
+    handler_t handler;
+    bool ignore;  // accepted silently; changed by "ignore" and "obey"
+    const char* help;
+  };
+
+  static constexpr int NUM_COMMANDS = 62;
+  static command_t commands[NUM_COMMANDS];
+
+  Shell();
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // nullptr selects the default name "Tarnwick <version>".
+  void set_myname(const char* name);
+  void set_xboard(bool on);
+  // nullptr disables the book ("Opening book disabled.").
+  void set_book(const char* filename);
+  // Table sizes in bytes; a size below one entry disables the table.
+  void set_hashsize(int bytes);
+  void set_pawnhashsize(int bytes);
+  void set_evalcachesize(int bytes);
+
+  // Reads `fp` next; the current source resumes at its end. The shell
+  // closes the stream when it is exhausted.
+  void source_file(FILE* fp, const char* name);
+
+  // The next line of input (with its newline, if it had one), or false at
+  // the end of all input.
+  bool get_line(const char* prompt, std::string& line);
+  // At most 1022 characters up to and including a newline; false at end of
+  // file. `prompt` may be nullptr.
+  static bool get_line_fgets(FILE* fp, const char* prompt, std::string& line);
+
+  // The main loop; returns when `quit` is set or input ends.
+  void main();
+  // Reads one line and executes it.
+  void input();
+  // The prompt for the next read.
+  std::string make_prompt() const;
+
+  // The common argument check: false (after the message "Error: Command
+  // requires N argument(s).") when fewer than n words follow the command.
+  bool check_args(int n);
+
+  // Move flow (shell_play.cc).
+  void handle_move(const std::string& word);  // a one-word line
+  void user_move(Move move);
+  void engine_move();
+  void print_result();
+
+  // Search control used by the main loop and the handlers; they do nothing
+  // while no search exists.
+  void stop_background_search();
+  void start_background_search(int mode, int side);
+
+  // Handlers of the command table, by command word.
+  void cmd_xboard();
+  void cmd_protover();
+  void cmd_accepted();
+  void cmd_rejected();
+  void cmd_new();
+  void cmd_variant();
+  void cmd_quit();
+  void cmd_force();
+  void cmd_go();
+  void cmd_level();
+  void cmd_st();
+  void cmd_sd();
+  void cmd_time();
+  void cmd_otim();
+  void cmd_ping();
+  void cmd_setboard();
+  void cmd_bk();
+  void cmd_undo();
+  void cmd_remove();
+  void cmd_hard();
+  void cmd_easy();
+  void cmd_post();
+  void cmd_nopost();
+  void cmd_analyze();
+  void cmd_exit();
+  void cmd_verbose();
+  void cmd_debug();
+  void cmd_ignore();
+  void cmd_obey();
+  void cmd_help();
+  void cmd_source();
+  void cmd_echo();
+  void cmd_show();
+  void cmd_solve();
+  void cmd_bench();
+  void cmd_book();
+  void cmd_hash();
+  void cmd_pawnhash();
+  void cmd_evalcache();
+  void cmd_set();
+  void cmd_get();
+  void cmd_playboth();
+  void cmd_loadgame();
+  void cmd_savegame();
+  void cmd_redo();
+
+  bool get_xboard() const { return xboard; }
+  const std::string& get_myname() const { return myname; }
+
+  // Modes (read by the search and the handlers).
+  bool xboard = false;
+  bool force = false;
+  bool ponder = false;
+  bool post = false;
+  bool analyze = false;
+  bool playboth = false;
+
+  source_t current_source;
+  std::vector<source_t> source_stack;  // the last element resumes first
+
+  std::string myname;
+
+  // Owned; any of the tables and the book may be nullptr (disabled).
+  Game* game = nullptr;
+  Book* book = nullptr;
+  HashTable* hashtable = nullptr;
+  PawnHashTable* pawnhashtable = nullptr;
+  EvaluationCache* evalcache = nullptr;
+  Search* search = nullptr;
+
+  int engine_side = -1;  // 0 white, 1 black, -1 none
+  bool quit = false;
+  std::vector<std::string> tokens;  // words of the current line
+};
+
+#endif
