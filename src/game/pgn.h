@@ -1,0 +1,75 @@
+// Readers for PGN games and EPD records. Both read outside input: no line,
+// token or byte in a file may crash them, overrun a buffer or hang them.
+#ifndef TARNWICK_GAME_PGN_H
+#define TARNWICK_GAME_PGN_H
+
+#include <cstddef>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/move.h"
+
+// One game of a PGN file: the start position and the main line. Only the
+// common export form is understood; games with variations, ";" comments or
+// "%" lines are rejected at that point.
+class PGN {
+public:
+    // Lines and tokens are read with buffers of this size, so a line of
+    // 1024 or more characters is read as several lines.
+    static constexpr size_t BUFSIZE = 1024;
+
+    PGN();
+
+    // Reads the next game. False when the stream ends before a game, a tag
+    // is malformed, the FEN tag does not parse or a move is invalid or
+    // illegal; the moves before a bad move stay in the move list. The
+    // stream is left where reading stopped, and the next call resumes at
+    // the next line that begins with "[".
+    bool parse(FILE *fp);
+
+    // The next movetext token, read a character at a time into buf (at most
+    // size - 1 characters are kept): "1.e4" gives "1." and "e4"; a comment
+    // "{...}" is one token with its line breaks made spaces. Empty at the
+    // end of the stream.
+    static std::string get_movetext_token(FILE *fp, char *buf, size_t size);
+
+    Board get_opening() const { return opening; }
+    std::vector<Move> get_moves() const { return moves; }
+    // A tag of the last game's tag section, empty when absent.
+    std::string get_tag(const std::string &name) const;
+
+private:
+    Board opening;
+    std::map<std::string, std::string> tags;
+    std::vector<Move> moves;
+};
+
+// One EPD line: four position fields and the operations that follow.
+class EPD {
+public:
+    // One trailing newline (and a carriage return before it) is dropped.
+    explicit EPD(const std::string &line);
+
+    // The operands of opcode, empty when absent.
+    std::vector<std::string> get(const std::string &opcode) const;
+    // The first operand of opcode, or empty; warns when there are more.
+    std::string get1(const std::string &opcode) const;
+    // The four fields, then hmvn (default 0) and fmvn (default 1).
+    std::string get_fen() const;
+    // Position field 0..3 as written.
+    const std::string &get_field(int i) const { return fields[i & 3]; }
+
+private:
+    void parse();
+    size_t parse_opcode(size_t pos);
+    size_t parse_operand(size_t pos, std::vector<std::string> &operands, bool &done);
+
+    std::string line;
+    std::string fields[4];
+    std::map<std::string, std::vector<std::string>> operations;
+};
+
+#endif
