@@ -1,0 +1,84 @@
+#ifndef TARNWICK_SEARCH_HASH_H
+#define TARNWICK_SEARCH_HASH_H
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "board/move.h"
+
+class Board;
+
+// Entry types.
+enum {
+    HASH_EMPTY = 0,
+    HASH_EXACT = 1,
+    HASH_UPPER_BOUND = 2,  // failed low: score <= alpha
+    HASH_LOWER_BOUND = 3,  // failed high: score >= beta
+    HASH_QUIESCENCE = 4,
+};
+
+struct HashEntry {
+    uint64_t key = 0;
+    uint16_t type = HASH_EMPTY;
+    uint16_t depth = 0;
+    int32_t score = 0;
+    Move move;
+};
+
+// The main transposition table: one slot per key, directly indexed by
+// key mod size. Sizes need not be powers of two.
+class HashTable {
+public:
+    // Byte sizes are turned into entries with this factor (the real record
+    // is padded to the same size on 64-bit builds).
+    static constexpr unsigned ENTRY_SIZE = 24;
+
+    explicit HashTable(unsigned size);
+    ~HashTable();
+    HashTable(const HashTable&) = delete;
+    HashTable& operator=(const HashTable&) = delete;
+
+    bool probe(const Board& board, HashEntry& entry);
+    bool put(const HashEntry& entry);
+    void clear();
+    void set_replacement_scheme(const std::string& word);
+    void reset_statistics();
+    void print_info(FILE* stream) const;
+    void print_statistics(FILE* stream) const;
+
+    // The search counts the hits it returned directly.
+    void add_cutoff() { bump(cutoffs); }
+
+    unsigned get_size() const { return size; }
+    unsigned get_used() const { return get(used); }
+    int get_replacement_scheme() const { return replacement_scheme; }
+    unsigned get_probes() const { return get(probes); }
+    unsigned get_hits() const { return get(hits); }
+    unsigned get_cutoffs() const { return get(cutoffs); }
+    unsigned get_collisions() const { return get(collisions); }
+    unsigned get_move_collisions() const { return get(move_collisions); }
+
+private:
+    // The counters have one writer, the searching thread, but the shell may
+    // print them meanwhile: relaxed atomics make that read safe at the cost
+    // of a plain load and store.
+    typedef std::atomic<uint32_t> counter_t;
+    static void bump(counter_t& c) { c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    static uint32_t get(const counter_t& c) { return c.load(std::memory_order_relaxed); }
+
+    unsigned slot(uint64_t key) const { return (unsigned)(key % size); }
+
+    uint32_t size;
+    HashEntry* entries;
+    counter_t used{0};
+    int replacement_scheme = 0;
+    counter_t probes{0};
+    counter_t hits{0};
+    counter_t cutoffs{0};
+    counter_t collisions{0};
+    counter_t move_collisions{0};
+};
+
+#endif

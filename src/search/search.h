@@ -1,0 +1,156 @@
+#ifndef TARNWICK_SEARCH_SEARCH_H
+#define TARNWICK_SEARCH_SEARCH_H
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "board/move.h"
+#include "eval/eval.h"
+#include "search/clock.h"
+#include "search/historytable.h"
+#include "search/tree.h"
+#include "util/config.h"
+#include "util/thread.h"
+
+class Book;
+class Game;
+class HashTable;
+class PawnHashTable;
+class EvaluationCache;
+
+// Search modes.
+enum { MODE_TIMED = 0, MODE_ANALYSIS = 1, MODE_PONDER = 2 };
+
+// Bits of the time parameter: extra time on these events.
+enum {
+    PARAM_TIME_FAIL_LOW = 1,
+    PARAM_TIME_IN_CHECK = 2,
+    PARAM_TIME_NEAR_BOOK = 4,
+    PARAM_TIME_FAIL_HIGH = 8,
+};
+
+const int MATE_VALUE = 100000;
+const int MATE_THRESHOLD = 90000;
+const int STORABLE_BOUND = 89999;
+
+// The engine's search: iterative deepening over an alpha-beta search with
+// PVS, null move, IID, futility pruning and extensions, on the caller's
+// thread (start) or on a background thread (start_thread).
+class Search {
+public:
+    // The tree size is a parameter only so that tests can exercise the ply
+    // limit with a short tree.
+    explicit Search(unsigned tree_size = MAXPLY);
+    ~Search();
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+
+    // The shell's xboard flag: selects the xboard forms of the output.
+    void set_xboard(bool on) { xboard.store(on, std::memory_order_relaxed); }
+    void set_book(Book* b) { book = b; }
+    void set_hashtable(HashTable* table) { hashtable = table; }
+    void set_pawnhashtable(PawnHashTable* table);
+    void set_evalcache(EvaluationCache* cache);
+    void set_showthinking(bool on) { showthinking.store(on, std::memory_order_relaxed); }
+    void set_depthlimit(int n);
+    void set_param(const std::string& name, const std::string& value);
+    Evaluator& get_evaluator() { return evaluator; }
+
+    // Synchronous search of a copy of `game`; returns when it is over.
+    void start(Game game, int myside);
+    // Background search of a copy of `game` (MODE_ANALYSIS or MODE_PONDER).
+    void start_thread(const Game& game, int mode, int myside);
+    // Ends a background search, if any, and waits for its thread.
+    void stop_thread();
+    // Asks a running search to stop.
+    void interrupt();
+    // The best root move of the last search; waits for a running search.
+    Move get_best();
+
+    // Figures of the last search (read them after it has ended).
+    int get_depth() const { return depth; }
+    int get_score() const { return last_score; }
+    int get_depthlimit() const { return depthlimit; }
+    unsigned get_param_time() const { return param_time; }
+    bool get_showthinking() const { return showthinking; }
+    unsigned get_fw_nodes() const { return fw_nodes; }
+    unsigned get_q_nodes() const { return q_nodes; }
+    unsigned get_nodes() const { return fw_nodes + q_nodes; }
+    unsigned get_elapsed() const { return elapsed; }
+    HashTable* get_hashtable() const { return hashtable; }
+
+    // The statistics block and the averages over all searches.
+    void print_statistics();
+    void update_overall_statistics();
+    void print_overall_statistics();
+
+private:
+    friend class SearchTester;  // white-box tests
+
+    static void thread_entry(void* self);
+    int thread_main();
+
+    // Iterative deepening and the root.
+    void main();
+    void iterate();
+    int search_root(int depth, int alpha, int beta);
+    void reset_statistics();
+    void report(int score, char ch);
+
+    // The recursive search.
+    int search(unsigned ply, int depth, int ext, int alpha, int beta);
+    int quiescence_search(unsigned ply, int alpha, int beta);
+    bool is_draw();
+    void check_time();
+
+    // Output.
+    bool in_xboard_mode() const { return xboard.load(std::memory_order_relaxed); }
+    unsigned elapsed_time();
+    void print_header();
+    void print_result_terminal(int depth, int score, char ch);
+    void print_result_xboard(int depth, int score, char ch);
+    void print_thinking(int depth);
+    void print_thinking_terminal(int depth);
+    void print_thinking_xboard(int depth);
+    void clear_line();
+    // Principal variation from the root's best move and the table.
+    void pv_text(int depth, char ch, char* buf, size_t size);
+
+    std::atomic<bool> xboard{false};
+    Evaluator evaluator;
+    HashTable* hashtable = nullptr;
+    HistoryTable history[2];
+    Book* book = nullptr;
+    Game* game = nullptr;
+    bool own_game = false;  // the background copy is ours to delete
+    Clock clock;
+    Tree tree;
+    int depth = 0;
+    std::atomic<int> depthlimit{MAXDEPTH};
+    unsigned maxply = 0, maxqply = 0;
+    int mode = MODE_TIMED;
+    int myside = -1;
+    std::atomic<unsigned> param_time{0};
+    Mutex start_mutex;
+    Mutex main_mutex;
+    Thread* thread = nullptr;
+    // Written by interrupt() on another thread; relaxed is enough, a late
+    // read only delays stopping by one child search.
+    std::atomic<bool> stop{false};
+
+    uint32_t fw_nodes = 0, q_nodes = 0;
+    uint32_t next_check = 0;
+    uint32_t next_status = 0;
+    uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0, razor_cutoffs = 0;
+    uint32_t fw_moves = 0, fw_expanded = 0, q_moves = 0, q_expanded = 0;
+    uint32_t overall_knodes = 0, overall_time = 0, overall_depth = 0, overall_searches = 0;
+    // Set by the shell's post/nopost and sd, possibly during a background
+    // search, hence atomic (relaxed: the search only needs to see it soon).
+    std::atomic<bool> showthinking{false};
+
+    int last_score = 0;    // score of the last reported iteration
+    unsigned elapsed = 0;  // search time of the last search, centiseconds
+};
+
+#endif

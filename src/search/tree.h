@@ -1,0 +1,90 @@
+#ifndef TARNWICK_SEARCH_TREE_H
+#define TARNWICK_SEARCH_TREE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "board/board.h"
+#include "board/move.h"
+#include "board/movelist.h"
+#include "search/historytable.h"
+
+#include "util/config.h"
+
+class Tree;
+
+// Node types.
+enum { NODE_FRESH = 0, NODE_ROOT = 1, NODE_FULLWIDTH = 2, NODE_QUIESCENCE = 3 };
+
+// One ply of the search: its own board copy and a lazily generated,
+// phase-by-phase ordered move list.
+class Node {
+public:
+    explicit Node(Tree* tree_) : tree(tree_) {}
+
+    Move first();
+    Move next();
+    void score_moves();
+    void add_killer(Move move);
+
+    Move get_best() const { return best; }
+    Move get_current_move() const { return movelist[current]; }
+    int get_current_move_no() const { return current; }
+    unsigned get_movelist_size() const { return movelist.size(); }
+
+    // Ordering score of one move at this node.
+    int32_t score_move(Move move) const;
+
+    Tree* tree;
+    Board board;
+    uint64_t hashkey = 0;
+    bool in_check = false;
+    int32_t material_diff = 0;
+    Movelist movelist;
+    bool captures_done = false;
+    bool noncaptures_done = false;
+    bool allmoves_done = false;
+    int32_t current = -1;
+    int32_t type = NODE_FRESH;
+    int32_t status = 0;
+    Move best;
+    Move hashmove;
+    Move killer1;
+    Move killer2;
+    HistoryTable* history = nullptr;
+    Move move;
+
+private:
+    // Index of the best remaining move after `current` (never the hash move)
+    // swapped into current + 1, or 0 when none is left.
+    Move pick();
+    void enter(Move m);
+    friend class Tree;
+};
+
+// The search stack. The nodes are allocated once; indexing past the last
+// node is a programming error the search guards against.
+class Tree {
+public:
+    explicit Tree(unsigned nr_nodes = MAXPLY);
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    void set_root(const Board& board);
+    Node& make_move(Move move);
+    Node* operator[](unsigned i) { return &nodes[i]; }
+    const Node* operator[](unsigned i) const { return &nodes[i]; }
+    Board get_rootboard() const { return nodes[0].board; }
+    Node& top_node() { return nodes[top]; }
+
+    unsigned size() const { return (unsigned)nodes.size(); }
+    unsigned last_index() const { return (unsigned)nodes.size() - 1; }
+    void clear_killers();
+
+    unsigned top = 0;
+
+private:
+    std::vector<Node> nodes;
+};
+
+#endif
