@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # run_transcript.sh ENGINE BASE
 # Feeds BASE.in to ENGINE in a scratch directory and compares its standard
-# output with BASE.out. BASE.args (optional) adds command-line words, one
-# line of shell words. BASE.filter (optional) is a sed script applied to the
-# actual output first, for figures that vary from run to run (times, nodes).
-# BASE.status (optional) holds the expected exit status (default 0).
+# output with BASE.out.
+#   BASE.args    (optional) extra command-line words, one line, split at blanks
+#   BASE.filter  (optional) sed -E script applied to the actual output first,
+#                for figures that vary from run to run (times, nodes)
+#   BASE.status  (optional) expected exit status (default 0); "abort" expects
+#                death by SIGABRT (status 134)
+#   BASE.err     (optional) expected standard error; without it stderr is not
+#                compared. BASE.errfilter (optional) is applied to it first.
+#   BASE.env     (optional) lines NAME=VALUE exported to the engine
+# The engine runs with argv[0] = "build/tarnwick".
+# Before any filter, the build-dependent banner lines are normalised in both
+# streams: "Tarnwick <version> (<date>)" becomes "Tarnwick VERSION (DATE)" and
+# "Compiler: ..." becomes "Compiler: COMPILER". The scratch directory starts
+# with a copy of tests/transcripts/files/; the engine is run from there, so
+# relative file names in BASE.in and BASE.args refer to those files.
 set -u
 engine=$1
 base=$2
@@ -15,23 +26,51 @@ args=()
 if [ -f "$base.args" ]; then
   read -r -a args < "$base.args"
 fi
+envs=()
+if [ -f "$base.env" ]; then
+  while IFS= read -r line; do
+    [ -n "$line" ] && envs+=("$line")
+  done < "$base.env"
+fi
 cd "$work" || exit 2
-"$engine" "${args[@]}" < "$base.in" > actual.raw 2> stderr.txt
+# argv[0] is "build/tarnwick", as when started by hand from the top of the
+# checkout, so that texts naming the program do not depend on the build dir.
+(if [ ${#envs[@]} -gt 0 ]; then export "${envs[@]}"; fi; exec -a build/tarnwick "$engine" ${args[@]+"${args[@]}"}) \
+  < "$base.in" > actual.raw 2> stderr.raw
 status=$?
 want_status=0
 [ -f "$base.status" ] && want_status=$(cat "$base.status")
+[ "$want_status" = abort ] && want_status=134
+
+normalise() {
+  sed -E -e 's/^Tarnwick [^ ]+ \([^)]*\)$/Tarnwick VERSION (DATE)/' \
+         -e 's/^Compiler: .*$/Compiler: COMPILER/' "$1"
+}
+normalise actual.raw > actual.norm
 if [ -f "$base.filter" ]; then
-  sed -E -f "$base.filter" actual.raw > actual.txt
+  sed -E -f "$base.filter" actual.norm > actual.txt
 else
-  cp actual.raw actual.txt
+  cp actual.norm actual.txt
 fi
 fail=0
 if ! diff -u "$base.out" actual.txt; then
   fail=1
 fi
+if [ -f "$base.err" ]; then
+  normalise stderr.raw > stderr.norm
+  if [ -f "$base.errfilter" ]; then
+    sed -E -f "$base.errfilter" stderr.norm > stderr.txt
+  else
+    cp stderr.norm stderr.txt
+  fi
+  if ! diff -u "$base.err" stderr.txt; then
+    echo "(standard error differs)"
+    fail=1
+  fi
+fi
 if [ "$status" != "$want_status" ]; then
   echo "exit status $status, expected $want_status"
-  cat stderr.txt
+  cat stderr.raw
   fail=1
 fi
 exit $fail
