@@ -1,0 +1,148 @@
+// Squares, colours, piece types and the 64-bit square set with its attack
+// tables.
+#ifndef TARNWICK_BOARD_BITBOARD_H
+#define TARNWICK_BOARD_BITBOARD_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Squares: 8 * rank + file, a1 = 0, h1 = 7, a8 = 56, h8 = 63; -1 is no square.
+enum : int {
+  A1, B1, C1, D1, E1, F1, G1, H1,
+  A2, B2, C2, D2, E2, F2, G2, H2,
+  A3, B3, C3, D3, E3, F3, G3, H3,
+  A4, B4, C4, D4, E4, F4, G4, H4,
+  A5, B5, C5, D5, E5, F5, G5, H5,
+  A6, B6, C6, D6, E6, F6, G6, H6,
+  A7, B7, C7, D7, E7, F7, G7, H7,
+  A8, B8, C8, D8, E8, F8, G8, H8
+};
+
+inline constexpr int WHITE = 0;
+inline constexpr int BLACK = 1;
+
+inline constexpr int PAWN = 0;
+inline constexpr int KNIGHT = 1;
+inline constexpr int BISHOP = 2;
+inline constexpr int ROOK = 3;
+inline constexpr int QUEEN = 4;
+inline constexpr int KING = 5;
+
+// Letters of the piece types, indexed by type; white in upper case.
+inline constexpr char piece_char[] = "PNBRQK";
+inline constexpr char piece_char_lower[] = "pnbrqk";
+// Material values by piece type (the king counts nothing).
+inline constexpr int piece_value[6] = {100, 300, 325, 500, 900, 0};
+
+// "a1" .. "h8" in square order.
+extern const char* const square_name[64];
+
+constexpr int square(int file, int rank) { return 8 * rank + file; }
+constexpr int file_of(int sq) { return sq & 7; }
+constexpr int rank_of(int sq) { return sq >> 3; }
+// a1 is dark, h1 and a8 are light.
+constexpr bool is_light_square(int sq) { return ((file_of(sq) + rank_of(sq)) & 1) != 0; }
+
+// Bit counts of every 16-bit value.
+extern uint8_t popcnt_table[65536];
+
+// Rotated occupancy: the bit of each square in the three rotated sets, and
+// the shift and mask that cut out the line through a square. In the left-45
+// set the a1-h8-direction diagonals lie one after another (h1 = bit 0,
+// g1 = 1, h2 = 2, ..., a1..h8 = bits 28..35, a8 = 63); in the right-45 set
+// the h1-a8-direction ones (a1 = 0, a2 = 1, b1 = 2, ..., a8..h1 = 28..35,
+// h8 = 63). Within a diagonal the lowest file comes first.
+extern const int rot_l90[64];
+extern const int rot_l45[64];
+extern const int rot_r45[64];
+extern const int shift_0[64];
+extern const int shift_l90[64];
+extern const int shift_l45[64];
+extern const int shift_r45[64];
+extern const unsigned mask_l45[64];
+extern const unsigned mask_r45[64];
+
+// A set of squares, bit i for square i. Walks go from h8 down to a1.
+class Bitboard {
+ public:
+  constexpr Bitboard() : bb(0) {}
+  constexpr explicit Bitboard(uint64_t raw) : bb(raw) {}
+
+  bool testbit(int sq) const { return (bb >> sq) & 1; }
+  void setbit(int sq) { bb |= 1ULL << sq; }
+  void clearbit(int sq) { bb &= ~(1ULL << sq); }
+
+  Bitboard operator&(Bitboard o) const { return Bitboard(bb & o.bb); }
+  Bitboard operator|(Bitboard o) const { return Bitboard(bb | o.bb); }
+  Bitboard operator^(Bitboard o) const { return Bitboard(bb ^ o.bb); }
+  Bitboard operator~() const { return Bitboard(~bb); }
+  Bitboard& operator&=(Bitboard o) { bb &= o.bb; return *this; }
+  Bitboard& operator|=(Bitboard o) { bb |= o.bb; return *this; }
+  Bitboard& operator^=(Bitboard o) { bb ^= o.bb; return *this; }
+  bool operator==(Bitboard o) const { return bb == o.bb; }
+  bool operator!=(Bitboard o) const { return bb != o.bb; }
+
+  operator size_t() const { return bb; }
+  uint64_t value() const { return bb; }
+
+  // Index of the highest set bit, -1 for the empty set.
+  int firstbit() const { return bb ? 63 - __builtin_clzll(bb) : -1; }
+
+  int popcnt() const {
+    return popcnt_table[bb & 0xffff] + popcnt_table[(bb >> 16) & 0xffff] +
+           popcnt_table[(bb >> 32) & 0xffff] + popcnt_table[bb >> 48];
+  }
+
+  // Sliding attacks from sq; each is called on the matching occupancy set
+  // (atk0 on the plain one, atkl90 on the left-90 one and so on).
+  Bitboard atk0(int sq) const;
+  Bitboard atkl90(int sq) const;
+  Bitboard atkl45(int sq) const;
+  Bitboard atkr45(int sq) const;
+
+  // Builds every attack table (not the hash keys: Board::init does those).
+  static void init();
+
+ private:
+  uint64_t bb;
+};
+
+extern Bitboard file_bb[8];
+extern Bitboard rank_bb[8];
+extern Bitboard knight_attack_bb[64];
+extern Bitboard king_attack_bb[64];
+extern Bitboard bishop_ray_bb[64];
+extern Bitboard rook_ray_bb[64];
+extern Bitboard queen_ray_bb[64];
+extern Bitboard pawn_capt_bb[2][64];
+// Squares strictly between two squares on one line; empty otherwise.
+extern Bitboard ray_bb[64][64];
+extern Bitboard pawn_front_bb[2][64];
+extern Bitboard neighbour_bb[64];
+
+// Sliding attacks by line occupancy: [square][occupancy of the line's bits].
+extern Bitboard atk0_table[64][256];
+extern Bitboard atkl90_table[64][256];
+extern Bitboard atkl45_table[64][256];
+extern Bitboard atkr45_table[64][256];
+
+inline Bitboard Bitboard::atk0(int sq) const { return atk0_table[sq][(bb >> shift_0[sq]) & 0xff]; }
+inline Bitboard Bitboard::atkl90(int sq) const {
+  return atkl90_table[sq][(bb >> shift_l90[sq]) & 0xff];
+}
+inline Bitboard Bitboard::atkl45(int sq) const {
+  return atkl45_table[sq][(bb >> shift_l45[sq]) & mask_l45[sq]];
+}
+inline Bitboard Bitboard::atkr45(int sq) const {
+  return atkr45_table[sq][(bb >> shift_r45[sq]) & mask_r45[sq]];
+}
+
+// The builders Bitboard::init runs, in this order after the count, file and
+// rank tables.
+void init_attack_bb();
+void init_pawn_capt_bb();
+void init_ray_bb();
+void init_masks();
+void init_rot_atk();
+
+#endif

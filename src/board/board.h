@@ -1,0 +1,172 @@
+// The chess position: bitboards, side, rights, counters and hash keys, with
+// make-move, FEN, move generation, notation and printing.
+#ifndef TARNWICK_BOARD_BOARD_H
+#define TARNWICK_BOARD_BOARD_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/move.h"
+#include "board/movelist.h"
+
+#define INITIAL_FEN "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+
+// Castling rights in Board::flags.
+inline constexpr int CASTLE_WK = 1;  // K
+inline constexpr int CASTLE_WQ = 2;  // Q
+inline constexpr int CASTLE_BK = 4;  // k
+inline constexpr int CASTLE_BQ = 8;  // q
+
+// The stored key material and the keys Board::init copies out of it.
+extern const uint64_t uint64_table[];
+extern const int uint64_table_size;
+extern uint64_t hashkey_piece[2][6][64];
+extern uint64_t hashkey_ep[64];
+extern uint64_t hashkey_side;
+// Indexed by a set of rights: the XOR of the keys of the rights in it, so
+// hashkey_castle[CASTLE_WK] is the key of K alone.
+extern uint64_t hashkey_castle[16];
+
+class Board {
+ public:
+  Board() { clear(); }
+  // A FEN the parser refuses is a fatal error.
+  explicit Board(const std::string& fen);
+  explicit Board(const char* fen) : Board(std::string(fen)) {}
+
+  void clear();
+  // Builds the hash keys (after Bitboard::init).
+  static void init();
+
+  // Accessors.
+  int get_side() const { return side; }
+  int get_xside() const { return xside; }
+  int get_moveno() const { return moveno; }
+  int get_flags() const { return flags; }
+  int get_epsq() const { return epsq; }
+  uint64_t get_hashkey() const { return hashkey; }
+  uint64_t get_pawn_hashkey() const { return pawn_hashkey; }
+  uint64_t get_pawnhashkey() const { return pawn_hashkey; }
+  int get_halfmoves() const { return halfmoves; }
+  int get_material(int c) const { return material[c]; }
+  int get_move_count(int sq) const { return move_count[sq]; }
+  bool has_castled(int c) const { return castled[c]; }
+  Bitboard get_pawns(int c) const { return piece_bb[c][PAWN]; }
+  Bitboard get_knights(int c) const { return piece_bb[c][KNIGHT]; }
+  Bitboard get_bishops(int c) const { return piece_bb[c][BISHOP]; }
+  Bitboard get_rooks(int c) const { return piece_bb[c][ROOK]; }
+  Bitboard get_queens(int c) const { return piece_bb[c][QUEEN]; }
+  Bitboard get_kings(int c) const { return piece_bb[c][KING]; }
+  Bitboard get_piece_bb(int c, int p) const { return piece_bb[c][p]; }
+  Bitboard get_pieces(int c) const { return colour_bb[c]; }
+  Bitboard get_blocker() const { return blocker; }
+  Bitboard get_blocker_l90() const { return blocker_l90; }
+  Bitboard get_blocker_l45() const { return blocker_l45; }
+  Bitboard get_blocker_r45() const { return blocker_r45; }
+  int get_king(int c) const { return king_sq[c]; }
+
+  // Square queries: WHITE, BLACK or -1; a piece type or -1.
+  int color_at(int sq) const {
+    return colour_bb[WHITE].testbit(sq) ? WHITE : colour_bb[BLACK].testbit(sq) ? BLACK : -1;
+  }
+  int piece_at(int sq) const;
+  // The pawn that may be taken en passant, or -1.
+  int get_eppawn() const;
+
+  // Attack sets from sq; what stands on sq itself does not matter.
+  Bitboard pawn_captures(int sq, int c) const;
+  Bitboard knight_attacks(int sq) const { return knight_attack_bb[sq]; }
+  Bitboard king_attacks(int sq) const { return king_attack_bb[sq]; }
+  Bitboard rook_attacks(int sq) const { return blocker.atk0(sq) | blocker_l90.atkl90(sq); }
+  Bitboard bishop_attacks(int sq) const {
+    return blocker_l45.atkl45(sq) | blocker_r45.atkr45(sq);
+  }
+  Bitboard queen_attacks(int sq) const { return rook_attacks(sq) | bishop_attacks(sq); }
+
+  // Predicates; they need both kings on the board.
+  bool is_attacked(int sq, int c) const;
+  bool in_check() const { return is_attacked(king_sq[side], xside); }
+  // The side that has just moved did not leave its king attacked.
+  bool is_legal() const { return !is_attacked(king_sq[xside], side); }
+  bool is_valid() const;
+
+  // Modifiers; callers keep the squares consistent.
+  void place_piece(int sq, int c, int p);
+  void remove_piece(int sq, int c, int p);
+  void move_piece(int from, int to, int c, int p);
+  void set_epsq(int sq);
+  void clear_flag(int flag);
+  void switch_sides();
+  void set_side(int c) {
+    if (c != side) switch_sides();
+  }
+
+  // Plays a valid (pseudo-legal) move; test is_legal() afterwards.
+  void make_move(Move move);
+
+  bool parse_fen(const std::string& fen);
+  bool parse_fen(const char* fen);
+  std::string get_fen() const;
+
+  // Move generation (pseudo-legal, fixed order).
+  void generate_captures(Movelist& list, bool all_promotions = true) const;
+  void generate_noncaptures(Movelist& list) const;
+  void generate_moves(Movelist& list, bool all_promotions = true) const {
+    generate_captures(list, all_promotions);
+    generate_noncaptures(list);
+  }
+  // Evasions for a side in check.
+  void generate_escapes(Movelist& list) const;
+  // The right kind of move of the piece on from to the square to.
+  void add_move(Movelist& list, int from, int to) const;
+  Bitboard pawn_noncaptures(int sq, int c) const;
+  Bitboard attackers(int sq, int c) const;
+  Bitboard pinned(int sq, int c) const;
+  bool is_valid_move(Move move) const;
+  bool is_legal_move(Move move) const;
+
+  // Notation and game-end tests.
+  Move parse_move(const std::string& text) const;
+  Move parse_move_1(const std::string& text) const;
+  Move do_parse_move_1(const std::string& text) const;
+  bool is_mate() const;
+  bool is_stalemate() const;
+  bool is_material_draw() const;
+
+  void print(FILE* stream, Move last_move = Move()) const;
+  void print_small(FILE* stream) const;
+
+  // Keys computed from scratch, for checking the incremental ones.
+  uint64_t compute_hashkey() const;
+  uint64_t compute_pawn_hashkey() const;
+  // Every invariant of the position (sets, king squares, material, keys);
+  // on failure a short reason goes to *why when given.
+  bool check_invariants(std::string* why = nullptr) const;
+
+ private:
+  // True when the side to move has king and rook in place for that right.
+  bool castle_pieces_in_place(int flag) const;
+
+  int side;
+  int xside;
+  int moveno;
+  int halfmoves;
+  Bitboard piece_bb[2][6];
+  Bitboard colour_bb[2];
+  Bitboard blocker;
+  Bitboard blocker_l90;
+  Bitboard blocker_l45;
+  Bitboard blocker_r45;
+  int king_sq[2];
+  int flags;
+  int epsq;
+  int material[2];
+  bool castled[2];
+  int move_count[64];
+  uint64_t hashkey;
+  uint64_t pawn_hashkey;
+};
+
+#endif

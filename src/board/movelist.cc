@@ -1,0 +1,5 @@
+#include "board/movelist.h"
+
+#include "board/board.h"
+
+void Movelist::filter_illegal(const Board& board) {}
