@@ -1,0 +1,406 @@
+#include "game/book.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "game/pgn.h"
+#include "util/util.h"
+
+namespace {
+
+constexpr long HEADER_BYTES = 8;
+
+uint32_t raw(Move m) { return static_cast<uint32_t>(m); }
+
+// A failed seek, read or write leaves the book in an unknown state; the
+// file was usable when it was opened, so this is a failure of the system.
+[[noreturn]] void book_io_failure(const char* what, FILE* file) {
+  const char* reason = (file != nullptr && feof(file)) ? "unexpected end of file" : strerror(errno);
+  fprintf(stderr, "%s: %s\n", what, reason);
+  exit(1);
+}
+
+uint32_t to_from_file(uint32_t v, bool swap) { return swap ? __builtin_bswap32(v) : v; }
+uint64_t to_from_file(uint64_t v, bool swap) { return swap ? __builtin_bswap64(v) : v; }
+
+void put32(unsigned char* p, uint32_t v, bool swap) {
+  v = to_from_file(v, swap);
+  memcpy(p, &v, 4);
+}
+
+uint32_t get32(const unsigned char* p, bool swap) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return to_from_file(v, swap);
+}
+
+// Slot layout: key at 0, four moves at 8, four counts at 24.
+void encode(const BookEntry& e, unsigned char* buf, bool swap) {
+  uint64_t key = to_from_file(e.key, swap);
+  memcpy(buf, &key, 8);
+  for (unsigned i = 0; i < BookEntry::MAX_MOVES; i++) {
+    put32(buf + 8 + 4 * i, raw(e.moves[i]), swap);
+    put32(buf + 24 + 4 * i, e.counts[i], swap);
+  }
+}
+
+BookEntry decode(const unsigned char* buf, bool swap) {
+  BookEntry e;
+  uint64_t key;
+  memcpy(&key, buf, 8);
+  e.key = to_from_file(key, swap);
+  for (unsigned i = 0; i < BookEntry::MAX_MOVES; i++) {
+    e.moves[i] = Move(get32(buf + 8 + 4 * i, swap));
+    e.counts[i] = get32(buf + 24 + 4 * i, swap);
+  }
+  return e;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- BookEntry
+
+BookEntry::BookEntry(uint64_t key, const std::vector<std::pair<Move, uint32_t>>& list)
+    : key(key) {
+  for (unsigned i = 0; i < MAX_MOVES && i < list.size(); i++) {
+    moves[i] = list[i].first;
+    counts[i] = list[i].second;
+  }
+}
+
+bool BookEntry::is_empty() const { return raw(moves[0]) == 0; }
+
+unsigned BookEntry::nr_moves() const {
+  unsigned n = 0;
+  while (n < MAX_MOVES && raw(moves[n]) != 0) n++;
+  return n;
+}
+
+uint64_t BookEntry::total_count() const {
+  uint64_t total = 0;
+  for (unsigned i = 0; i < nr_moves(); i++) total += counts[i];
+  return total;
+}
+
+Move BookEntry::choose() const {
+  if (is_empty()) {
+    WARN("BookEntry contains no move!");
+    return Move();
+  }
+  // A hand-made file may list moves without counts: nothing to draw from.
+  uint64_t total = total_count();
+  if (total == 0) return Move();
+
+  // Position r in the sequence where each move occurs `count` times.
+  uint64_t r = static_cast<uint64_t>(rand()) % total;
+  for (unsigned i = 0; i < nr_moves(); i++) {
+    if (r < counts[i]) return moves[i];
+    r -= counts[i];
+  }
+  return Move();  // not reached: r < total
+}
+
+void BookEntry::print(const Board& board) const {
+  uint64_t total = total_count();
+  if (total == 0) return;
+  for (unsigned i = 0; i < nr_moves(); i++) {
+    std::string san = moves[i].san(board);
+    atomic_printf(" %-7s (%2lu%%)\n", san.c_str(),
+                  static_cast<unsigned long>(counts[i] * uint64_t{100} / total));
+  }
+}
+
+// --------------------------------------------------------------------- Book
+
+Book::Book(const std::string& path) {
+  file = fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    int err = errno;
+    throw BookException(strprintf("Cannot open %s for reading: %s\n", path.c_str(), strerror(err)), err);
+  }
+
+  // The length is checked before anything is read, so that a damaged file is
+  // refused here instead of failing a read in the middle of a game.
+  struct stat st;
+  int err = 0;
+  if (fstat(fileno(file), &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  if (err != 0) {
+    fclose(file);
+    file = nullptr;
+    throw BookException(strprintf("Cannot open %s for reading: %s\n", path.c_str(), strerror(err)), err);
+  }
+  long long length = st.st_size;
+  if (length < HEADER_BYTES) {
+    fclose(file);
+    file = nullptr;
+    throw BookException(strprintf(
+        "%s seems to be no Tarnwick opening book (%lld bytes, too short for a book header)\n",
+        path.c_str(), length));
+  }
+
+  swap = false;
+  read_header();
+  if (header.magic != MAGIC) {
+    swap = true;  // written on a machine of the other byte order?
+    read_header();
+    if (header.magic != MAGIC) {
+      unsigned long magic = header.magic;
+      fclose(file);
+      file = nullptr;
+      throw BookException(
+          strprintf("%s seems to be no Tarnwick opening book (magic = 0x%0lx, should be 0x%0lx)\n",
+                    path.c_str(), magic, static_cast<unsigned long>(MAGIC)) +
+          "Maybe you are trying to use an opening book for Tarnwick with Brackenlea or vice versa.\n");
+    }
+  }
+
+  unsigned long long needed =
+      HEADER_BYTES + static_cast<unsigned long long>(header.size) * BookEntry::SLOT_SIZE;
+  if (static_cast<unsigned long long>(length) < needed) {
+    unsigned long size = header.size;
+    fclose(file);
+    file = nullptr;
+    throw BookException(strprintf(
+        "%s is truncated or damaged: %lu slots need %llu bytes, the file has %lld\n",
+        path.c_str(), size, needed, length));
+  }
+}
+
+Book::Book(const std::string& path, uint32_t size) {
+  file = fopen(path.c_str(), "w+b");
+  if (file == nullptr) {
+    int err = errno;
+    throw BookException(strprintf("Cannot open %s for writing: %s\n", path.c_str(), strerror(err)), err);
+  }
+  swap = false;
+  header = BookHeader(size);
+  write_header();
+
+  // Empty slots are all zero; written in one sequential pass after the header.
+  static const unsigned char zeros[BookEntry::SLOT_SIZE * 256] = {};
+  uint64_t left = static_cast<uint64_t>(size) * BookEntry::SLOT_SIZE;
+  while (left > 0) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
+    if (fwrite(zeros, 1, chunk, file) != chunk)
+      book_io_failure("Book::write_entry(): fwrite() failed", file);
+    left -= chunk;
+  }
+}
+
+Book::~Book() {
+  if (file != nullptr) {
+    // A book being written must reach the disk whole; a failed flush is a
+    // failed write.
+    if (fflush(file) != 0) book_io_failure("Book::write_entry(): fwrite() failed", file);
+    fclose(file);
+  }
+}
+
+void Book::read_header() {
+  unsigned char buf[HEADER_BYTES];
+  if (fseek(file, 0, SEEK_SET) != 0) book_io_failure("Book::read_header(): fseek() failed", file);
+  if (fread(buf, 1, sizeof buf, file) != sizeof buf)
+    book_io_failure("Book::read_header(): fread() failed", file);
+  header.size = get32(buf, swap);
+  header.magic = get32(buf + 4, swap);
+}
+
+void Book::write_header() {
+  unsigned char buf[HEADER_BYTES];
+  put32(buf, header.size, swap);
+  put32(buf + 4, header.magic, swap);
+  if (fseek(file, 0, SEEK_SET) != 0) book_io_failure("Book::write_header(): fseek() failed", file);
+  if (fwrite(buf, 1, sizeof buf, file) != sizeof buf)
+    book_io_failure("Book::write_header(): fwrite() failed", file);
+}
+
+BookEntry Book::read_entry(uint32_t slot) {
+  if (slot >= header.size)
+    BUG("Slot is beyond end of book: slot = %d, size = %d", static_cast<int>(slot),
+        static_cast<int>(header.size));
+  unsigned char buf[BookEntry::SLOT_SIZE];
+  long offset = HEADER_BYTES + static_cast<long>(slot) * BookEntry::SLOT_SIZE;
+  if (fseek(file, offset, SEEK_SET) != 0) book_io_failure("Book::read_entry(): fseek() failed", file);
+  if (fread(buf, 1, sizeof buf, file) != sizeof buf)
+    book_io_failure("Book::read_entry(): fread() failed", file);
+  return decode(buf, swap);
+}
+
+void Book::write_entry(uint32_t slot, const BookEntry& entry) {
+  if (slot >= header.size)
+    BUG("Slot is beyond end of book: slot = %d, size = %d", static_cast<int>(slot),
+        static_cast<int>(header.size));
+  unsigned char buf[BookEntry::SLOT_SIZE];
+  encode(entry, buf, swap);
+  long offset = HEADER_BYTES + static_cast<long>(slot) * BookEntry::SLOT_SIZE;
+  if (fseek(file, offset, SEEK_SET) != 0) book_io_failure("Book::write_entry(), fseek failed", file);
+  if (fwrite(buf, 1, sizeof buf, file) != sizeof buf)
+    book_io_failure("Book::write_entry(): fwrite() failed", file);
+}
+
+// Probe i of key k in a book of N slots: ((k mod N) + i * (k mod (N - 1))) mod N.
+// Example: N = 11, k = 25 gives 3, 8, 2, 7, ... (start 3, step 5).
+// A step of 0 probes the same slot every time. A book of one slot has no
+// N - 1 to divide by; it has only slot 0, which every probe then returns.
+uint32_t Book::hashfunc(uint64_t key, uint32_t i) const {
+  const uint64_t n = header.size;
+  if (n <= 1) return 0;
+  const uint64_t start = key % n;
+  const uint64_t step = key % (n - 1);
+  return static_cast<uint32_t>((start + static_cast<uint64_t>(i) * step) % n);
+}
+
+bool Book::lookup(const Board& board, BookEntry& entry) {
+  const uint64_t key = board.get_hashkey();
+  const uint32_t n = header.size;
+  if (n == 0) return false;
+
+  // The writer fills slots along the same sequence and never empties one,
+  // so the first empty slot ends the search.
+  uint32_t i = 0;
+  for (; i < n; i++) {
+    entry = read_entry(hashfunc(key, i));
+    if (entry.is_empty()) return false;
+    if (entry.key == key) break;
+  }
+  if (i == n) return false;
+
+  for (unsigned m = 0; m < entry.nr_moves(); m++) {
+    if (!entry.moves[m].is_valid(board) || !entry.moves[m].is_legal(board)) {
+      WARN("invalid or illegal move in book, perhaps anundetected hash collision");
+      return false;
+    }
+  }
+  // Moves without counts (a hand-made file) cannot be drawn from.
+  return entry.total_count() > 0;
+}
+
+bool Book::put(const BookEntry& entry) {
+  const uint32_t n = header.size;
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t slot = hashfunc(entry.key, i);
+    BookEntry there = read_entry(slot);
+    if (there.is_empty() || there.key == entry.key) {
+      write_entry(slot, entry);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ Book creation
+
+bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
+                           unsigned depth, unsigned min_move_count) {
+  FILE* fp = fopen(pgnfile.c_str(), "r");
+  if (fp == nullptr) {
+    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), strerror(errno));
+    return false;
+  }
+
+  // Step 1: every move played from every position of the first `depth` plies.
+  std::map<uint64_t, std::vector<Move>> positions;
+  unsigned long read = 0, skipped = 0;
+  while (!feof(fp)) {
+    PGN pgn;
+    if (pgn.parse(fp)) {
+      Board board = pgn.get_opening();
+      unsigned ply = 0;
+      for (const Move& move : pgn.get_moves()) {
+        ply++;
+        ASSERT(move.is_valid(board));
+        ASSERT(move.is_legal(board));
+        positions[board.get_hashkey()].push_back(move);
+        if (depth != 0 && ply > depth) break;
+        board.make_move(move);
+      }
+      read++;
+    } else {
+      skipped++;
+    }
+    if ((read + skipped) % 231 == 0) {
+      atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\r", read, skipped);
+      fflush(stdout);
+    }
+  }
+  fclose(fp);
+  atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\n", read, skipped);
+  atomic_printf("Total number of different positions in games: %lu\n",
+                static_cast<unsigned long>(positions.size()));
+
+  // Step 2: count, filter and order the moves of each position; equal counts
+  // keep ascending move values, so the result does not depend on game order.
+  std::vector<BookEntry> entries;
+  unsigned long total_moves = 0, done = 0;
+  const unsigned long nr_positions = positions.size();
+  for (const auto& [key, played] : positions) {
+    std::map<uint32_t, uint32_t> tally;
+    for (const Move& m : played) tally[raw(m)]++;
+    std::vector<std::pair<Move, uint32_t>> kept;
+    for (const auto& [mv, count] : tally)
+      if (count >= min_move_count) kept.emplace_back(Move(mv), count);
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    BookEntry entry(key, kept);
+    if (entry.nr_moves() > 0) {
+      entries.push_back(entry);
+      total_moves += entry.nr_moves();
+    }
+    done++;
+    if (done % 500 == 0 || done == nr_positions) {
+      atomic_printf("Sorting and filtering book contents: %lu%%\r", done * 100 / nr_positions);
+      fflush(stdout);
+    }
+  }
+  positions.clear();
+
+  atomic_printf("\n");
+  float average = entries.empty() ? 0.0f
+                                  : static_cast<float>(total_moves) / static_cast<float>(entries.size());
+  atomic_printf("Average number of moves per position: %.2f\n", average);
+  atomic_printf("Opening book will contain %lu positions.\n", static_cast<unsigned long>(entries.size()));
+
+  // Step 3: a table about 10% larger than the number of entries.
+  const uint32_t size = static_cast<uint32_t>(static_cast<double>(entries.size()) * 1.1);
+  atomic_printf("Creating opening book with %lu entries.\n", static_cast<unsigned long>(size));
+
+  // The book is written under a temporary name and renamed when complete:
+  // a book of the same name that the shell has open keeps reading the old
+  // file, and a failed run leaves no half-written book behind.
+  const std::string partial = bookfile + ".tmp";
+  unsigned long written = 0, collisions = 0;
+  try {
+    Book book(partial, size);
+    done = 0;
+    for (const BookEntry& entry : entries) {
+      if (book.put(entry))
+        written++;
+      else
+        collisions++;
+      done++;
+      if (done % 500 == 0 || done == entries.size()) {
+        atomic_printf("Writing book to file: %lu%%\r", done * 100 / entries.size());
+        fflush(stdout);
+      }
+    }
+  } catch (const BookException& e) {
+    fprintf(stderr, "Cannot open %s for writing: %s\n", bookfile.c_str(), strerror(e.get_errno()));
+    return false;
+  }
+  if (rename(partial.c_str(), bookfile.c_str()) != 0) {
+    fprintf(stderr, "Cannot open %s for writing: %s\n", bookfile.c_str(), strerror(errno));
+    remove(partial.c_str());
+    return false;
+  }
+  atomic_printf("\n");
+  atomic_printf("%lu entries written, %lu irresolvable collisions\n", written, collisions);
+  return true;
+}

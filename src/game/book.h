@@ -1,0 +1,116 @@
+// The opening book: an open-addressing hash table of positions on disk,
+// each slot holding up to four moves with the number of times they were
+// played. Slots are read and written one at a time; nothing stays in memory.
+#ifndef TARNWICK_GAME_BOOK_H
+#define TARNWICK_GAME_BOOK_H
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/board.h"
+#include "board/move.h"
+
+// Raised when a book file cannot be used; the shell then plays without a book.
+class BookException : public std::exception {
+ public:
+  explicit BookException(std::string msg, int err = 0) : msg(std::move(msg)), err(err) {}
+  const std::string& get_msg() const { return msg; }
+  // The system error behind it, 0 when the file's contents are at fault.
+  int get_errno() const { return err; }
+  const char* what() const noexcept override { return msg.c_str(); }
+
+ private:
+  std::string msg;
+  int err;
+};
+
+// The 8 bytes at the start of a book file.
+struct BookHeader {
+  static constexpr uint32_t MAGIC = 0xdaabaffe;
+
+  uint32_t size = 0;  // number of slots
+  uint32_t magic = MAGIC;
+
+  BookHeader() = default;
+  explicit BookHeader(uint32_t size) : size(size) {}
+};
+
+// One 40-byte slot: key, four moves, four counts. The listed moves come
+// first, ordered by count; unused places hold no move and count 0.
+struct BookEntry {
+  static constexpr unsigned MAX_MOVES = 4;
+  static constexpr unsigned SLOT_SIZE = 40;
+
+  uint64_t key = 0;
+  Move moves[MAX_MOVES];
+  uint32_t counts[MAX_MOVES] = {0, 0, 0, 0};
+
+  BookEntry() = default;
+  // Takes the first four (move, count) pairs.
+  BookEntry(uint64_t key, const std::vector<std::pair<Move, uint32_t>>& list);
+
+  bool is_empty() const;
+  // Listed moves: those before the first empty place (0 to 4).
+  unsigned nr_moves() const;
+  // Sum of the counts of the listed moves (64-bit: four 32-bit counts can overflow 32 bits).
+  uint64_t total_count() const;
+  // A listed move drawn with probability count / total; no move when the
+  // entry lists none or all its counts are 0.
+  Move choose() const;
+  // The "bk" listing: one line per move, SAN and share in per cent.
+  void print(const Board& board) const;
+};
+
+class Book {
+ public:
+  static constexpr uint32_t MAGIC = BookHeader::MAGIC;
+
+  // Opens an existing book for reading; throws BookException when the file
+  // cannot be opened, is no book or is shorter than its header says.
+  explicit Book(const std::string& path);
+  // Creates a new book of `size` empty slots in host byte order, replacing
+  // any file of that name; throws BookException when it cannot be opened.
+  Book(const std::string& path, uint32_t size);
+  ~Book();
+  Book(const Book&) = delete;
+  Book& operator=(const Book&) = delete;
+
+  uint32_t get_size() const { return header.size; }
+  bool is_swapped() const { return swap; }
+
+  // The i-th slot of the probe sequence of `key` (double hashing).
+  uint32_t hashfunc(uint64_t key, uint32_t i) const;
+
+  // Finds the board's entry; false when the position is not in the book,
+  // when a listed move is not legal there (a key collision or a damaged
+  // file), or when the entry has no counts to draw from.
+  bool lookup(const Board& board, BookEntry& entry);
+  // Stores an entry in the first empty slot or the slot of the same key
+  // along its probe sequence; false when every probe meets another key.
+  bool put(const BookEntry& entry);
+
+  BookEntry read_entry(uint32_t slot);
+  void write_entry(uint32_t slot, const BookEntry& entry);
+
+  // Builds `bookfile` from the games of `pgnfile`: the moves played at plies
+  // 1 to depth (all plies for depth 0), those played at least min_move_count
+  // times in a position, at most four per position. Prints its progress and
+  // figures on standard output; false (after a message on standard error)
+  // when a file cannot be opened.
+  static bool create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
+                              unsigned depth, unsigned min_move_count);
+
+ private:
+  void read_header();
+  void write_header();
+
+  FILE* file = nullptr;
+  bool swap = false;  // the file's byte order differs from the host's
+  BookHeader header;
+};
+
+#endif
