@@ -58,7 +58,7 @@ Parse run(std::vector<std::string> words, const char* shorts = SHORTS,
     int c = my_getopt_long(argc, p.argv.data(), shorts, longs, nullptr);
     if (c == -1) break;
     if (!p.results.empty()) p.results += ' ';
-    if (c >= 256) p.results += "#" + std::to_string(c - 256);
+    if (c >= 256) p.results.append("#").append(std::to_string(c - 256));
     else if (c == 1) p.results += "1";
     else p.results += (char)c;
     if (my_optarg != nullptr) p.results.append("=").append(my_optarg);
