@@ -1,0 +1,209 @@
+#include "search/tree.h"
+
+#include "util/debug.h"
+
+// Ordering values by piece type; codes 6 and 7 (none) are worth nothing.
+static const int32_t VALUE[8] = {100, 300, 325, 500, 900, 0, 0, 0};
+
+Tree::Tree(unsigned nr_nodes)
+{
+    ASSERT(nr_nodes >= 2);
+    nodes.reserve(nr_nodes);
+    for (unsigned i = 0; i < nr_nodes; i++)
+        nodes.emplace_back(this);
+}
+
+void Node::enter(Move m)
+{
+    hashkey = board.get_hashkey();
+    in_check = board.in_check();
+    int side = board.get_side();
+    material_diff = board.get_material(side) - board.get_material(!side);
+    movelist.clear();
+    captures_done = noncaptures_done = allmoves_done = false;
+    type = NODE_FRESH;
+    best = Move();
+    hashmove = Move();
+    move = m;
+}
+
+void Tree::set_root(const Board& board)
+{
+    top = 0;
+    Node& root = nodes[0];
+    root.board = board;
+    root.enter(Move());
+    root.board.generate_captures(root.movelist, false);
+    root.board.generate_noncaptures(root.movelist);
+    root.movelist.filter_illegal(root.board);
+    ASSERT(nodes[0].movelist.size() > 0);
+    root.captures_done = root.noncaptures_done = root.allmoves_done = true;
+    root.type = NODE_ROOT;
+    root.best = root.movelist[0];
+    root.current = -1;
+}
+
+Node& Tree::make_move(Move move)
+{
+    ASSERT(top + 1 < nodes.size());
+    Node& child = nodes[top + 1];
+    child.board = nodes[top].board;
+    child.board.make_move(move);
+    top++;
+    child.enter(move);
+    return child;
+}
+
+void Tree::clear_killers()
+{
+    for (Node& n : nodes)
+        n.killer1 = n.killer2 = Move();
+}
+
+int32_t Node::score_move(Move m) const
+{
+    if (m.is_capture() || m.is_enpassant() || m.is_promotion()) {
+        int32_t score = VALUE[m.cap_ptype()] - VALUE[m.ptype()] + 10000;
+        if (m.is_promotion())
+            score += VALUE[m.promote_to()];
+        return score;
+    }
+    int32_t score = 0;
+    if (m == killer1 || m == killer2)
+        score = 5000;
+    if (history)
+        score += history->get(m.from(), m.to());
+    return score;
+}
+
+void Node::score_moves()
+{
+    if (type == NODE_ROOT)
+        return;
+    for (unsigned i = (unsigned)(current + 1); i < movelist.size(); i++) {
+        if (movelist[i] == hashmove)
+            continue;
+        movelist.scores[i] = score_move(movelist[i]);
+    }
+}
+
+Move Node::pick()
+{
+    int32_t best_score = -100000;
+    int best_index = -1;
+    const int n = (int)movelist.size();
+    for (int i = current + 1; i < n; i++) {
+        if (movelist[i] == hashmove)
+            continue;
+        if (movelist.scores[i] > best_score) {
+            best_score = movelist.scores[i];
+            best_index = i;
+        }
+    }
+    if (best_index < 0)
+        return Move();
+    int pos = current + 1;
+    if (best_index != pos) {
+        Move m = movelist[pos];
+        movelist[pos] = movelist[best_index];
+        movelist[best_index] = m;
+        int32_t s = movelist.scores[pos];
+        movelist.scores[pos] = movelist.scores[best_index];
+        movelist.scores[best_index] = s;
+    }
+    current = pos;
+    return movelist[pos];
+}
+
+Move Node::first()
+{
+    current = -1;
+    switch (type) {
+    case NODE_ROOT:
+        status = 10;
+        return next();
+    case NODE_FULLWIDTH:
+    case NODE_QUIESCENCE:
+        if (in_check)
+            status = allmoves_done ? 7 : 6;
+        else if (noncaptures_done)
+            status = 9;
+        else if (captures_done)
+            status = 1;
+        else
+            status = 0;
+        if ((uint32_t)hashmove != 0)
+            return hashmove;
+        return next();
+    default:
+        BUG("node type is bad: %d", type);
+    }
+    return Move();
+}
+
+Move Node::next()
+{
+    Move m;
+    switch (status) {
+    case 0:
+        board.generate_captures(movelist, false);
+        captures_done = true;
+        [[fallthrough]];
+    case 1:
+        score_moves();
+        status = 2;
+        [[fallthrough]];
+    case 2:
+        m = pick();
+        if ((uint32_t)m != 0)
+            return m;
+        if (type == NODE_QUIESCENCE) {
+            status = 11;
+            return Move();
+        }
+        board.generate_noncaptures(movelist);
+        noncaptures_done = true;
+        score_moves();
+        status = 5;
+        [[fallthrough]];
+    case 5:
+        m = pick();
+        if ((uint32_t)m == 0)
+            status = 11;
+        return m;
+    case 6:
+        board.generate_captures(movelist, false);
+        board.generate_noncaptures(movelist);
+        allmoves_done = true;
+        [[fallthrough]];
+    case 7:
+        score_moves();
+        status = 8;
+        [[fallthrough]];
+    case 8:
+        m = pick();
+        if ((uint32_t)m == 0)
+            status = 11;
+        return m;
+    case 9:
+        score_moves();
+        status = 10;
+        [[fallthrough]];
+    case 10:
+        m = pick();
+        if ((uint32_t)m == 0)
+            status = 11;
+        return m;
+    default:
+        BUG("node status is bad: %d", status);
+    }
+    return Move();
+}
+
+void Node::add_killer(Move m)
+{
+    if ((uint32_t)killer1 == 0)
+        killer1 = m;
+    else if (m != killer1)
+        killer2 = m;
+}
