@@ -15,13 +15,16 @@
 # streams: "Tarnwick <version> (<date>)" becomes "Tarnwick VERSION (DATE)" and
 # "Compiler: ..." becomes "Compiler: COMPILER". The scratch directory starts
 # with a copy of tests/transcripts/files/; the engine is run from there, so
-# relative file names in BASE.in and BASE.args refer to those files.
+# relative file names in BASE.in and BASE.args refer to those files. A
+# directory BASE.files/ is copied in as well, for files of one case only.
 set -u
 engine=$1
 base=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$(dirname "$base")"/files/. "$work"/ 2>/dev/null || true
+# Files for this case only (e.g. a tarnwick.rc that must not affect others).
+[ -d "$base.files" ] && cp -r "$base.files"/. "$work"/
 args=()
 if [ -f "$base.args" ]; then
   read -r -a args < "$base.args"

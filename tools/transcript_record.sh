@@ -17,5 +17,6 @@ for ext in args filter status env errfilter; do
 done
 : > "$tmp/x.out"
 [ -d "$(dirname "$base")/files" ] && cp -r "$(dirname "$base")/files" "$tmp/files"
+[ -d "$base.files" ] && cp -r "$base.files" "$tmp/x.files"
 bash "$(dirname "$0")/../tests/run_transcript.sh" "$engine" "$tmp/x" |
   sed -n -e '/^+++ /d' -e 's/^+//p'
