@@ -1,0 +1,121 @@
+#include "eval/eval.h"
+
+#include "board/board.h"
+#include "util/debug.h"
+
+const Evaluator::Plugin Evaluator::plugins[] = {
+    {"pawns", &Evaluator::score_pawns},   {"knights", &Evaluator::score_knights},
+    {"bishops", &Evaluator::score_bishops}, {"rooks", &Evaluator::score_rooks},
+    {"queens", &Evaluator::score_queens}, {"king", &Evaluator::score_king},
+    {"devel", &Evaluator::score_devel},   {"combo", &Evaluator::score_combo},
+    {nullptr, nullptr},
+};
+
+const Evaluator::Plugin Evaluator::plugins2[] = {
+    {"control", &Evaluator::score_control},
+    {nullptr, nullptr},
+};
+
+// Beyond this distance outside the window the plugins cannot bring the
+// material term back into it.
+static const int LAZY_MARGIN = 150;
+// Square control only decides between positions the other plugins call
+// (nearly) equal.
+static const int CONTROL_GATE = 5;
+
+int Evaluator::get_phase() const {
+  return get_phase(board->get_material(WHITE) + board->get_material(BLACK));
+}
+
+int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
+  // Step 1: bookkeeping.
+  this->myside = myside;
+  nr_evals++;
+
+  // Step 2: material.
+  const int side = b.get_side();
+  const int opp = !side;
+  int score = material_balance(b.get_material(side), b.get_material(opp));
+
+  // Step 3: lazy exit, before either cache.
+  if (score >= beta + LAZY_MARGIN || score <= alpha - LAZY_MARGIN) return score;
+
+  // Step 4: evaluation cache.
+  int cached;
+  if (evalcache != nullptr && evalcache->probe(b, &cached)) return cached;
+
+  // Steps 5-7: the plugins, side to move first.
+  setup(b);
+  nr_full_evals++;
+  int sum = 0;
+  for (const Plugin* p = plugins; p->name != nullptr; p++) {
+    int own = (this->*(p->func))(side);
+    sum += own - (this->*(p->func))(opp);
+  }
+  score += sum;
+
+  // Step 8: square control when the rest nearly cancels out.
+  if (sum >= -CONTROL_GATE && sum <= CONTROL_GATE) {
+    nr_control_evals++;
+    int own = score_control(side);
+    score += own - score_control(opp);
+  }
+
+  // Steps 9-11.
+  finish();
+  if (evalcache != nullptr) evalcache->put(b, score);
+  return score;
+}
+
+void Evaluator::setup(const Board& b) {
+  board = &b;
+  phase = get_phase();
+  if (pawnhashtable == nullptr || !pawnhashtable->probe(b.get_pawn_hashkey(), phase, pawn_entry))
+    pawn_entry.phase = -1;
+}
+
+void Evaluator::finish() {
+  if (pawnhashtable == nullptr) return;
+  pawn_entry.key = board->get_pawn_hashkey();
+  pawn_entry.phase = phase;
+  pawnhashtable->store(pawn_entry);
+}
+
+void Evaluator::reset_statistics() {
+  nr_evals = nr_full_evals = nr_control_evals = 0;
+  if (pawnhashtable != nullptr) pawnhashtable->reset_statistics();
+  if (evalcache != nullptr) evalcache->reset_statistics();
+}
+
+void Evaluator::print_statistics(FILE* stream) const {
+  fprintf(stream, "Evaluations: %lu/%lu/%lu\n", (unsigned long)nr_evals,
+          (unsigned long)nr_full_evals, (unsigned long)nr_control_evals);
+  if (pawnhashtable != nullptr) pawnhashtable->print_statistics(stream);
+  if (evalcache != nullptr) evalcache->print_statistics(stream);
+}
+
+void Evaluator::print_eval(const Board& b, int myside, FILE* stream) {
+  this->myside = myside;
+  setup(b);
+
+  const int white = b.get_material(WHITE);
+  const int black = b.get_material(BLACK);
+  fprintf(stream, "material: %d/%d\n", white, black);
+  fprintf(stream, "material difference: %d\n", white - black);
+  fprintf(stream, "material balance: %d\n", material_balance(white, black));
+  fprintf(stream, "phase: %u\n", (unsigned)phase);
+  fprintf(stream, "draw: %s\n", "no");
+  fprintf(stream, "myside: %s\n", myside == WHITE ? "white" : myside == BLACK ? "black" : "none");
+
+  fprintf(stream, "scoring plugins:\n");
+  for (int i = 0; plugins[i].name != nullptr; i++) {
+    ASSERT(plugins[i].func != NULL);
+    int w = (this->*(plugins[i].func))(WHITE);
+    int bl = (this->*(plugins[i].func))(BLACK);
+    fprintf(stream, "\t%s: %d/%d\n", plugins[i].name, w, bl);
+  }
+  fprintf(stream, "scoring plugins2:\n");
+  int w = score_control(WHITE);
+  int bl = score_control(BLACK);
+  fprintf(stream, "\t%s: %d/%d\n", "control", w, bl);
+}

@@ -1,0 +1,101 @@
+// The static evaluator: material with a lazy exit, an evaluation cache, a
+// pawn-structure cache and a table of scoring plugins.
+#ifndef TARNWICK_EVAL_EVAL_H
+#define TARNWICK_EVAL_EVAL_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "board/bitboard.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+
+class Board;
+
+// Weight of controlling a square and the most attackers that count there
+// (rings from the edge to the centre), by square.
+extern const int control_weight[64];
+extern const int control_limit[64];
+
+class Evaluator {
+ public:
+  // One scoring plugin: a printable name and the member function that
+  // scores one side (0 white, 1 black).
+  struct Plugin {
+    const char* name;
+    int (Evaluator::*func)(int side);
+  };
+  // Run for every full evaluation, in this order (pawns before rooks: the
+  // rooks read the passed pawns); ends with a null name.
+  static const Plugin plugins[];
+  // Square control, run only when the others nearly cancel out.
+  static const Plugin plugins2[];
+
+  Evaluator() = default;
+
+  // The score of `board` for its side to move; alpha and beta are the
+  // search window, myside the engine's colour (recorded only).
+  int eval(const Board& board, int alpha, int beta, int myside);
+
+  // ((73728 - own - opp) * (own - opp)) / 65536 in 32-bit arithmetic: a
+  // material lead counts more as material comes off.
+  static int material_balance(int own, int opp) {
+    return ((73728 - own - opp) * (own - opp)) / 65536;
+  }
+  // 0 opening (above 7000), 2 endgame (3200 or less), 1 middlegame.
+  static int get_phase(int total_material) {
+    return total_material > 7000 ? 0 : total_material <= 3200 ? 2 : 1;
+  }
+  int get_phase() const;
+
+  // Per-evaluation state: remembers the board, the phase and the pawn
+  // entry (from the pawn table when it holds one); finish() stores the
+  // entry back.
+  void setup(const Board& board);
+  void finish();
+
+  void set_pawnhashtable(PawnHashTable* table) { pawnhashtable = table; }
+  void set_evalcache(EvaluationCache* cache) { evalcache = cache; }
+  PawnHashTable* get_pawnhashtable() const { return pawnhashtable; }
+  EvaluationCache* get_evalcache() const { return evalcache; }
+
+  // Accepts every name and value; nothing is tunable yet.
+  void set_param(const std::string& name, const std::string& value) {}
+
+  void reset_statistics();
+  void print_statistics(FILE* stream) const;
+  void print_eval(const Board& board, int myside, FILE* stream);
+
+  unsigned get_nr_evals() const { return nr_evals; }
+  unsigned get_nr_full_evals() const { return nr_full_evals; }
+  unsigned get_nr_control_evals() const { return nr_control_evals; }
+  int get_myside() const { return myside; }
+  const PawnHashEntry& get_pawn_entry() const { return pawn_entry; }
+  Bitboard get_passed(int side) const { return passed[side]; }
+
+  // The plugins; valid between setup() and the next evaluation.
+  int score_pawns(int side);
+  int score_knights(int side);
+  int score_bishops(int side);
+  int score_rooks(int side);
+  int score_queens(int side);
+  int score_king(int side);
+  int score_devel(int side);
+  int score_combo(int side);
+  int score_control(int side);
+
+ private:
+  PawnHashTable* pawnhashtable = nullptr;
+  EvaluationCache* evalcache = nullptr;
+  uint32_t nr_evals = 0;
+  uint32_t nr_full_evals = 0;
+  uint32_t nr_control_evals = 0;
+  const Board* board = nullptr;
+  int phase = 0;
+  int myside = -1;
+  PawnHashEntry pawn_entry;
+  Bitboard passed[2];
+};
+
+#endif

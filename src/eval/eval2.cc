@@ -1,0 +1,307 @@
+// The scoring plugins. Each scores one side of the position set up by
+// Evaluator::setup.
+#include <algorithm>
+
+#include "board/board.h"
+#include "eval/eval.h"
+
+namespace {
+
+// Piece-square tables are written as seen from white with rank 8 on top, so
+// white reads a table at sq ^ 56 and, where a table is mirrored for black,
+// black reads it at sq.
+inline int white_sq(int sq) { return sq ^ 56; }
+
+// Pawns, by phase (opening, middlegame, endgame); mirrored for black.
+const int pawn_table[3][64] = {
+    {
+        0,  0,  0,  0,   0,   0,  0,  0,   //
+        0,  8,  8,  8,   8,   8,  8,  0,   //
+        0,  0,  8,  8,   8,   8,  0,  0,   //
+        0,  0,  0,  12,  12,  0,  0,  0,   //
+        -5, -5, -5, 24,  32,  -5, -5, -5,  //
+        -5, 5,  0,  -8,  -8,  0,  5,  -5,  //
+        8,  5,  8,  -10, -15, 8,  5,  8,   //
+        0,  0,  0,  0,   0,   0,  0,  0,   //
+    },
+    {
+        0, 0, 0, 0,   0,   0, 0, 0,  //
+        0, 8, 8, 8,   8,   8, 8, 0,  //
+        0, 0, 8, 8,   8,   8, 0, 0,  //
+        0, 0, 0, 12,  12,  0, 0, 0,  //
+        0, 0, 0, 32,  32,  0, 0, 0,  //
+        0, 0, 0, -10, -10, 0, 0, 0,  //
+        5, 5, 4, -25, -25, 4, 5, 5,  //
+        0, 0, 0, 0,   0,   0, 0, 0,  //
+    },
+    {
+        0,  0,  0,  0,  0,  0,  0,  0,   //
+        16, 16, 16, 16, 16, 16, 16, 16,  //
+        12, 12, 12, 12, 12, 12, 12, 12,  //
+        8,  8,  8,  8,  8,  8,  8,  8,   //
+        4,  4,  4,  4,  4,  4,  4,  4,   //
+        2,  2,  2,  2,  2,  2,  2,  2,   //
+        0,  0,  0,  0,  0,  0,  0,  0,   //
+        0,  0,  0,  0,  0,  0,  0,  0,   //
+    },
+};
+
+// Knights, the same for both colours.
+const int knight_table[64] = {
+    -15, -5, -5, -5, -5, -5, -5, -15,  //
+    -5,  0,  0,  0,  0,  0,  0,  -5,   //
+    -5,  0,  5,  5,  5,  5,  0,  -5,   //
+    -5,  0,  5,  10, 10, 5,  0,  -5,   //
+    -5,  0,  5,  10, 10, 5,  0,  -5,   //
+    -5,  0,  5,  5,  5,  5,  0,  -5,   //
+    -5,  0,  0,  0,  0,  0,  0,  -5,   //
+    -15, -5, -5, -5, -5, -5, -5, -15,  //
+};
+
+// The king while there is enough material to attack it: stay on the back
+// ranks. The same for both colours.
+const int king_table[64] = {
+    12, 12,  10,  0,   0,   10,  16,  16,  //
+    0,  -70, -70, -70, -70, -70, -70, 0,   //
+    0,  -70, -75, -75, -75, -75, -70, 0,   //
+    0,  -70, -75, -80, -80, -75, -70, 0,   //
+    0,  -70, -75, -80, -80, -75, -70, 0,   //
+    0,  -70, -75, -75, -75, -75, -70, 0,   //
+    0,  -70, -70, -70, -70, -70, -70, 0,   //
+    12, 12,  10,  0,   0,   10,  16,  16,  //
+};
+
+// The king in the endgame: towards the centre.
+const int king_endgame_table[64] = {
+    0, 0, 0,  0,  0,  0,  0, 0,  //
+    0, 5, 5,  5,  5,  5,  5, 0,  //
+    0, 5, 15, 15, 15, 15, 5, 0,  //
+    0, 5, 15, 20, 20, 15, 5, 0,  //
+    0, 5, 15, 20, 20, 15, 5, 0,  //
+    0, 5, 15, 15, 15, 15, 5, 0,  //
+    0, 5, 5,  5,  5,  5,  5, 0,  //
+    0, 0, 0,  0,  0,  0,  0, 0,  //
+};
+
+}  // namespace
+
+// Square control in four concentric rings: edge, b2-g7, c3-f6, centre.
+const int control_weight[64] = {
+    1, 1, 1, 1, 1, 1, 1, 1,  //
+    1, 2, 2, 2, 2, 2, 2, 1,  //
+    1, 2, 3, 3, 3, 3, 2, 1,  //
+    1, 2, 3, 4, 4, 3, 2, 1,  //
+    1, 2, 3, 4, 4, 3, 2, 1,  //
+    1, 2, 3, 3, 3, 3, 2, 1,  //
+    1, 2, 2, 2, 2, 2, 2, 1,  //
+    1, 1, 1, 1, 1, 1, 1, 1,  //
+};
+const int control_limit[64] = {
+    5, 5, 5, 5, 5, 5, 5, 5,  //
+    5, 5, 5, 5, 5, 5, 5, 5,  //
+    5, 5, 7, 7, 7, 7, 5, 5,  //
+    5, 5, 7, 8, 8, 7, 5, 5,  //
+    5, 5, 7, 8, 8, 7, 5, 5,  //
+    5, 5, 7, 7, 7, 7, 5, 5,  //
+    5, 5, 5, 5, 5, 5, 5, 5,  //
+    5, 5, 5, 5, 5, 5, 5, 5,  //
+};
+
+// Pawn structure: doubled pawns, the phase's table and passed pawns. It
+// reads nothing but the pawns and the phase, so the pawn hash table can keep
+// it.
+int Evaluator::score_pawns(int side) {
+  // Step 1: the pawn hash table's entry, if it was made in this phase.
+  if (pawn_entry.phase != -1 && pawn_entry.phase == phase) {
+    passed[side] = pawn_entry.passed[side];
+    return pawn_entry.score[side];
+  }
+
+  // Step 2.
+  passed[side] = Bitboard();
+  int score = 0;
+  const Bitboard own = board->get_pawns(side);
+  const Bitboard opp = board->get_pawns(!side);
+
+  // Step 3: doubled pawns, once per file however many.
+  for (int f = 0; f < 8; f++)
+    if ((own & file_bb[f]).popcnt() >= 2) score -= 5;
+
+  // Step 4: h8 first, so of two neighbouring passed pawns the one seen
+  // second (the lower square) gets the connection bonus.
+  const int* table = pawn_table[phase];
+  for (Bitboard b = own; b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    score += table[side == WHITE ? white_sq(sq) : sq];
+    if (!(pawn_front_bb[side][sq] & opp)) {
+      passed[side].setbit(sq);
+      int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
+      score += 80 / steps + 25;
+      if (neighbour_bb[sq] & passed[side]) score += 20;
+    }
+  }
+
+  // Step 5.
+  pawn_entry.score[side] = score;
+  pawn_entry.passed[side] = passed[side];
+  return score;
+}
+
+int Evaluator::score_knights(int side) {
+  const Bitboard own = board->get_pieces(side);
+  int score = 0;
+  for (Bitboard b = board->get_knights(side); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    score += knight_table[white_sq(sq)] + 2 * (board->knight_attacks(sq) & ~own).popcnt();
+  }
+  return score;
+}
+
+int Evaluator::score_bishops(int side) {
+  const Bitboard own = board->get_pieces(side);
+  const Bitboard pawns = board->get_pawns(side);
+  // The fianchetto squares.
+  const int fianchetto1 = side == WHITE ? B2 : B7;
+  const int fianchetto2 = side == WHITE ? G2 : G7;
+  int score = 0;
+  for (Bitboard b = board->get_bishops(side); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    score += 2 * (board->bishop_attacks(sq) & ~own).popcnt();
+    // Own pawns that attack the square protect the bishop.
+    score += 25 * (pawn_capt_bb[!side][sq] & pawns).popcnt();
+    if (sq == fianchetto1 || sq == fianchetto2) score += 15;
+  }
+  return score;
+}
+
+int Evaluator::score_rooks(int side) {
+  const Bitboard own = board->get_pieces(side);
+  const Bitboard own_pawns = board->get_pawns(side);
+  const Bitboard opp_pawns = board->get_pawns(!side);
+  const int seventh = side == WHITE ? 6 : 1;
+  const int opp_back = side == WHITE ? 7 : 0;
+  const int opp_king = board->get_king(!side);
+  int score = 0;
+  for (Bitboard b = board->get_rooks(side); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    const Bitboard file = file_bb[file_of(sq)];
+
+    // Step 1: mobility.
+    score += 2 * (board->rook_attacks(sq) & ~own).popcnt();
+
+    // Step 2: open and half-open files.
+    if (!(own_pawns & file)) score += (opp_pawns & file) ? 5 : 10;
+
+    // Step 3: the seventh rank, while there are pieces to attack there.
+    if (phase != 2 && rank_of(sq) == seventh) {
+      if (opp_pawns & rank_bb[seventh]) score += 20;
+      if (opp_king >= 0 && rank_of(opp_king) == opp_back) score += 50;
+    }
+
+    // Step 4: own passed pawns on the file; behind them is the place.
+    for (Bitboard p = passed[side] & file; p;) {
+      int psq = p.firstbit();
+      p.clearbit(psq);
+      bool behind = side == WHITE ? rank_of(sq) < rank_of(psq) : rank_of(sq) > rank_of(psq);
+      score += behind ? 25 : -15;
+    }
+  }
+  return score;
+}
+
+int Evaluator::score_queens(int side) {
+  const Bitboard own = board->get_pieces(side);
+  int score = 0;
+  for (Bitboard b = board->get_queens(side); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    score += (board->queen_attacks(sq) & ~own).popcnt();
+  }
+  return score;
+}
+
+int Evaluator::score_king(int side) {
+  int sq = board->get_king(side);
+  if (sq < 0) return 0;
+  return (phase == 2 ? king_endgame_table : king_table)[white_sq(sq)];
+}
+
+// Development, in the opening only. The move counters are history: a piece
+// placed by a FEN counts as unmoved wherever it stands.
+int Evaluator::score_devel(int side) {
+  if (phase != 0) return 0;
+  int score = 0;
+  for (Bitboard b = board->get_knights(side) | board->get_bishops(side); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    if (board->get_move_count(sq) == 0) score -= 15;
+  }
+  for (Bitboard b = board->get_rooks(side); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    if (board->get_move_count(sq) != 0) score -= 20;
+  }
+  for (Bitboard b = board->get_queens(side); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    if (board->get_move_count(sq) != 0) score -= 25;
+  }
+  const int rights = side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
+  if (board->has_castled(side))
+    score += 32;
+  else if (board->get_flags() & rights)
+    score += 16;
+  return score;
+}
+
+// Batteries: bishops and rooks lined up with a queen, nothing between. A
+// slider's attack set stops at the first piece, so the pieces it contains
+// are exactly those with an empty line to the queen.
+int Evaluator::score_combo(int side) {
+  const Bitboard bishops = board->get_bishops(side);
+  const Bitboard rooks = board->get_rooks(side);
+  int score = 0;
+  for (Bitboard b = board->get_queens(side); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    score += 15 * (board->bishop_attacks(sq) & bishops).popcnt();
+    score += 30 * (board->rook_attacks(sq) & rooks).popcnt();
+  }
+  return score;
+}
+
+// Square control: for every square the number of the side's pieces that
+// attack it, capped and weighted by the square's ring. Attacks are
+// symmetric, so the attackers of a square are found from the square itself.
+int Evaluator::score_control(int side) {
+  const Board& b = *board;
+  const Bitboard pawns = b.get_pawns(side);
+  const Bitboard knights = b.get_knights(side);
+  const Bitboard diagonal = b.get_bishops(side) | b.get_queens(side);
+  const Bitboard straight = b.get_rooks(side) | b.get_queens(side);
+  const Bitboard kings = b.get_kings(side);
+  const int opp = !side;
+  int total = 0;
+
+  // A static schedule gives each thread one block of squares; the partial
+  // sums are added under one lock, so the total does not depend on the
+  // number of threads or the order they finish in.
+#pragma omp parallel
+  {
+    int partial = 0;
+#pragma omp for schedule(static)
+    for (int sq = 0; sq < 64; sq++) {
+      Bitboard attackers = (pawn_capt_bb[opp][sq] & pawns) | (knight_attack_bb[sq] & knights) |
+                           (b.bishop_attacks(sq) & diagonal) | (b.rook_attacks(sq) & straight) |
+                           (king_attack_bb[sq] & kings);
+      partial += std::min(attackers.popcnt(), control_limit[sq]) * control_weight[sq];
+    }
+#pragma omp critical(tarnwick_control)
+    total += partial;
+  }
+  return total;
+}

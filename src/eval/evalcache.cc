@@ -1,0 +1,88 @@
+#include "eval/evalcache.h"
+
+#include <new>
+
+#include "board/board.h"
+#include "util/debug.h"
+
+EvaluationCache::EvaluationCache(unsigned size) : size(size), entries(nullptr) {
+  ASSERT(size > 0);
+  // A size typed by the user may not fit in memory: no exception, the
+  // caller asks valid() and reports it.
+  entries = new (std::nothrow) Entry[size];
+  if (entries != nullptr) clear();
+}
+
+EvaluationCache::~EvaluationCache() { delete[] entries; }
+
+unsigned EvaluationCache::entries_for(size_t bytes) {
+  size_t n = bytes / SIZEOF_ENTRY;
+  return n > UINT32_MAX ? UINT32_MAX : (unsigned)n;
+}
+
+// The position key contains hashkey_side exactly when black is to move;
+// taking it out lets both sides to move share one slot. The slot keeps
+// white's view, which does not depend on the side to move.
+uint64_t EvaluationCache::key_of(const Board& board) {
+  uint64_t key = board.get_hashkey();
+  if (board.get_side() == BLACK) key ^= hashkey_side;
+  return key;
+}
+
+bool EvaluationCache::probe(const Board& board, int* score) {
+  ASSERT(score != NULL);
+  probes++;
+  uint64_t key = key_of(board);
+  const Entry& slot = entries[key % size];
+  if (slot.score == EMPTY || slot.key != key) return false;
+  hits++;
+  *score = board.get_side() == BLACK ? -slot.score : slot.score;
+  return true;
+}
+
+bool EvaluationCache::put(const Board& board, int score) {
+  uint64_t key = key_of(board);
+  Entry& slot = entries[key % size];
+  if (slot.score == EMPTY)
+    used++;
+  else if (slot.key != key)
+    collisions++;
+  slot.key = key;
+  slot.score = board.get_side() == BLACK ? -score : score;
+  return true;
+}
+
+int EvaluationCache::peek(const Board& board) const {
+  uint64_t key = key_of(board);
+  const Entry& slot = entries[key % size];
+  return slot.key == key ? slot.score : EMPTY;
+}
+
+void EvaluationCache::clear() {
+  for (uint32_t i = 0; i < size; i++) entries[i] = Entry{0, EMPTY};
+  used = 0;
+  reset_statistics();
+}
+
+void EvaluationCache::reset_statistics() { probes = hits = collisions = 0; }
+
+// Percentages in 64 bits: a long search makes more than 2^32 / 100 probes.
+static unsigned long percent(uint32_t part, uint32_t whole) {
+  return (unsigned long)((uint64_t)part * 100 / whole);
+}
+
+void EvaluationCache::print_info(FILE* stream) const {
+  fprintf(stream, "Evaluation cache size: %lu entries (%.1f MiB)\n", (unsigned long)size,
+          (float)((uint64_t)size * SIZEOF_ENTRY) / 1048576.0f);
+  fprintf(stream, "Evaluation cache usage: %lu entries (%lu%%)\n", (unsigned long)used,
+          percent(used, size));
+}
+
+void EvaluationCache::print_statistics(FILE* stream) const {
+  fprintf(stream, "Evaluation cache entries: %lu (%lu%% full)\n", (unsigned long)used,
+          percent(used, size));
+  if (probes != 0)
+    fprintf(stream, "Evaluation cache probes: %lu, hits: %lu (%lu%%)\n", (unsigned long)probes,
+            (unsigned long)hits, percent(hits, probes));
+  fprintf(stream, "Evaluation cache collisions: %lu\n", (unsigned long)collisions);
+}

@@ -1,0 +1,69 @@
+#include "eval/pawnhash.h"
+
+#include <cstdint>
+#include <new>
+
+#include "util/debug.h"
+
+PawnHashTable::PawnHashTable(unsigned size) : size(size), entries(nullptr) {
+  ASSERT(size > 0);
+  // A size typed by the user may not fit in memory: no exception, the
+  // caller asks valid() and reports it.
+  entries = new (std::nothrow) PawnHashEntry[size];
+}
+
+PawnHashTable::~PawnHashTable() { delete[] entries; }
+
+unsigned PawnHashTable::entries_for(size_t bytes) {
+  size_t n = bytes / sizeof(PawnHashEntry);
+  return n > UINT32_MAX ? UINT32_MAX : (unsigned)n;
+}
+
+bool PawnHashTable::probe(uint64_t key, int phase, PawnHashEntry& entry) {
+  probes++;
+  const PawnHashEntry& slot = entries[key % size];
+  if (!slot.is_valid() || slot.key != key) return false;
+  entry = slot;
+  hits++;
+  if (slot.phase == phase) phase_hits++;
+  return true;
+}
+
+void PawnHashTable::store(const PawnHashEntry& entry) {
+  PawnHashEntry& slot = entries[entry.key % size];
+  if (!slot.is_valid())
+    used++;
+  else if (slot.key != entry.key)
+    collisions++;
+  slot = entry;
+}
+
+void PawnHashTable::clear() {
+  for (uint32_t i = 0; i < size; i++) entries[i] = PawnHashEntry();
+  used = 0;
+  reset_statistics();
+}
+
+void PawnHashTable::reset_statistics() { probes = hits = phase_hits = collisions = 0; }
+
+// Percentages in 64 bits: a long search makes more than 2^32 / 100 probes.
+static unsigned long percent(uint32_t part, uint32_t whole) {
+  return (unsigned long)((uint64_t)part * 100 / whole);
+}
+
+void PawnHashTable::print_info(FILE* stream) const {
+  fprintf(stream, "Pawn hash table size: %lu entries (%.1f MiB)\n", (unsigned long)size,
+          (float)((uint64_t)size * sizeof(PawnHashEntry)) / 1048576.0f);
+  fprintf(stream, "Pawn hash table usage: %lu entries (%lu%%)\n", (unsigned long)used,
+          percent(used, size));
+}
+
+void PawnHashTable::print_statistics(FILE* stream) const {
+  fprintf(stream, "Pawn hash table entries: %lu (%lu%% full)\n", (unsigned long)used,
+          percent(used, size));
+  if (probes != 0)
+    fprintf(stream, "Pawn hash table probes: %lu, hits: %lu/%lu (%lu%%/%lu%%)\n",
+            (unsigned long)probes, (unsigned long)hits, (unsigned long)phase_hits,
+            percent(hits, probes), percent(phase_hits, probes));
+  fprintf(stream, "Pawn hash table collisions: %lu\n", (unsigned long)collisions);
+}
