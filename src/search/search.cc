@@ -1,0 +1,677 @@
+#include "search/search.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+
+#include "game/game.h"
+#include "search/hash.h"
+#include "util/debug.h"
+
+// Every lock and unlock of the search mutexes is traced at level 2.
+#define LOCK(m)                      \
+    do {                             \
+        DBG(2, "locking " #m);       \
+        m.lock();                    \
+        DBG(2, "locked " #m);        \
+    } while (0)
+#define UNLOCK(m)                    \
+    do {                             \
+        DBG(2, "unlocking " #m);     \
+        m.unlock();                  \
+        DBG(2, "unlocked " #m);      \
+    } while (0)
+
+static const int NULLMOVE_REDUCTION = 3;
+static const int IID_REDUCTION = 2;
+static const int FUTILITY_MARGIN = 300;
+static const int EXT_FUTILITY_MARGIN = 500;
+static const int SWING_THRESHOLD = 900;
+static const uint32_t CHECK_INTERVAL = 1000;
+
+static inline bool is_tactical(Move m)
+{
+    return m.is_capture() || m.is_enpassant() || m.is_promotion();
+}
+
+Search::Search(unsigned tree_size) : tree(tree_size) {}
+
+Search::~Search()
+{
+    if (thread)
+        stop_thread();
+}
+
+void Search::set_pawnhashtable(PawnHashTable* table)
+{
+    evaluator.set_pawnhashtable(table);
+}
+
+void Search::set_evalcache(EvaluationCache* cache)
+{
+    evaluator.set_evalcache(cache);
+}
+
+void Search::set_depthlimit(int n)
+{
+    depthlimit = (n > 0 && n < MAXDEPTH) ? n : MAXDEPTH;
+}
+
+void Search::set_param(const std::string& name, const std::string& value)
+{
+    if (name != "time")
+        return;
+    const char* s = value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = 0;
+    bool ok = *s != '\0' && *s != '-' && *s != '+' && !isspace((unsigned char)*s);
+    if (ok) {
+        v = strtoul(s, &end, 16);
+        ok = errno == 0 && end != s && *end == '\0' && v <= 0xffffffffUL;
+    }
+    if (!ok) {
+        printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
+        return;
+    }
+    param_time = (unsigned)v;
+    printf("param_time = 0x%lx\n", v);
+}
+
+// ---------------------------------------------------------------- threads
+
+void Search::start(Game g, int side)
+{
+    LOCK(start_mutex);
+    ASSERT(!thread);
+    ASSERT(game == NULL);
+    game = &g;
+    mode = MODE_TIMED;
+    myside = side;
+    stop = false;
+    main();
+    stop = false;
+    game = nullptr;
+    UNLOCK(start_mutex);
+}
+
+void Search::start_thread(const Game& g, int m, int side)
+{
+    LOCK(start_mutex);
+    if (thread) {
+        DBG(2, "thread already running");
+    } else {
+        DBG(2, "starting thread");
+        ASSERT(game == NULL);
+        game = new Game(g);
+        stop = false;
+        mode = m;
+        myside = side;
+        thread = new Thread(thread_entry);
+        thread->start(this);
+    }
+    UNLOCK(start_mutex);
+}
+
+void Search::stop_thread()
+{
+    LOCK(start_mutex);
+    if (thread) {
+        interrupt();
+        DBG(2, "waiting for thread to terminate");
+        thread->wait();
+        DBG(2, "thread has terminated");
+        delete thread;
+        thread = nullptr;
+        delete game;
+        game = nullptr;
+    } else {
+        DBG(2, "thread not running");
+    }
+    UNLOCK(start_mutex);
+}
+
+void Search::interrupt()
+{
+    DBG(2, "interrupt");
+    stop = true;
+}
+
+Move Search::get_best()
+{
+    LOCK(main_mutex);
+    Move best = tree[0]->get_best();
+    UNLOCK(main_mutex);
+    return best;
+}
+
+void Search::thread_entry(void* self)
+{
+    static_cast<Search*>(self)->thread_main();
+}
+
+int Search::thread_main()
+{
+    main();
+    return 0;
+}
+
+// ------------------------------------------------- iterative deepening
+
+void Search::reset_statistics()
+{
+    fw_nodes = q_nodes = 0;
+    beta_cutoffs = null_cutoffs = futility_prunes = ext_futility = razor_cutoffs = 0;
+    fw_moves = fw_expanded = q_moves = q_expanded = 0;
+    if (hashtable)
+        hashtable->reset_statistics();
+    evaluator.reset_statistics();
+}
+
+void Search::main()
+{
+    LOCK(main_mutex);
+
+    // Step 1: the clock.
+    if (mode != MODE_TIMED) {
+        clock = Clock();
+        clock.start();
+    } else {
+        clock = game->get_clock(game->get_side());
+    }
+
+    // Steps 2 to 4: fresh statistics, ordering tables and root.
+    next_check = CHECK_INTERVAL;
+    next_status = 0;
+    reset_statistics();
+    history[WHITE].clear();
+    history[BLACK].clear();
+    tree.clear_killers();
+    tree.set_root(game->get_current_board());
+    depth = 0;
+
+    // Steps 5 and 6: the root evaluation, never the lazy estimate.
+    Board root = tree.get_rootboard();
+    int root_score = evaluator.eval(root, -MATE_VALUE, MATE_VALUE, myside);
+    if (verbosity >= 2) {
+        printf("===================================================\n");
+        printf("Root node evaluation: %.2f\n", root_score / 100.0);
+        evaluator.print_eval(root, myside, stdout);
+        printf("---------------------------------------------------\n");
+        clock.print(stdout);
+        printf("===================================================\n");
+    } else if (verbosity >= 1) {
+        printf("Root node evaluation: %.2f\n", root_score / 100.0);
+    }
+
+    // Step 7: the time allocation of a timed search.
+    if (mode == MODE_TIMED) {
+        clock.allocate_time();
+        if ((param_time & PARAM_TIME_IN_CHECK) && root.in_check())
+            clock.allocate_more_time("in check at root node");
+        if ((param_time & PARAM_TIME_NEAR_BOOK) && book) {
+            int lb = game->last_bookmove();
+            if (lb >= 1 && lb <= 3)
+                clock.allocate_more_time("near book");
+        }
+    }
+
+    if (showthinking && !in_xboard_mode())
+        print_header();
+
+    ASSERT(tree[0]->get_movelist_size() > 0);
+
+    // Step 10: a forced move in a timed search needs no search.
+    if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
+        last_score = root_score;
+        if (showthinking) {
+            if (in_xboard_mode())
+                print_result_xboard(0, root_score, '.');
+            else if (verbosity >= 2 || elapsed_time() >= 100 || root_score >= MATE_THRESHOLD)
+                print_result_terminal(0, root_score, '.');
+        }
+    } else {
+        iterate();
+    }
+
+    elapsed = elapsed_time();
+    if (verbosity >= 1 || (showthinking && !in_xboard_mode())) {
+        print_statistics();
+        update_overall_statistics();
+        print_overall_statistics();
+    }
+
+    UNLOCK(main_mutex);
+}
+
+// The result line of an iteration, when thinking output is on.
+void Search::report(int score, char ch)
+{
+    last_score = score;
+    if (!showthinking)
+        return;
+    if (in_xboard_mode())
+        print_result_xboard(depth, score, ch);
+    else if (verbosity >= 2 || elapsed_time() >= 100 || score >= MATE_THRESHOLD)
+        print_result_terminal(depth, score, ch);
+}
+
+void Search::iterate()
+{
+    int alpha = -MATE_VALUE;
+    int beta = MATE_VALUE;
+    depth = 1;
+    if (depthlimit < 1)
+        return;
+
+    for (;;) {
+        maxply = maxqply = 0;
+        int score = search_root(depth, alpha, beta);
+        if (stop)
+            return;
+
+        // Fail low: widen downwards at once and search again.
+        if (score <= alpha && score > -MATE_THRESHOLD) {
+            report(score, '-');
+            if ((param_time & PARAM_TIME_FAIL_LOW) && mode == MODE_TIMED &&
+                clock.get_elapsed_time() > clock.get_limit() / 2)
+                clock.allocate_more_time("fail low");
+            alpha = -MATE_VALUE;
+            beta = beta + 1;
+            score = search_root(depth, alpha, beta);
+            if (stop)
+                return;
+        }
+
+        if (score >= beta && score < MATE_THRESHOLD) {
+            // Fail high: no re-search, the next depth gets an open window.
+            report(score, '+');
+            if ((param_time & PARAM_TIME_FAIL_HIGH) && mode == MODE_TIMED &&
+                clock.get_elapsed_time() > clock.get_limit() / 2)
+                clock.allocate_more_time("fail high");
+            beta = MATE_VALUE;
+            alpha = alpha - 1;
+        } else {
+            report(score, '.');
+            alpha = score - 50;
+            beta = score + 50;
+            if (abs(score) >= MATE_THRESHOLD)
+                return;
+        }
+
+        depth++;
+        if (depth > depthlimit)
+            return;
+    }
+}
+
+int Search::search_root(int depth, int alpha, int beta)
+{
+    Node& root = *tree[0];
+    unsigned moves = 0;
+    bool first = true;
+
+    for (Move move = root.first(); (uint32_t)move != 0; move = root.next()) {
+        Node& child = tree.make_move(move);
+        if (!child.board.is_legal())
+            BUG("illegal move at root node: %s", move.str().c_str());
+        if (showthinking)
+            print_thinking(depth);
+
+        int score;
+        if (first) {
+            score = -search(1, depth - 1, 0, -beta, -alpha);
+            first = false;
+        } else {
+            score = -search(1, depth - 1, 0, -alpha - 1, -alpha);
+            if (score > alpha && score < beta)
+                score = -search(1, depth - 1, 0, -beta, -alpha);
+        }
+        tree.top--;
+        if (stop)
+            return alpha;
+
+        // The next iteration searches the root moves by these scores.
+        root.movelist.scores[root.current] = score;
+        moves++;
+
+        if (score > alpha) {
+            root.best = move;
+            if (showthinking) {
+                if (in_xboard_mode()) {
+                    if (verbosity >= 2)
+                        print_result_xboard(depth, score, ' ');
+                } else if (verbosity >= 2 ||
+                           (depth >= 2 && (elapsed_time() >= 100 || score >= MATE_THRESHOLD))) {
+                    print_result_terminal(depth, score, ' ');
+                }
+            }
+            if (score >= beta) {
+                beta_cutoffs++;
+                alpha = score;
+                break;
+            }
+            alpha = score;
+        }
+    }
+
+    Move best = root.get_best();
+    history[root.board.get_side()].add(best.from(), best.to());
+    fw_moves += moves;
+    fw_expanded++;
+    if (!in_xboard_mode())
+        clear_line();
+    return alpha;
+}
+
+// ------------------------------------------------------ the recursion
+
+int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
+{
+    // Step 1: the horizon. The last node of the tree is a leaf as well, so
+    // that no path can make a move past the end of the stack.
+    if (depth < 1 || ply >= tree.last_index())
+        return quiescence_search(ply, alpha, beta);
+
+    // Step 2: draws.
+    if (is_draw())
+        return 0;
+
+    // Step 3.
+    fw_nodes++;
+    if (ply > maxply)
+        maxply = ply;
+
+    Node& node = *tree[ply];
+    const Board& board = node.board;
+
+    // Step 4: the transposition table. Lower bounds never end a node.
+    HashEntry entry;
+    if (hashtable && hashtable->probe(board, entry)) {
+        if ((int)entry.depth >= depth &&
+            (entry.type == HASH_EXACT || (entry.type == HASH_UPPER_BOUND && entry.score <= alpha))) {
+            hashtable->add_cutoff();
+            return entry.score;
+        }
+        node.hashmove = entry.move;
+    }
+
+#ifdef USE_NULLMOVE
+    // Step 5: null move; never right after a null move, in the endgame or in
+    // check. A null-move node may try one itself, so two can follow.
+    if (!tree[ply - 1]->move.is_null() &&
+        Evaluator::get_phase(board.get_material(WHITE) + board.get_material(BLACK)) != 2 && !node.in_check) {
+        tree.make_move(NULL_MOVE);
+        int score = -search(ply + 1, depth - NULLMOVE_REDUCTION, 0, -beta, -beta + 1);
+        tree.top--;
+        if (score >= beta) {
+            null_cutoffs++;
+            return beta;
+        }
+    }
+#endif
+
+#ifdef USE_IID
+    // Step 6: internal iterative deepening finds a move to try first; the
+    // node keeps the moves it generated.
+    if ((uint32_t)node.hashmove == 0 && depth > 2) {
+        search(ply, depth - IID_REDUCTION, 0, alpha, beta);
+        node.hashmove = node.best;
+    }
+#endif
+
+    // Step 7.
+    node.type = NODE_FULLWIDTH;
+    node.history = &history[board.get_side()];
+
+    // Step 8: futility, from the material balance alone.
+    bool futile = false;
+#ifdef USE_FUTILITYPRUNING
+    if (depth == 1) {
+        futile = node.material_diff + FUTILITY_MARGIN <= alpha;
+    }
+#ifdef USE_EXTENDED_FUTILITYPRUNING
+    else if (depth == 2 && node.material_diff + EXT_FUTILITY_MARGIN <= alpha) {
+        ext_futility++;
+        futile = true;
+        depth = 1;
+    }
+#endif
+#endif
+
+    // Step 9: extensions. An extended node grants none to its children.
+    int child_ext = 0;
+    if (ext != 0) {
+        depth += ext;
+    } else {
+#ifdef EXTEND_IN_CHECK
+        if (node.in_check)
+            child_ext = 1;
+#endif
+#ifdef EXTEND_RECAPTURE
+        if (ply >= 3) {
+            int m0 = tree[ply]->material_diff;
+            int m1 = tree[ply - 1]->material_diff;
+            int m2 = tree[ply - 2]->material_diff;
+            int m3 = tree[ply - 3]->material_diff;
+            if (abs(m0 + m1) >= SWING_THRESHOLD && abs(m0 - m2) >= SWING_THRESHOLD &&
+                abs(m0 + m3) >= SWING_THRESHOLD)
+                child_ext++;
+        }
+#endif
+    }
+
+    // Step 10: the moves, with PVS.
+    const int alpha0 = alpha;
+    unsigned moves = 0;
+    bool first = true;
+    bool cutoff = false;
+    int result = 0;
+    for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
+        Node& child = tree.make_move(move);
+        if (!child.board.is_legal()) {
+            tree.top--;
+            continue;
+        }
+        moves++;
+        if (futile && !node.in_check && !child.in_check && !is_tactical(move)) {
+            futility_prunes++;
+            tree.top--;
+            continue;
+        }
+
+        int score;
+#ifdef USE_PVS
+        if (first) {
+            score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
+            first = false;
+        } else {
+            score = -search(ply + 1, depth - 1, child_ext, -alpha - 1, -alpha);
+            if (score > alpha && score < beta)
+                score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
+        }
+#else
+        score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
+#endif
+        tree.top--;
+
+        if (fw_nodes >= next_check) {
+            check_time();
+            next_check = fw_nodes + CHECK_INTERVAL;
+        }
+        if (stop)
+            return alpha;
+
+        if (score > alpha) {
+            alpha = score;
+            node.best = move;
+            if (score >= beta) {
+                beta_cutoffs++;
+                result = score;
+                cutoff = true;
+                break;
+            }
+        }
+    }
+    (void)first;
+
+    // Step 11: mate and stalemate; pruned moves count as legal.
+    if (!cutoff) {
+        result = alpha;
+        if (moves == 0)
+            result = node.in_check ? (int)ply - MATE_VALUE : 0;
+    }
+
+    // Step 12: mate scores never enter the table.
+    if (hashtable && result >= -STORABLE_BOUND && result <= STORABLE_BOUND) {
+        HashEntry e;
+        e.key = board.get_hashkey();
+        e.type = (result > alpha0 && result < beta) ? HASH_EXACT
+                 : (result <= alpha0)               ? HASH_UPPER_BOUND
+                                                    : HASH_LOWER_BOUND;
+        e.depth = (uint16_t)depth;
+        e.score = result;
+        e.move = node.best;
+        hashtable->put(e);
+    }
+
+    // Step 13: history and killers.
+    Move best = node.best;
+    if ((uint32_t)best != 0) {
+#ifdef USE_HISTORY
+        history[board.get_side()].add(best.from(), best.to());
+#endif
+#ifdef USE_KILLER
+        if (best != node.hashmove && !is_tactical(best))
+            node.add_killer(best);
+#endif
+    }
+
+    // Step 14.
+    fw_moves += moves;
+    fw_expanded++;
+    return result;
+}
+
+int Search::quiescence_search(unsigned ply, int alpha, int beta)
+{
+    q_nodes++;
+    if (ply > maxqply)
+        maxqply = ply;
+
+    Node& node = *tree[ply];
+    const Board& board = node.board;
+
+    // Step 2: the table, without a depth test.
+    HashEntry entry;
+    if (hashtable && hashtable->probe(board, entry)) {
+        if (entry.type == HASH_EXACT || entry.type == HASH_QUIESCENCE ||
+            (entry.type == HASH_UPPER_BOUND && entry.score <= alpha)) {
+            hashtable->add_cutoff();
+            return entry.score;
+        }
+    }
+
+    // Steps 3 to 5: stand pat.
+    int stand_pat = evaluator.eval(board, alpha, beta, myside);
+    if (stand_pat >= beta)
+        return stand_pat;
+    int best = alpha > stand_pat ? alpha : stand_pat;
+
+    // Step 6: the last node makes no move.
+    if (ply >= tree.last_index()) {
+        WARN("reached maximum tree depth: %d", (int)ply);
+        return stand_pat;
+    }
+
+    // Step 7: captures and promotions; every evasion in check.
+    node.type = NODE_QUIESCENCE;
+    node.hashmove = Move();
+    unsigned moves = 0;
+    for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
+        Node& child = tree.make_move(move);
+        if (!child.board.is_legal()) {
+            tree.top--;
+            continue;
+        }
+        int score = -quiescence_search(ply + 1, -beta, -best);
+        tree.top--;
+        moves++;
+        if (score > best) {
+            node.best = move;
+            if (score >= beta) {
+                beta_cutoffs++;
+                best = score;
+                break;
+            }
+            best = score;
+        }
+    }
+
+    // Step 8: only a mate is recognised here.
+    if (moves == 0 && node.in_check)
+        best = (int)ply - MATE_VALUE;
+
+    // Step 9.
+    if (hashtable && best >= -STORABLE_BOUND && best <= STORABLE_BOUND) {
+        HashEntry e;
+        e.key = board.get_hashkey();
+        e.type = HASH_QUIESCENCE;
+        e.depth = 0;
+        e.score = best;
+        e.move = node.best;
+        hashtable->put(e);
+    }
+
+    q_moves += moves;
+    q_expanded++;
+    return best;
+}
+
+bool Search::is_draw()
+{
+    const Board& b = tree[tree.top]->board;
+
+    // Fifty-move rule.
+    if (b.get_halfmoves() >= 100)
+        return true;
+
+    // Insufficient material: with no pawn on the board a side needs at
+    // least a rook's worth, two knights excepted.
+    int mw = b.get_material(WHITE);
+    int mb = b.get_material(BLACK);
+    if (mw == 0 && mb == 0)
+        return true;
+    if (!b.get_pawns(WHITE) && !b.get_pawns(BLACK)) {
+        bool white_can_win = mw >= 500 && !(mw == 600 && b.get_knights(WHITE).popcnt() == 2);
+        bool black_can_win = mb >= 500 && !(mb == 600 && b.get_knights(BLACK).popcnt() == 2);
+        if (!white_can_win && !black_can_win)
+            return true;
+    }
+
+    // Repetition inside the tree: once is enough.
+    uint64_t key = b.get_hashkey();
+    for (int i = (int)tree.top - 1; i >= 0; i--)
+        if (tree[i]->hashkey == key)
+            return true;
+
+    // Repetition with the game since its last irreversible move; only
+    // positions with the same side to move can match.
+    int n = game->get_nr_hashkeys();
+    if (n > 0) {
+        int i = game->get_history().back().get_board().get_side() == b.get_side() ? 0 : 1;
+        for (; i < n; i += 2)
+            if (game->get_hashkey(i) == key)
+                return true;
+    }
+    return false;
+}
+
+void Search::check_time()
+{
+    if (mode == MODE_TIMED && clock.timeout())
+        stop = true;
+    if (showthinking && clock.get_elapsed_time() >= next_status)
+        print_thinking(depth);
+}
