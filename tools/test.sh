@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# test.sh: builds and runs every test three times: the Release build (build/),
+# the address + undefined-behaviour sanitizer build (build-asan/) and the
+# thread sanitizer build (build-tsan/). Prints the counts of each and exits
+# non-zero when anything fails. TARNWICK_TEST_BUILDS="release asan" picks a
+# subset; JOBS overrides the parallelism.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root" || exit 1
+"$root/tools/deps.sh" || exit 1
+jobs=${JOBS:-$(nproc)}
+builds=${TARNWICK_TEST_BUILDS:-release asan tsan}
+
+# Sanitizers stop at the first report; libgomp is not instrumented for TSan.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan.supp}
+
+summary=()
+status=0
+for b in $builds; do
+  case $b in
+    release) dir=build; args=(-DCMAKE_BUILD_TYPE=Release -DTARNWICK_SANITIZE=) ;;
+    asan) dir=build-asan; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_SANITIZE=address) ;;
+    tsan) dir=build-tsan; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_SANITIZE=thread) ;;
+    *) echo "unknown build: $b" >&2; exit 2 ;;
+  esac
+  echo "=== $b build ($dir)"
+  start=$(date +%s)
+  if ! cmake -S . -B "$dir" "${args[@]}" >"$dir.configure.log" 2>&1; then
+    cat "$dir.configure.log"
+    summary+=("$b: configure FAILED")
+    status=1
+    continue
+  fi
+  if ! cmake --build "$dir" -j"$jobs" >"$dir.build.log" 2>&1; then
+    tail -50 "$dir.build.log"
+    summary+=("$b: build FAILED (see $dir.build.log)")
+    status=1
+    continue
+  fi
+  ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 600 >"$dir.test.log" 2>&1
+  rc=$?
+  grep -E '^[0-9]+% tests passed' "$dir.test.log" || true
+  if [ $rc -ne 0 ]; then
+    sed -n '/The following tests FAILED/,$p' "$dir.test.log"
+    status=1
+  fi
+  line=$(grep -E '^[0-9]+% tests passed' "$dir.test.log" | tail -1)
+  summary+=("$b: ${line:-no test summary (ctest status $rc)} [$(( $(date +%s) - start ))s]")
+done
+
+echo
+echo "=== Summary"
+for s in "${summary[@]}"; do echo "$s"; done
+[ $status -eq 0 ] && echo "All tests passed." || echo "FAILURES (logs: build*.test.log)"
+exit $status
