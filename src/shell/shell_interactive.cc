@@ -8,4 +8,214 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "board/move.h"
+#include "board/movelist.h"
+#include "eval/eval.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "game/game.h"
+#include "game/pgn.h"
+#include "search/clock.h"
+#include "search/hash.h"
+#include "search/search.h"
 #include "util/util.h"
+
+namespace {
+
+const char* const DASHES = "--------------------------------------------------\n";
+
+// SANs of a move list, a tab after each, seven to a line.
+void print_movelist(const Board& board, const Movelist& list) {
+  unsigned n = list.size();
+  for (unsigned i = 0; i < n; i++) {
+    printf("%s\t", list[i].san(board).c_str());
+    if (i % 7 == 6) printf("\n");
+  }
+  if (n % 7 != 0) printf("\n");
+}
+
+}  // namespace
+
+void Shell::cmd_show() {
+  if (!check_args(1)) return;
+  const std::string& what = tokens[1];
+  Board board = game->get_board();
+  if (what == "board") {
+    board.print(stdout, Move());
+  } else if (what == "fen") {
+    printf("%s\n", board.get_fen().c_str());
+  } else if (what == "moves" || what == "captures" || what == "noncaptures" || what == "escapes") {
+    Movelist list;
+    if (what == "moves") board.generate_moves(list, true);
+    else if (what == "captures") board.generate_captures(list, true);
+    else if (what == "noncaptures") board.generate_noncaptures(list);
+    else board.generate_escapes(list);
+    list.filter_illegal(board);
+    print_movelist(board, list);
+  } else if (what == "eval") {
+    Evaluator evaluator;
+    printf("Symmetric evaluation:\n");
+    evaluator.print_eval(board, -1, stdout);
+    printf("%s", DASHES);
+    printf("Evaluation if I would play white:\n");
+    evaluator.print_eval(board, 0, stdout);
+    printf("%s", DASHES);
+    printf("Evaluation if I would play black:\n");
+    evaluator.print_eval(board, 1, stdout);
+  } else if (what == "clocks") {
+    printf("[White]\n");
+    game->get_clock(0).print(stdout);
+    printf("\n[Black]\n");
+    game->get_clock(1).print(stdout);
+  } else if (what == "game") {
+    game->print(stdout);
+  } else if (what == "pgn") {
+    game->write_pgn(stdout);
+  } else {
+    printf("Usage: show {board|fen}\n"
+           "       show {moves|captures|noncaptures|escapes}\n"
+           "       show eval\n"
+           "       show clocks\n"
+           "       show game\n"
+           "       show pgn\n");
+  }
+}
+
+// One pass over a file of test positions. A line whose position does not
+// parse, or whose side to move has no legal move, is outside input like any
+// other: it is reported and skipped, and the run goes on.
+void Shell::cmd_solve() {
+  if (!check_args(1)) return;
+  stop_background_search();
+  const char* name = tokens[1].c_str();
+  FILE* fp = fopen(name, "r");
+  if (fp == nullptr) {
+    printf("Cannot open %s: %s\n", name, strerror(errno));
+    return;
+  }
+  log("solve: %s\n", name);
+
+  int correct = 0, incorrect = 0, skipped = 0;
+  char buf[1024];
+  while (fgets(buf, sizeof(buf), fp) != nullptr) {
+    printf("%s", DASHES);
+    EPD epd(buf);
+    std::string id = epd.get1("id");
+    std::string fen = epd.get_fen();
+    printf("[%s] %s\n", id.c_str(), fen.c_str());
+
+    Board board;
+    if (!board.parse_fen(fen)) {
+      printf("Illegal position, skipping.\n");
+      skipped++;
+      continue;
+    }
+    printf("\n");
+    board.print_small(stdout);
+    printf("\n");
+
+    std::vector<std::string> bm = epd.get("bm");
+    if (bm.empty()) {
+      printf("No best move associated to this position, skipping.\n");
+      skipped++;
+      continue;
+    }
+    // The search needs a move to choose from.
+    if (board.is_mate() || board.is_stalemate()) {
+      printf("No legal move in this position (%s), skipping.\n",
+             board.is_mate() ? "checkmate" : "stalemate");
+      skipped++;
+      continue;
+    }
+
+    printf("Best move:");
+    for (const std::string& m : bm) printf(" %s", m.c_str());
+    printf("\n");
+
+    if (hashtable != nullptr) {
+      printf("Clearing hash table.\n");
+      hashtable->clear();
+    }
+    if (pawnhashtable != nullptr) {
+      printf("Clearing pawn hash table.\n");
+      pawnhashtable->clear();
+    }
+    if (evalcache != nullptr) {
+      printf("Clearing evaluation cache.\n");
+      evalcache->clear();
+    }
+
+    printf("Thinking...\n");
+    // The time per position follows the shell's time control.
+    Clock clock = game->get_clock(board.get_side());
+    Game position(board, clock, clock);
+    position.start();
+    search->start(position, -1);
+    Move best = search->get_best();
+    std::string san = best.san(board);
+
+    bool ok = false;
+    for (const std::string& m : bm) {
+      if (m == san) {
+        ok = true;
+        break;
+      }
+    }
+    if (ok) correct++;
+    else incorrect++;
+    const char* verdict = ok ? "correct" : "incorrect";
+    printf("My move: %s (%s)\n", san.c_str(), verdict);
+    log("position: %s\tmove: %s\t(%s)\n", id.c_str(), san.c_str(), verdict);
+    int searched = correct + incorrect;
+    printf("Correct: %d of %d (%d%%), skipped: %d\n", correct, searched, 100 * correct / searched,
+           skipped);
+  }
+  log("solve finished: correct %d/%d\n", correct, correct + incorrect);
+  fclose(fp);
+}
+
+void Shell::cmd_loadgame() {
+  if (!check_args(1)) return;
+  const char* name = tokens[1].c_str();
+  FILE* fp = fopen(name, "r");
+  if (fp == nullptr) {
+    fprintf(stderr, "Cannot open %s for reading: %s\n", name, strerror(errno));
+    return;
+  }
+  PGN pgn;
+  pgn.parse(fp);  // a game that fails part-way keeps the moves read before
+  fclose(fp);
+
+  // Without a tag section the reader leaves an empty board, which no game
+  // can be played on: keep the current game.
+  Board opening = pgn.get_opening();
+  if (!opening.is_valid()) {
+    printf("No game found in %s.\n", name);
+    return;
+  }
+  Game loaded(opening, Clock(), Clock());
+  // set_board decides the result of the start position, so a loaded mate
+  // or stalemate without moves is already over.
+  loaded.set_board(opening);
+  for (Move move : pgn.get_moves()) loaded.make_move(move, MoveAttributes(false, false));
+
+  printf("--- begin read game ---\n");
+  loaded.write_pgn(stdout);
+  printf("--- end read game ---\n");
+
+  stop_background_search();
+  *game = loaded;
+}
+
+void Shell::cmd_savegame() {
+  if (!check_args(1)) return;
+  const char* name = tokens[1].c_str();
+  FILE* fp = fopen(name, "w");
+  if (fp == nullptr) {
+    fprintf(stderr, "Cannot open %s for writing: %s\n", name, strerror(errno));
+    return;
+  }
+  game->write_pgn(fp);
+  fclose(fp);
+}
