@@ -43,6 +43,13 @@ public:
     Clock(int moves, int secs, int inc);
 
     void start();
+    // A running clock counts afresh from now; the time before is not charged.
+    void restart() {
+        if (running) {
+            running = false;
+            start();
+        }
+    }
     void update();
     // Stops the clock and settles the remaining time by mode; returns the
     // time used for this move.

@@ -1,0 +1,381 @@
+// Move flow, engine control and the xboard protocol commands of the shell.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "board/move.h"
+#include "game/book.h"
+#include "game/game.h"
+#include "search/clock.h"
+#include "search/search.h"
+#include "shell/shell.h"
+#include "util/util.h"
+
+namespace {
+
+// The clocks keep centiseconds in 32 bits; larger settings are refused
+// rather than left to wrap around.
+constexpr long long MAX_CLOCK_SECONDS = INT32_MAX / 100;
+
+// A whole word as a decimal integer, as sscanf("%d") would read it but
+// without undefined behaviour on overflow: false when no number starts the
+// word or it is out of range.
+bool read_int(const char* s, long long& value) {
+    char* end;
+    errno = 0;
+    long long v = strtoll(s, &end, 10);
+    if (end == s || errno == ERANGE) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Moves from the user, the interface, the book and the search
+
+void Shell::handle_move(const std::string& word) {
+    // Step 1: nothing can be played in a finished game.
+    if (game->get_result() != RESULT_OPEN) {
+        atomic_printf("Illegal move (game over): %s\n", word.c_str());
+        return;
+    }
+    // Step 2: the engine's side is not the user's to move.
+    if (game->get_side() == engine_side) {
+        atomic_printf("Illegal move (it's my turn): %s\n", word.c_str());
+        return;
+    }
+    // Step 3: coordinate text or any SAN form of a legal move.
+    Board board = game->get_board();
+    Move move = board.parse_move(word);
+    if (move == Move()) {
+        // A running background search goes on: nothing changed.
+        atomic_printf("Illegal move: %s\n", word.c_str());
+        return;
+    }
+    stop_background_search();
+    user_move(move);
+}
+
+void Shell::user_move(Move move) {
+    Board board = game->get_board();
+    if (!move.is_valid(board)) BUG("user_move() called with invalid move: %s", move.str().c_str());
+    if (!move.is_legal(board)) BUG("user_move() called with illegal move: %s", move.str().c_str());
+    std::string san = move.san(board, 0);
+
+    game->make_move(move, MoveAttributes(false, false));
+
+    if (!xboard) {
+        printf("\n");
+        game->get_board().print(stdout, move);
+        printf("\nYour move was: %s\n\n", san.c_str());
+    }
+    DBG(1, "user move: %s", san.c_str());
+    DBG(1, "result = %d", game->get_result());
+    if (game->get_result() != RESULT_OPEN) print_result();
+}
+
+void Shell::engine_move() {
+    // Search::start insists that no background search exists; every
+    // command that hands the move to the engine stops it, but a missed
+    // path must not end the program.
+    stop_background_search();
+
+    if (!xboard) printf("Thinking...\n");
+
+    // Step 2: charge the engine only from the moment it is asked, so time
+    // spent in force mode or before "go" is not counted against it.
+    int side = game->get_side();
+    Clock clock = game->get_clock(side);
+    if (clock.is_running()) {
+        clock.restart();
+        game->set_clock(side, clock);
+    }
+    game->start();
+
+    // Step 3-5: the book first, then a synchronous search.
+    Board board = game->get_board();
+    Move move;
+    bool bookmove = false;
+    BookEntry entry;
+    if (book != nullptr && book->lookup(board, entry)) {
+        move = entry.choose();
+        bookmove = true;
+        if (!move.is_valid(board)) BUG("book returned invalid move: %s", move.str().c_str());
+        if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());
+    } else {
+        DBG(1, "starting search...");
+        search->start(*game, engine_side);
+        DBG(1, "search terminated");
+        move = search->get_best();
+        if (!move.is_valid(board)) BUG("search returned invalid move: %s", move.str().c_str());
+        if (!move.is_legal(board)) BUG("search returned illegal move: %s", move.str().c_str());
+    }
+
+    // Step 6-10: play it and tell.
+    std::string san = move.san(board, 0);
+    game->make_move(move, MoveAttributes(true, bookmove));
+    if (xboard) {
+        atomic_printf("move %s\n", move.str().c_str());
+    } else {
+        printf("\n");
+        game->get_board().print(stdout, move);
+        printf("\nMy move is: %s\n\n", san.c_str());
+    }
+    DBG(1, "engine move: %s", san.c_str());
+    DBG(1, "result = %d", game->get_result());
+    if (game->get_result() != RESULT_OPEN) print_result();
+}
+
+void Shell::print_result() {
+    atomic_printf("%s {%s}\n", game->get_result_str().c_str(), game->get_result_comment().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Playing modes
+
+void Shell::cmd_new() {
+    stop_background_search();
+    if (!game->set_board(INITIAL_FEN)) BUG("Failed to set up standard opening position");
+    if (!analyze) {
+        force = false;
+        engine_side = BLACK;
+    }
+}
+
+void Shell::cmd_force() {
+    stop_background_search();
+    force = true;
+    playboth = false;
+    engine_side = -1;
+}
+
+void Shell::cmd_go() {
+    stop_background_search();
+    force = false;
+    playboth = false;
+    engine_side = game->get_side();
+}
+
+void Shell::cmd_playboth() {
+    stop_background_search();
+    playboth = true;
+    force = false;
+}
+
+void Shell::cmd_analyze() {
+    cmd_force();
+    cmd_post();
+    analyze = true;
+}
+
+void Shell::cmd_exit() {
+    stop_background_search();
+    analyze = false;
+}
+
+// Switching pondering on keeps a running search: the main loop starts the
+// pondering search itself when the opponent is to move.
+void Shell::cmd_hard() { ponder = true; }
+
+void Shell::cmd_easy() {
+    stop_background_search();
+    ponder = false;
+}
+
+// The thinking switch is read by a running search at its next line.
+void Shell::cmd_post() {
+    post = true;
+    search->set_showthinking(true);
+}
+
+void Shell::cmd_nopost() {
+    post = false;
+    search->set_showthinking(false);
+}
+
+// ---------------------------------------------------------------------------
+// Walking through the game
+
+void Shell::cmd_undo() {
+    stop_background_search();
+    if (tokens.size() == 2 && tokens[1] == "all") {
+        while (game->undo_move()) {
+        }
+        return;
+    }
+    if (!game->undo_move() && !xboard) printf("No move to be undone.\n");
+}
+
+void Shell::cmd_remove() {
+    stop_background_search();
+    game->undo_move();
+    game->undo_move();
+}
+
+void Shell::cmd_redo() {
+    stop_background_search();
+    Move last;
+    if (tokens.size() == 2 && tokens[1] == "all") {
+        for (Move m = game->redo_move(); m != Move(); m = game->redo_move()) last = m;
+    } else {
+        last = game->redo_move();
+    }
+    if (last != Move()) {
+        if (xboard) return;
+        game->get_board().print(stdout, last);
+        if (game->get_result() != RESULT_OPEN) print_result();
+    } else if (!xboard) {
+        printf("No move to be redone.\n");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Protocol
+
+void Shell::cmd_xboard() { set_xboard(true); }
+
+void Shell::cmd_protover() {
+    if (!check_args(1)) return;
+    std::string line = "feature";
+    line += " myname=\"" + myname + "\"";
+    line += " variants=\"normal\"";
+    line += " ping=1 setboard=1 time=1 sigint=0 colors=0";
+    line += " analyze=1";
+    line += " name=1";
+    line += " done=1\n";
+    atomic_printf("%s", line.c_str());
+}
+
+void Shell::cmd_accepted() {
+    if (!xboard) printf("yeah!\n");
+}
+
+void Shell::cmd_rejected() {
+    if (!check_args(1)) return;
+    atomic_printf("tellusererror Feature `%s' was rejected, expect problems\n", tokens[1].c_str());
+}
+
+void Shell::cmd_variant() {
+    if (!check_args(1)) return;
+    atomic_printf("Error (variant not supported): %s\n", tokens[1].c_str());
+}
+
+void Shell::cmd_level() {
+    if (!check_args(3)) return;
+    const char* mps_word = tokens[1].c_str();
+    const char* base_word = tokens[2].c_str();
+    const char* inc_word = tokens[3].c_str();
+
+    // Step 1-3: moves per control, base time as "min:sec" or "min", and
+    // the increment in whole seconds ("0.1" reads as 0).
+    long long mps, minutes, seconds = 0, inc;
+    if (!read_int(mps_word, mps)) mps = -1;
+    char* end;
+    errno = 0;
+    minutes = strtoll(base_word, &end, 10);
+    if (end == base_word || errno == ERANGE) {
+        minutes = -1;
+    } else if (*end == ':') {
+        const char* sec_word = end + 1;
+        char* end2;
+        long long sec = strtoll(sec_word, &end2, 10);
+        if (end2 != sec_word && errno != ERANGE) seconds = sec;
+    }
+    if (!read_int(inc_word, inc)) inc = -1;
+
+    // Step 4: refuse what no clock can hold.
+    long long total = minutes * 60 + seconds;
+    if (minutes < -1 || minutes > MAX_CLOCK_SECONDS || seconds < -MAX_CLOCK_SECONDS ||
+        seconds > MAX_CLOCK_SECONDS) {
+        total = 0;
+    }
+    if (mps < 0 || mps > INT_MAX || total <= 0 || total > MAX_CLOCK_SECONDS || inc < 0 ||
+        inc > MAX_CLOCK_SECONDS) {
+        atomic_printf("Illegal argument to command `level': %s %s %s\n", mps_word, base_word, inc_word);
+        return;
+    }
+
+    // Step 5-6: one clock for both sides.
+    Clock clock((int)mps, (int)total, (int)inc);
+    game->set_clocks(clock, clock);
+}
+
+void Shell::cmd_st() {
+    if (!check_args(1)) return;
+    long long secs;
+    if (!read_int(tokens[1].c_str(), secs)) secs = 0;
+    if (secs <= 0 || secs > MAX_CLOCK_SECONDS) {
+        atomic_printf("Illegal time value.\n");
+        return;
+    }
+    Clock clock((int)secs);
+    game->set_clocks(clock, clock);
+}
+
+void Shell::cmd_sd() {
+    if (!check_args(1)) return;
+    long long value;
+    if (!read_int(tokens[1].c_str(), value)) value = 0;
+    unsigned depth = (unsigned)value;
+    if (depth != 0) atomic_printf("Search depth limited to %u ply.\n", depth);
+    else atomic_printf("Unlimited search depth.\n");
+    // Values outside 1..899, "-1" included, leave the search unlimited.
+    search->set_depthlimit(depth < MAXDEPTH ? (int)depth : 0);
+}
+
+// "time" and "otim" set the remaining time of one clock in centiseconds; a
+// running background search keeps its own copy of the game.
+static void set_remaining(Shell& shell, int side, const char* command) {
+    const char* word = shell.tokens[1].c_str();
+    unsigned value;
+    if (sscanf(word, "%u", &value) != 1) {
+        atomic_printf("Illegal argument to command '%s': %s\n", command, word);
+        return;
+    }
+    if (shell.engine_side == -1) return;
+    Clock clock = shell.game->get_clock(side);
+    clock.set_remaining((int32_t)value);
+    shell.game->set_clock(side, clock);
+}
+
+void Shell::cmd_time() {
+    if (!check_args(1)) return;
+    set_remaining(*this, engine_side, "time");
+}
+
+void Shell::cmd_otim() {
+    if (!check_args(1)) return;
+    set_remaining(*this, engine_side ^ 1, "otim");
+}
+
+void Shell::cmd_ping() {
+    if (!check_args(1)) return;
+    atomic_printf("pong %s\n", tokens[1].c_str());
+}
+
+void Shell::cmd_setboard() {
+    stop_background_search();
+    if (!check_args(6)) return;
+    std::string fen = tokens[1];
+    for (int i = 2; i <= 6; i++) fen += " " + tokens[i];
+    if (game->set_board(fen)) {
+        print_result();
+    } else if (xboard) {
+        atomic_printf("tellusererror Illegal position\n");
+    } else {
+        atomic_printf("Error (illegal position): %s\n", fen.c_str());
+    }
+}
+
+void Shell::cmd_bk() {
+    Board board = game->get_board();
+    BookEntry entry;
+    if (book != nullptr && book->lookup(board, entry)) entry.print(board);
+    else atomic_printf(" Nothing found in book\n");
+    atomic_printf("\n");
+}

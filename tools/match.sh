@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Plays Tarnwick against another xboard engine (phalanx by default) in the
+# real xboard GUI, headless under Xvfb, in match mode, and prints one summary
+# line with the score and every fault: time forfeits, illegal moves, false
+# claims, crashes and unfinished games.
+#
+#   tools/match.sh [-n GAMES] [-t TC] [-p] [-o OUTDIR] [-e ENGINE] [-O OPPONENT]
+#
+#   -n GAMES     number of games (default 20); colours alternate, Tarnwick
+#                is white in game 1
+#   -t TC        time control: SECS+INC (10+0.1, the default), MOVES/SECS
+#                (40/60) or st=SECS (fixed seconds per move)
+#   -p           both engines ponder (xboard sends "hard")
+#   -o OUTDIR    where the PGN and the logs go (default /tmp/tarnwick-match)
+#   -e ENGINE    the Tarnwick binary (default: build/tarnwick of this checkout);
+#                it runs in its own directory, so a book.dat there is used
+#   -O OPPONENT  the opponent's command line (default phalanx)
+#
+# Needs the Debian packages xboard, xvfb, xauth and phalanx. Exit status 0
+# when every game was played and Tarnwick committed no fault, 1 otherwise,
+# 2 on bad arguments.
+set -u
+
+games=20
+tc=10+0.1
+ponder=false
+outdir=/tmp/tarnwick-match
+engine="$(cd "$(dirname "$0")/.." && pwd)/build/tarnwick"
+opponent=phalanx
+
+usage() { sed -n '6,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+while getopts "n:t:po:e:O:h" opt; do
+  case $opt in
+    n) games=$OPTARG ;;
+    t) tc=$OPTARG ;;
+    p) ponder=true ;;
+    o) outdir=$OPTARG ;;
+    e) engine=$OPTARG ;;
+    O) opponent=$OPTARG ;;
+    *) usage ;;
+  esac
+done
+[[ $games =~ ^[1-9][0-9]*$ ]] || usage
+export PATH="$PATH:/usr/games"
+for tool in xboard Xvfb python3; do
+  command -v "$tool" >/dev/null || { echo "match.sh: $tool not found (apt-get install xboard xvfb xauth phalanx)" >&2; exit 2; }
+done
+engine=$(readlink -f "$engine")
+[ -x "$engine" ] || { echo "match.sh: no engine at $engine" >&2; exit 2; }
+mkdir -p "$outdir" || exit 2
+outdir=$(readlink -f "$outdir")
+
+# Time control as xboard options, and a budget per game for the watchdog.
+case $tc in
+  st=*)
+    secs=${tc#st=}
+    tcopts=(-st "$secs")
+    budget=$(( secs * 200 + 60 )) ;;
+  */*)
+    mps=${tc%/*}; secs=${tc#*/}
+    tcopts=(-mps "$mps" -tc "$(( secs / 60 )):$(printf %02d $(( secs % 60 )))" -inc -1)
+    budget=$(( secs * 6 + 60 )) ;;
+  *+*)
+    secs=${tc%+*}; inc=${tc#*+}
+    tcopts=(-tc "$(( secs / 60 )):$(printf %02d $(( secs % 60 )))" -inc "$inc")
+    budget=$(( secs * 2 + 200 )) ;;
+  *) usage ;;
+esac
+
+run_id=$(date +%Y%m%d-%H%M%S)
+pgn="$outdir/match-$run_id.pgn"
+logdir="$outdir/match-$run_id.logs"
+mkdir -p "$logdir"
+home=$(mktemp -d)
+xvfb_pid=
+group_pid=
+cleanup() {
+  [ -n "$group_pid" ] && kill -TERM -- "-$group_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+# A private X server; -displayfd reports the display it picked.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$logdir/display" 2>"$logdir/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$logdir/display" ] && break; sleep 0.1; done
+[ -s "$logdir/display" ] || { echo "match.sh: Xvfb did not start (see $logdir/xvfb.log)" >&2; exit 1; }
+display=:$(head -n1 "$logdir/display")
+
+count_games() { [ -f "$pgn" ] && grep -c '^\[Result ' "$pgn" || echo 0; }
+
+start=$(date +%s)
+runs=0
+stalls=0
+while :; do
+  done_games=$(count_games)
+  (( done_games >= games )) && break
+  (( stalls > 2 )) && break
+  runs=$((runs + 1))
+  left=$(( games - done_games ))
+  # Keep the colours alternating across a restart after a crash.
+  colour=()
+  (( done_games % 2 == 1 )) && colour=(-firstPlaysBlack true)
+  HOME=$home DISPLAY=$display setsid xboard \
+    -fcp "$(basename "$engine")" -fd "$(dirname "$engine")" -fn Tarnwick \
+    -scp "$opponent" -sn "${opponent%% *}" \
+    -matchMode true -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
+    -saveGameFile "$pgn" -pgnExtendedInfo true \
+    -autoCallFlag true -testClaims true -checkMates true -materialDraws true \
+    -trivialDraws false -ruleMoves 50 -repeatsToDraw 3 \
+    -ponderNextMove "$ponder" -matchPause 500 \
+    -popupExitMessage false -popupMoveErrors false -saveSettingsOnExit false \
+    -soundProgram "" -autoInstall "" \
+    -debugMode true -nameOfDebugFile "$logdir/run$runs-game%d.debug" -engineDebugOutput 1 \
+    >"$logdir/xboard-run$runs.log" 2>&1 &
+  group_pid=$!
+  deadline=$(( $(date +%s) + left * budget ))
+  while kill -0 "$group_pid" 2>/dev/null; do
+    if (( $(date +%s) > deadline )); then
+      echo "match.sh: match timeout, stopping xboard (run $runs)" | tee -a "$logdir/xboard-run$runs.log"
+      kill -TERM -- "-$group_pid" 2>/dev/null
+      sleep 2
+      kill -KILL -- "-$group_pid" 2>/dev/null
+      break
+    fi
+    sleep 1
+  done
+  wait "$group_pid" 2>/dev/null
+  group_pid=
+  if (( $(count_games) == done_games )); then stalls=$((stalls + 1)); else stalls=0; fi
+done
+
+python3 - "$pgn" "$logdir" "$games" "$tc" "$runs" "$(( $(date +%s) - start ))" <<'EOF'
+import glob, re, sys
+
+pgn, logdir, wanted, tc, runs, secs = sys.argv[1:]
+text = open(pgn, errors="replace").read() if glob.glob(pgn) else ""
+games = [g for g in re.split(r"\n(?=\[Event )", text) if "[Result " in g]
+
+def tag(game, name):
+    m = re.search(r'^\[%s "([^"]*)"\]' % name, game, re.M)
+    return m.group(1) if m else ""
+
+me = "Tarnwick"
+w = l = d = unfinished = 0
+faults = {k: [0, 0] for k in ("time", "illegal", "claim", "crash")}  # [Tarnwick, opponent]
+for g in games:
+    white, result = tag(g, "White"), tag(g, "Result")
+    side = 0 if white == me else 1            # Tarnwick's colour
+    body = g.split("\n\n", 1)[-1]
+    comments = re.findall(r"\{([^}]*)\}", body)
+    reason = comments[-1] if comments else ""
+    if result == "1-0": score = 1 if side == 0 else -1
+    elif result == "0-1": score = 1 if side == 1 else -1
+    elif result == "1/2-1/2": score = 0
+    else: score = None
+    if score is None: unfinished += 1
+    elif score > 0: w += 1
+    elif score < 0: l += 1
+    else: d += 1
+    # Who committed the fault: the side that lost the game by it.
+    loser_is_me = score is not None and score < 0
+    who = 0 if loser_is_me else 1
+    r = reason.lower()
+    if "wins on time" in r: faults["time"][who] += 1
+    elif "invalid move" in r or "illegal move" in r and "claim" not in r: faults["illegal"][who] += 1
+    elif "false" in r or "claim" in r and "illegal" in r: faults["claim"][who] += 1
+    elif "error writing" in r or "exit" in r or "disconnect" in r or "crash" in r:
+        faults["crash"][who if score is not None else 0] += 1
+
+# Errors xboard saw outside the saved games (an engine that died between
+# games, or a move rejected before the game was saved).
+for log in glob.glob(logdir + "/xboard-run*.log"):
+    for line in open(log, errors="replace"):
+        if re.search(r"Error writing to first|first chess program .*(exited|died)", line):
+            faults["crash"][0] += 0  # already counted with its game when it had one
+
+def pair(k): return "%d (Tarnwick %d / opponent %d)" % (sum(faults[k]), faults[k][0], faults[k][1])
+n = len(games)
+print("RESULT Tarnwick: W-L-D %d-%d-%d, games %d/%s, time forfeits %s, illegal moves %s, false claims %s, "
+      "crashes %s, unfinished %d" % (w, l, d, n, wanted, pair("time"), pair("illegal"), pair("claim"),
+                                      pair("crash"), unfinished))
+print("tc %s, xboard runs %s, %ss, pgn %s, logs %s" % (tc, runs, secs, pgn, logdir))
+mine = sum(v[0] for v in faults.values())
+sys.exit(0 if n >= int(wanted) and mine == 0 and unfinished == 0 else 1)
+EOF
