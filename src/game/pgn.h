@@ -30,9 +30,10 @@ public:
     // the next line that begins with "[".
     bool parse(FILE *fp);
 
-    // The next movetext token, read a character at a time into buf (at most
-    // size - 1 characters are kept; size must be at least 2): "1.e4" gives "1." and "e4"; a comment
-    // "{...}" is one token with its line breaks made spaces. Empty at the
+    // The next movetext token, read a character at a time into buf, which
+    // keeps at most size - 1 characters (size >= 2): "1.e4" gives "1." and
+    // "e4"; a comment "{...}" is one token with its line breaks made spaces,
+    // and a comment too long for buf is still read to its end. Empty at the
     // end of the stream.
     static std::string get_movetext_token(FILE *fp, char *buf, size_t size);
 
