@@ -5,10 +5,19 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "board/bitboard.h"
+#include "board/board.h"
+#include "board/move.h"
+#include "board/movelist.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "search/hash.h"
+#include "search/tree.h"
 #include "util/util.h"
 
 void init() {
-  // hook: attack tables and Board::init once the board layer lands.
+  Bitboard::init();
+  Board::init();
   srand((unsigned)time(nullptr));
   fflush(stdout);
   fflush(stderr);
@@ -20,7 +29,14 @@ void init() {
 void fini() { close_log(); }
 
 void debug_print_storagesizes() {
-  // hook: the remaining types join as their layers land.
   printf("Storage sizes:");
+  printf(" sizeof(Bitboard)=%u", (unsigned)sizeof(Bitboard));
+  printf(" sizeof(Board)=%u", (unsigned)sizeof(Board));
+  printf(" sizeof(Move)=%u", (unsigned)sizeof(Move));
+  printf(" sizeof(Movelist)=%u", (unsigned)sizeof(Movelist));
+  printf(" sizeof(HashEntry)=%u", (unsigned)sizeof(HashEntry));
+  printf(" sizeof(PawnHashEntry)=%u", (unsigned)sizeof(PawnHashEntry));
+  printf(" EvaluationCache::SIZEOF_ENTRY=%u", (unsigned)EvaluationCache::SIZEOF_ENTRY);
+  printf(" sizeof(Node)=%u", (unsigned)sizeof(Node));
   printf("\n");
 }

@@ -3,6 +3,15 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <new>
+
+#include "board/board.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "game/book.h"
+#include "game/game.h"
+#include "search/hash.h"
+#include "search/search.h"
 #include "util/util.h"
 
 // The command table. Rows whose handler is nullptr are known by name only;
@@ -60,12 +69,12 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"show", nullptr, false, ""},
     {"solve", nullptr, false, ""},
     {"bench", nullptr, false, ""},
-    {"book", nullptr, false, ""},
-    {"hash", nullptr, false, ""},
-    {"pawnhash", nullptr, false, ""},
-    {"evalcache", nullptr, false, ""},
-    {"set", nullptr, false, ""},
-    {"get", nullptr, false, ""},
+    {"book", &Shell::cmd_book, false, ""},
+    {"hash", &Shell::cmd_hash, false, ""},
+    {"pawnhash", &Shell::cmd_pawnhash, false, ""},
+    {"evalcache", &Shell::cmd_evalcache, false, ""},
+    {"set", &Shell::cmd_set, false, ""},
+    {"get", &Shell::cmd_get, false, ""},
     {"playboth", nullptr, false, ""},
     {"loadgame", nullptr, false, ""},
     {"savegame", nullptr, false, ""},
@@ -74,12 +83,18 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
 
 Shell::Shell() {
   set_myname(nullptr);
-  // hook: game and search are created here once they exist.
+  game = new Game(Board(), Clock(5), Clock(5));
+  search = new Search();
+  search->set_xboard(xboard);
 }
 
 Shell::~Shell() {
-  // hook: destroy search, hashtable, pawnhashtable, evalcache, book, game
-  // (in this order) once they exist.
+  delete search;
+  delete hashtable;
+  delete pawnhashtable;
+  delete evalcache;
+  delete book;
+  delete game;
 }
 
 void Shell::set_myname(const char* name) {
@@ -89,6 +104,7 @@ void Shell::set_myname(const char* name) {
 
 void Shell::set_xboard(bool on) {
   xboard = on;
+  search->set_xboard(on);
   if (on) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     printf("\n");
@@ -96,36 +112,100 @@ void Shell::set_xboard(bool on) {
 }
 
 void Shell::set_book(const char* filename) {
-  // hook: the book joins here.
-  if (filename == nullptr) printf("Opening book disabled.\n");
+  // The search may read the book; it must not vanish under a running one.
+  stop_background_search();
+  delete book;
+  book = nullptr;
+  if (filename != nullptr) {
+    try {
+      book = new Book(filename);
+      printf("Opening book: %s\n", filename);
+    } catch (const BookException& e) {
+      if (!xboard) printf("%s", e.get_msg().c_str());
+      printf("Failed to open opening book.\n");
+    }
+  } else {
+    printf("Opening book disabled.\n");
+  }
+  search->set_book(book);
 }
 
 void Shell::set_hashsize(int bytes) {
-  // hook: the main hash table joins here.
+  stop_background_search();
+  unsigned entries = bytes > 0 ? (unsigned)bytes / HashTable::ENTRY_SIZE : 0;
+  delete hashtable;
+  hashtable = nullptr;
+  if (entries == 0) {
+    printf("Hash table disabled.\n");
+  } else {
+    try {
+      hashtable = new HashTable(entries);
+      hashtable->print_info(stdout);
+    } catch (const std::bad_alloc&) {
+      printf("Error: not enough memory for a hash table of %d bytes.\n", bytes);
+      printf("Hash table disabled.\n");
+    }
+  }
+  search->set_hashtable(hashtable);
 }
 
 void Shell::set_pawnhashsize(int bytes) {
-  // hook: the pawn hash table joins here.
+  stop_background_search();
+  unsigned entries = bytes > 0 ? PawnHashTable::entries_for((size_t)bytes) : 0;
+  delete pawnhashtable;
+  pawnhashtable = nullptr;
+  if (entries == 0) {
+    printf("Pawn hash table disabled.\n");
+  } else {
+    pawnhashtable = new PawnHashTable(entries);
+    if (pawnhashtable->valid()) {
+      pawnhashtable->print_info(stdout);
+    } else {
+      delete pawnhashtable;
+      pawnhashtable = nullptr;
+      printf("Error: not enough memory for a pawn hash table of %d bytes.\n", bytes);
+      printf("Pawn hash table disabled.\n");
+    }
+  }
+  search->set_pawnhashtable(pawnhashtable);
 }
 
 void Shell::set_evalcachesize(int bytes) {
-  // hook: the evaluation cache joins here.
+  stop_background_search();
+  unsigned entries = bytes >= (int)EvaluationCache::SIZEOF_ENTRY
+                         ? EvaluationCache::entries_for((size_t)bytes)
+                         : 0;
+  delete evalcache;
+  evalcache = nullptr;
+  if (entries == 0) {
+    printf("Evaluation cache disabled.\n");
+  } else {
+    evalcache = new EvaluationCache(entries);
+    if (evalcache->valid()) {
+      evalcache->print_info(stdout);
+    } else {
+      delete evalcache;
+      evalcache = nullptr;
+      printf("Error: not enough memory for an evaluation cache of %d bytes.\n", bytes);
+      printf("Evaluation cache disabled.\n");
+    }
+  }
+  search->set_evalcache(evalcache);
 }
 
 void Shell::stop_background_search() {
-  // hook: Search::stop_thread once the search exists.
+  if (search != nullptr) search->stop_thread();
 }
 
 void Shell::start_background_search(int mode, int side) {
-  // hook: Search::start_thread on a copy of the game once the search exists.
+  search->start_thread(*game, mode, side);
 }
 
-// Game state the loop and the prompt need; neutral values until the game
-// exists. hook: game
-static int game_result(const Shell& shell) { return 0; }
-static int game_side(const Shell& shell) { return 0; }
-static int game_moveno(const Shell& shell) { return 1; }
-static bool game_running(const Shell& shell) { return false; }
+// Game state the loop and the prompt need.
+static int game_result(const Shell& shell) { return shell.game->get_result(); }
+static int game_side(const Shell& shell) { return shell.game->get_side(); }
+static int game_moveno(const Shell& shell) { return shell.game->get_current_board().get_moveno(); }
+static bool game_running(const Shell& shell) { return shell.game->is_running(); }
 
 void Shell::source_file(FILE* fp, const char* name) {
   ASSERT(fp != NULL);

@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/eval.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "search/hash.h"
+#include "search/search.h"
 #include "shell/shell.h"
 #include "util/util.h"
 
@@ -73,4 +78,125 @@ void Shell::cmd_echo() {
     text += tokens[i];
   }
   atomic_printf("%s\n", text.c_str());
+}
+
+// The texts of one of the three table commands.
+struct TableTexts {
+  const char* command;
+  const char* cleared;
+  const char* clear_disabled;
+  const char* bad_size;
+  const char* info_disabled;
+  const char* stats_disabled;
+};
+
+static const TableTexts hash_texts = {
+    "hash", "Hash table cleared.\n", "Error: hash table is disabled\n",
+    "Illegal value for hash table size: %s\n", "Hash table is disabled.\n",
+    "Error: hash table is disabled\n"};
+static const TableTexts pawnhash_texts = {
+    "pawnhash", "Pawn hash table cleared.\n", "Error: pawn hash table is disabled\n",
+    "Illegal value for pawn hash table size: %s\n", "Pawn hash table is disabled.\n",
+    "Error: Pawn hash table is disabled\n"};
+static const TableTexts evalcache_texts = {
+    "evalcache", "Evaluation cache cleared.\n", "Error: evaluation cache is disabled\n",
+    "Illegal value for evaluation cache size: %s\n", "Evaluation cache is disabled.\n",
+    "Error: evaluation cache is disabled\n"};
+
+// "clear", "size", "off", "info" and "stats" of any table; `table` may be
+// nullptr (disabled). Returns false for a word it does not know.
+template <class Table>
+static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(int),
+                          const TableTexts& t) {
+  const std::string& word = shell.tokens[1];
+  if (word == "clear") {
+    if (table == nullptr) {
+      printf("%s", t.clear_disabled);
+      return true;
+    }
+    shell.stop_background_search();
+    table->clear();
+    printf("%s", t.cleared);
+  } else if (word == "size") {
+    if (!shell.check_args(2)) return true;
+    int bytes;
+    if (!parse_size(shell.tokens[2].c_str(), bytes) || bytes < 0) {
+      printf(t.bad_size, shell.tokens[2].c_str());
+      return true;
+    }
+    shell.stop_background_search();
+    (shell.*set_size)(bytes);
+  } else if (word == "off") {
+    shell.stop_background_search();
+    (shell.*set_size)(0);
+  } else if (word == "info") {
+    if (table == nullptr) printf("%s", t.info_disabled);
+    else table->print_info(stdout);
+  } else if (word == "stats") {
+    if (table == nullptr) printf("%s", t.stats_disabled);
+    else table->print_statistics(stdout);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+static void table_usage(const char* command) {
+  printf("Usage: %s clear\n", command);
+  printf("       %s size <size>\n", command);
+  printf("       %s off\n", command);
+  printf("       %s info\n", command);
+  printf("       %s stats\n", command);
+}
+
+void Shell::cmd_hash() {
+  if (!check_args(1)) return;
+  if (tokens[1] == "replace") {
+    if (!check_args(2)) return;
+    if (hashtable == nullptr) {
+      printf("Error: hash table is disabled\n");
+      return;
+    }
+    // The search reads the scheme on every store.
+    stop_background_search();
+    hashtable->set_replacement_scheme(tokens[2]);
+    return;
+  }
+  if (!table_command(*this, hashtable, &Shell::set_hashsize, hash_texts)) table_usage("hash");
+}
+
+void Shell::cmd_pawnhash() {
+  if (!check_args(1)) return;
+  if (!table_command(*this, pawnhashtable, &Shell::set_pawnhashsize, pawnhash_texts))
+    table_usage("pawnhash");
+}
+
+void Shell::cmd_evalcache() {
+  if (!check_args(1)) return;
+  if (!table_command(*this, evalcache, &Shell::set_evalcachesize, evalcache_texts))
+    table_usage("evalcache");
+}
+
+void Shell::cmd_set() {
+  if (!check_args(1)) return;
+  const std::string& what = tokens[1];
+  if (what == "myname") {
+    if (!check_args(2)) return;
+    set_myname(tokens[2].c_str());
+    printf("myname set to %s\n", tokens[2].c_str());
+  } else if (what == "searchparam") {
+    if (!check_args(3)) return;
+    search->set_param(tokens[2], tokens[3]);
+  } else if (what == "evalparam") {
+    if (!check_args(3)) return;
+    search->get_evaluator().set_param(tokens[2], tokens[3]);
+  } else {
+    printf("Illegal argument to command 'set': '%s'\n", what.c_str());
+  }
+}
+
+void Shell::cmd_get() {
+  if (!check_args(1)) return;
+  if (tokens[1] == "myname") printf("myname = %s\n", myname.c_str());
+  else printf("Illegal argument to command 'get': '%s'\n", tokens[1].c_str());
 }
