@@ -3,7 +3,9 @@
 #include "shell/shell.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "eval/eval.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
+#include "game/book.h"
 #include "game/game.h"
 #include "game/pgn.h"
 #include "search/clock.h"
@@ -218,4 +221,52 @@ void Shell::cmd_savegame() {
   }
   game->write_pgn(fp);
   fclose(fp);
+}
+
+// ---- book (opening book commands)
+
+// Reads a count argument of "book create" the way "%d" does (leading
+// digits, the rest ignored); false for text that is no number, for negative
+// numbers and for numbers beyond the range of an int.
+static bool read_count(const std::string& word, unsigned& value) {
+  const char* s = word.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long v = strtol(s, &end, 10);
+  if (end == s || errno == ERANGE || v < 0 || v > INT_MAX) return false;
+  value = static_cast<unsigned>(v);
+  return true;
+}
+
+void Shell::cmd_book() {
+  if (!check_args(1)) return;
+  const std::string& word = tokens[1];
+  if (word == "close" || word == "off") {
+    // The search must not keep a pointer to the destroyed book; it is
+    // stopped first, as for every change of the book.
+    stop_background_search();
+    if (search != nullptr) search->set_book(nullptr);
+    delete book;
+    book = nullptr;
+  } else if (word == "open") {
+    if (!check_args(2)) return;
+    set_book(tokens[2].c_str());
+  } else if (word == "create") {
+    if (!check_args(5)) return;
+    unsigned depth, min_move_count;
+    if (!read_count(tokens[4], depth)) {
+      atomic_printf("Error: argument <depth> must be non-negative integer\n");
+      return;
+    }
+    if (!read_count(tokens[5], min_move_count)) {
+      atomic_printf("Error: argument <min_move_count> must be non-negative integer\n");
+      return;
+    }
+    atomic_printf("Creating opening book `%s' from `%s' ...\n", tokens[2].c_str(), tokens[3].c_str());
+    Book::create_from_pgn(tokens[2], tokens[3], depth, min_move_count);
+  } else {
+    atomic_printf("Usage: book close\n");
+    atomic_printf("       book open <bookfile>\n");
+    atomic_printf("       book create <bookfile> <pgnfile> <depth> <min_move_count>\n");
+  }
 }
