@@ -17,41 +17,41 @@
 // The command table. Rows whose handler is nullptr are known by name only;
 // a handler is entered here once it is written.
 Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
-    {"xboard", nullptr, false, ""},
-    {"protover", nullptr, false, ""},
-    {"accepted", nullptr, false, ""},
-    {"rejected", nullptr, false, ""},
-    {"new", nullptr, false, "Start a new game"},
-    {"variant", nullptr, false, ""},
+    {"xboard", &Shell::cmd_xboard, false, ""},
+    {"protover", &Shell::cmd_protover, false, ""},
+    {"accepted", &Shell::cmd_accepted, false, ""},
+    {"rejected", &Shell::cmd_rejected, false, ""},
+    {"new", &Shell::cmd_new, false, "Start a new game"},
+    {"variant", &Shell::cmd_variant, false, ""},
     {"quit", &Shell::cmd_quit, false, "Quit"},
     {"random", nullptr, true, ""},
-    {"force", nullptr, false, "Let engine make no moves at all"},
-    {"go", nullptr, false, "Switch sides, let computer make next move"},
+    {"force", &Shell::cmd_force, false, "Let engine make no moves at all"},
+    {"go", &Shell::cmd_go, false, "Switch sides, let computer make next move"},
     {"playother", nullptr, false, ""},
     {"white", nullptr, false, ""},
     {"black", nullptr, false, ""},
-    {"level", nullptr, false, ""},
-    {"st", nullptr, false, ""},
-    {"sd", nullptr, false, ""},
-    {"time", nullptr, false, ""},
-    {"otim", nullptr, false, ""},
+    {"level", &Shell::cmd_level, false, ""},
+    {"st", &Shell::cmd_st, false, ""},
+    {"sd", &Shell::cmd_sd, false, ""},
+    {"time", &Shell::cmd_time, false, ""},
+    {"otim", &Shell::cmd_otim, false, ""},
     {"usermove", nullptr, false, ""},
     {"?", nullptr, false, ""},
-    {"ping", nullptr, false, ""},
+    {"ping", &Shell::cmd_ping, false, ""},
     {"draw", nullptr, false, ""},
     {"result", nullptr, true, ""},
-    {"setboard", nullptr, false, ""},
+    {"setboard", &Shell::cmd_setboard, false, ""},
     {"edit", nullptr, false, ""},
     {"hint", nullptr, false, ""},
-    {"bk", nullptr, false, ""},
-    {"undo", nullptr, false, ""},
-    {"remove", nullptr, false, ""},
-    {"hard", nullptr, false, "Turn on pondering (thinking on opponent's time)"},
-    {"easy", nullptr, false, "Turn off pondering"},
-    {"post", nullptr, false, "Show thinking output"},
-    {"nopost", nullptr, false, "Hide thinking output"},
-    {"analyze", nullptr, false, "Enter analysis mode"},
-    {"exit", nullptr, false, "Leave analysis mode"},
+    {"bk", &Shell::cmd_bk, false, ""},
+    {"undo", &Shell::cmd_undo, false, ""},
+    {"remove", &Shell::cmd_remove, false, ""},
+    {"hard", &Shell::cmd_hard, false, "Turn on pondering (thinking on opponent's time)"},
+    {"easy", &Shell::cmd_easy, false, "Turn off pondering"},
+    {"post", &Shell::cmd_post, false, "Show thinking output"},
+    {"nopost", &Shell::cmd_nopost, false, "Hide thinking output"},
+    {"analyze", &Shell::cmd_analyze, false, "Enter analysis mode"},
+    {"exit", &Shell::cmd_exit, false, "Leave analysis mode"},
     {"name", nullptr, true, ""},
     {"rating", nullptr, false, ""},
     {"ics", nullptr, false, ""},
@@ -75,10 +75,10 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"evalcache", &Shell::cmd_evalcache, false, ""},
     {"set", &Shell::cmd_set, false, ""},
     {"get", &Shell::cmd_get, false, ""},
-    {"playboth", nullptr, false, ""},
+    {"playboth", &Shell::cmd_playboth, false, ""},
     {"loadgame", nullptr, false, ""},
     {"savegame", nullptr, false, ""},
-    {"redo", nullptr, false, ""},
+    {"redo", &Shell::cmd_redo, false, ""},
 };
 
 Shell::Shell() {
@@ -343,14 +343,3 @@ bool Shell::check_args(int n) {
 
 void Shell::cmd_quit() { quit = true; }
 
-// Placeholders for the move flow, replaced by the real definitions in
-// shell_play.cc (a strong definition there wins at link time).
-__attribute__((weak)) void Shell::cmd_new() {}
-__attribute__((weak)) void Shell::engine_move() {
-  // Without a game there is no move to make: leave engine play.
-  force = true;
-  playboth = false;
-}
-__attribute__((weak)) void Shell::handle_move(const std::string& word) {
-  printf("Illegal move: %s\n", word.c_str());
-}
