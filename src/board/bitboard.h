@@ -3,6 +3,7 @@
 #ifndef TARNWICK_BOARD_BITBOARD_H
 #define TARNWICK_BOARD_BITBOARD_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,20 +48,61 @@ constexpr bool is_light_square(int sq) { return ((file_of(sq) + rank_of(sq)) & 1
 extern uint8_t popcnt_table[65536];
 
 // Rotated occupancy: the bit of each square in the three rotated sets, and
-// the shift and mask that cut out the line through a square. In the left-45
-// set the a1-h8-direction diagonals lie one after another (h1 = bit 0,
-// g1 = 1, h2 = 2, ..., a1..h8 = bits 28..35, a8 = 63); in the right-45 set
-// the h1-a8-direction ones (a1 = 0, a2 = 1, b1 = 2, ..., a8..h1 = 28..35,
-// h8 = 63). Within a diagonal the lowest file comes first.
-extern const int rot_l90[64];
-extern const int rot_l45[64];
-extern const int rot_r45[64];
-extern const int shift_0[64];
-extern const int shift_l90[64];
-extern const int shift_l45[64];
-extern const int shift_r45[64];
-extern const unsigned mask_l45[64];
-extern const unsigned mask_r45[64];
+// the shift and mask that cut out the line through a square.
+//   left 90: bit 8 * (7 - file) + rank, so a file is one byte (a1 = 56, h1 = 0);
+//   left 45: the a1-h8-direction diagonals one after another, h1 = bit 0,
+//            g1 = 1, h2 = 2, ..., a1..h8 = bits 28..35, ..., a8 = 63;
+//   right 45: the h1-a8-direction ones, a1 = 0, a2 = 1, b1 = 2, ...,
+//            a8..h1 = bits 28..35, ..., h8 = 63.
+// Within a diagonal the square on the lowest file comes first.
+namespace rotation {
+// Start bit and length of diagonal k (0..14): lengths 1, 2, .., 8, .., 2, 1.
+constexpr int diagonal_length(int k) { return 8 - (k < 7 ? 7 - k : k - 7); }
+constexpr int diagonal_start(int k) {
+  int start = 0;
+  for (int i = 0; i < k; i++) start += diagonal_length(i);
+  return start;
+}
+constexpr int l45_diagonal(int sq) { return 7 - (file_of(sq) - rank_of(sq)); }
+constexpr int r45_diagonal(int sq) { return file_of(sq) + rank_of(sq); }
+constexpr int l45_position(int sq) { return file_of(sq) < rank_of(sq) ? file_of(sq) : rank_of(sq); }
+constexpr int r45_position(int sq) {
+  return r45_diagonal(sq) <= 7 ? file_of(sq) : file_of(sq) - (r45_diagonal(sq) - 7);
+}
+template <typename T, typename F>
+constexpr std::array<T, 64> by_square(F f) {
+  std::array<T, 64> t{};
+  for (int sq = 0; sq < 64; sq++) t[sq] = (T)f(sq);
+  return t;
+}
+}  // namespace rotation
+
+inline constexpr std::array<int, 64> rot_l90 =
+    rotation::by_square<int>([](int sq) { return 8 * (7 - file_of(sq)) + rank_of(sq); });
+inline constexpr std::array<int, 64> rot_l45 = rotation::by_square<int>([](int sq) {
+  return rotation::diagonal_start(rotation::l45_diagonal(sq)) + rotation::l45_position(sq);
+});
+inline constexpr std::array<int, 64> rot_r45 = rotation::by_square<int>([](int sq) {
+  return rotation::diagonal_start(rotation::r45_diagonal(sq)) + rotation::r45_position(sq);
+});
+inline constexpr std::array<int, 64> shift_0 =
+    rotation::by_square<int>([](int sq) { return 8 * rank_of(sq); });
+inline constexpr std::array<int, 64> shift_l90 =
+    rotation::by_square<int>([](int sq) { return 56 - 8 * file_of(sq); });
+inline constexpr std::array<int, 64> shift_l45 = rotation::by_square<int>(
+    [](int sq) { return rotation::diagonal_start(rotation::l45_diagonal(sq)); });
+inline constexpr std::array<int, 64> shift_r45 = rotation::by_square<int>(
+    [](int sq) { return rotation::diagonal_start(rotation::r45_diagonal(sq)); });
+inline constexpr std::array<unsigned, 64> mask_l45 = rotation::by_square<unsigned>(
+    [](int sq) { return (1u << rotation::diagonal_length(rotation::l45_diagonal(sq))) - 1; });
+inline constexpr std::array<unsigned, 64> mask_r45 = rotation::by_square<unsigned>(
+    [](int sq) { return (1u << rotation::diagonal_length(rotation::r45_diagonal(sq))) - 1; });
+
+static_assert(rot_l90[A1] == 56 && rot_l90[H1] == 0);
+static_assert(rot_l45[A1] == 28 && rot_l45[H1] == 0 && rot_l45[G1] == 1 && rot_l45[H2] == 2 &&
+              rot_l45[A8] == 63);
+static_assert(rot_r45[A1] == 0 && rot_r45[A2] == 1 && rot_r45[B1] == 2 && rot_r45[H1] == 35 &&
+              rot_r45[A8] == 28 && rot_r45[H8] == 63);
 
 // A set of squares, bit i for square i. Walks go from h8 down to a1.
 class Bitboard {

@@ -1,21 +1,464 @@
+// The position: modifiers, make-move and FEN.
 #include "board/board.h"
 
-Board::Board(const std::string& fen) { clear(); parse_fen(fen); }
-void Board::clear() {}
-int Board::piece_at(int sq) const { return -1; }
-int Board::get_eppawn() const { return -1; }
-bool Board::is_valid() const { return false; }
-void Board::place_piece(int sq, int c, int p) {}
-void Board::remove_piece(int sq, int c, int p) {}
-void Board::move_piece(int from, int to, int c, int p) {}
-void Board::set_epsq(int sq) {}
-void Board::clear_flag(int flag) {}
-void Board::switch_sides() {}
-void Board::make_move(Move move) {}
-bool Board::parse_fen(const std::string& fen) { return false; }
-bool Board::parse_fen(const char* fen) { return false; }
-std::string Board::get_fen() const { return std::string(); }
-uint64_t Board::compute_hashkey() const { return 0; }
-uint64_t Board::compute_pawn_hashkey() const { return 0; }
-bool Board::check_invariants(std::string* why) const { return true; }
-bool Board::castle_pieces_in_place(int flag) const { return false; }
+#include <climits>
+#include <cstring>
+
+#include "util/debug.h"
+
+Board::Board(const std::string& fen) {
+  clear();
+  if (!parse_fen(fen)) BUG("Constructor called with illegal FEN: %s", fen.c_str());
+}
+
+void Board::clear() {
+  side = WHITE;
+  xside = BLACK;
+  moveno = 1;
+  halfmoves = 0;
+  for (int c = 0; c < 2; c++) {
+    for (int p = 0; p < 6; p++) piece_bb[c][p] = Bitboard();
+    colour_bb[c] = Bitboard();
+    king_sq[c] = -1;
+    material[c] = 0;
+    castled[c] = false;
+  }
+  blocker = blocker_l90 = blocker_l45 = blocker_r45 = Bitboard();
+  flags = 0;
+  epsq = -1;
+  for (int sq = 0; sq < 64; sq++) move_count[sq] = 0;
+  hashkey = 0;
+  pawn_hashkey = 0;
+}
+
+int Board::piece_at(int sq) const {
+  if (!blocker.testbit(sq)) return -1;
+  for (int p = PAWN; p <= KING; p++)
+    if ((piece_bb[WHITE][p] | piece_bb[BLACK][p]).testbit(sq)) return p;
+  return -1;
+}
+
+int Board::get_eppawn() const {
+  if (epsq < 0) return -1;
+  if (rank_of(epsq) == 2) return epsq + 8;
+  if (rank_of(epsq) == 5) return epsq - 8;
+  return -1;
+}
+
+bool Board::is_valid() const {
+  for (int c = 0; c < 2; c++) {
+    if (piece_bb[c][KING].popcnt() != 1) return false;
+    if (piece_bb[c][PAWN] & (rank_bb[0] | rank_bb[7])) return false;
+  }
+  return is_legal();
+}
+
+// Modifiers. They keep the seven occupancy sets, the king squares, the
+// material and both keys in step.
+
+void Board::place_piece(int sq, int c, int p) {
+  Bitboard bit(1ULL << sq);
+  piece_bb[c][p] |= bit;
+  colour_bb[c] |= bit;
+  blocker |= bit;
+  blocker_l90.setbit(rot_l90[sq]);
+  blocker_l45.setbit(rot_l45[sq]);
+  blocker_r45.setbit(rot_r45[sq]);
+  if (p == KING) king_sq[c] = sq;
+  material[c] += piece_value[p];
+  hashkey ^= hashkey_piece[c][p][sq];
+  if (p == PAWN) pawn_hashkey ^= hashkey_piece[c][p][sq];
+}
+
+void Board::remove_piece(int sq, int c, int p) {
+  Bitboard keep(~(1ULL << sq));
+  piece_bb[c][p] &= keep;
+  colour_bb[c] &= keep;
+  blocker &= keep;
+  blocker_l90.clearbit(rot_l90[sq]);
+  blocker_l45.clearbit(rot_l45[sq]);
+  blocker_r45.clearbit(rot_r45[sq]);
+  if (p == KING) king_sq[c] = -1;
+  material[c] -= piece_value[p];
+  hashkey ^= hashkey_piece[c][p][sq];
+  if (p == PAWN) pawn_hashkey ^= hashkey_piece[c][p][sq];
+}
+
+void Board::move_piece(int from, int to, int c, int p) {
+  Bitboard from_bit(1ULL << from), to_bit(1ULL << to);
+  piece_bb[c][p] = (piece_bb[c][p] & ~from_bit) | to_bit;
+  colour_bb[c] = (colour_bb[c] & ~from_bit) | to_bit;
+  blocker = (blocker & ~from_bit) | to_bit;
+  blocker_l90.clearbit(rot_l90[from]);
+  blocker_l90.setbit(rot_l90[to]);
+  blocker_l45.clearbit(rot_l45[from]);
+  blocker_l45.setbit(rot_l45[to]);
+  blocker_r45.clearbit(rot_r45[from]);
+  blocker_r45.setbit(rot_r45[to]);
+  if (p == KING) king_sq[c] = to;
+  uint64_t key = hashkey_piece[c][p][from] ^ hashkey_piece[c][p][to];
+  hashkey ^= key;
+  if (p == PAWN) pawn_hashkey ^= key;
+}
+
+void Board::set_epsq(int sq) {
+  if (epsq != -1) hashkey ^= hashkey_ep[epsq];
+  if (sq != -1) hashkey ^= hashkey_ep[sq];
+  epsq = sq;
+}
+
+void Board::clear_flag(int flag) {
+  if (flags & flag) {
+    flags &= ~flag;
+    hashkey ^= hashkey_castle[flag];
+  }
+}
+
+void Board::switch_sides() {
+  hashkey ^= hashkey_side;
+  pawn_hashkey ^= hashkey_side;
+  side = !side;
+  xside = !xside;
+}
+
+bool Board::castle_pieces_in_place(int flag) const {
+  switch (flag) {
+    case CASTLE_WK: return king_sq[WHITE] == E1 && piece_bb[WHITE][ROOK].testbit(H1);
+    case CASTLE_WQ: return king_sq[WHITE] == E1 && piece_bb[WHITE][ROOK].testbit(A1);
+    case CASTLE_BK: return king_sq[BLACK] == E8 && piece_bb[BLACK][ROOK].testbit(H8);
+    case CASTLE_BQ: return king_sq[BLACK] == E8 && piece_bb[BLACK][ROOK].testbit(A8);
+    default: return false;
+  }
+}
+
+// The right that a rook standing on, or captured on, a corner belongs to.
+static inline int corner_right(int sq) {
+  switch (sq) {
+    case A1: return CASTLE_WQ;
+    case H1: return CASTLE_WK;
+    case A8: return CASTLE_BQ;
+    case H8: return CASTLE_BK;
+    default: return 0;
+  }
+}
+
+void Board::make_move(Move move) {
+  const int from = move.from();
+  const int to = move.to();
+  const unsigned fl = move.flags();
+  const int piece = move.promote_to();  // the raw piece field
+  const bool promotion = (fl & Move::PROMOTION) != 0;
+
+  // Step 1: move the pieces.
+  if (fl & Move::CASTLE) {
+    move_piece(from, to, side, KING);
+    switch (to) {
+      case C1: move_piece(A1, D1, side, ROOK); break;
+      case G1: move_piece(H1, F1, side, ROOK); break;
+      case C8: move_piece(A8, D8, side, ROOK); break;
+      case G8: move_piece(H8, F8, side, ROOK); break;
+      default: BUG("invalid 'to' square for castling: %d", to);
+    }
+    castled[side] = true;
+  } else if (fl & Move::ENPASSANT) {
+    move_piece(from, to, side, PAWN);
+    remove_piece(get_eppawn(), xside, PAWN);
+  } else if (fl & Move::CAPTURE) {
+    remove_piece(to, xside, move.cap_ptype());
+    if (promotion) {
+      remove_piece(from, side, PAWN);
+      place_piece(to, side, piece);
+    } else {
+      move_piece(from, to, side, piece);
+    }
+  } else if (fl & Move::QUIET) {
+    if (promotion) {
+      remove_piece(from, side, PAWN);
+      place_piece(to, side, piece);
+    } else {
+      move_piece(from, to, side, piece);
+    }
+  } else if (!(fl & Move::NULLMOVE)) {
+    BUG("unknown move flags: %x", fl);
+  }
+
+  // Step 2: castling rights; a king move drops both of the mover's rights, a
+  // rook leaving or taken on a corner the right of that corner.
+  if (flags) {
+    int lost = 0;
+    if (!promotion) {
+      if (piece == KING)
+        lost |= side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
+      else if (piece == ROOK)
+        lost |= corner_right(from);
+    }
+    if ((fl & Move::CAPTURE) && move.cap_ptype() == ROOK) lost |= corner_right(to);
+    lost &= flags;
+    flags ^= lost;
+    hashkey ^= hashkey_castle[lost];
+  }
+
+  // Step 3: en passant square, after a double step only.
+  int new_epsq = -1;
+  if ((promotion || piece == PAWN) && !(fl & Move::NULLMOVE)) {
+    if (to - from == 16)
+      new_epsq = to - 8;
+    else if (to - from == -16)
+      new_epsq = to + 8;
+  }
+  if (epsq != -1) hashkey ^= hashkey_ep[epsq];
+  if (new_epsq != -1) hashkey ^= hashkey_ep[new_epsq];
+  epsq = new_epsq;
+
+  // Step 4: side to move.
+  pawn_hashkey ^= hashkey_side;
+  hashkey ^= hashkey_side;
+  side = xside;
+  xside = !side;
+  // The counters may hold anything a FEN gave them; unsigned steps keep a
+  // huge value from overflowing.
+  if (side == WHITE) moveno = (int)((unsigned)moveno + 1);
+
+  // Step 5: halfmove clock.
+  if (promotion || piece == PAWN || (fl & (Move::CASTLE | Move::CAPTURE)))
+    halfmoves = 0;
+  else
+    halfmoves = (int)((unsigned)halfmoves + 1);
+
+  // Step 6: per-square move counters of the move's own two squares.
+  if (!(fl & Move::NULLMOVE)) {
+    move_count[to] = (int)((unsigned)move_count[from] + 1);
+    move_count[from] = 0;
+  }
+}
+
+// FEN.
+
+namespace {
+
+// Reads the six fields the way the scan pattern "%80s %c %4s %2s %d %d"
+// does: white space before each field is skipped, the text fields stop at
+// white space or at their width.
+struct FenScanner {
+  const char* p;
+
+  static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  void skip() {
+    while (*p && space(*p)) p++;
+  }
+  bool word(char* out, int width) {
+    skip();
+    int n = 0;
+    while (*p && !space(*p) && n < width) out[n++] = *p++;
+    out[n] = 0;
+    return n > 0;
+  }
+  bool character(char& out) {
+    skip();
+    if (!*p) return false;
+    out = *p++;
+    return true;
+  }
+  // A decimal number with an optional sign; values beyond int are clamped.
+  bool number(int& out) {
+    skip();
+    const char* q = p;
+    bool neg = false;
+    if (*q == '+' || *q == '-') neg = *q++ == '-';
+    if (*q < '0' || *q > '9') return false;
+    long long v = 0;
+    while (*q >= '0' && *q <= '9') {
+      if (v < (long long)INT_MAX + 1) v = v * 10 + (*q - '0');
+      q++;
+    }
+    if (neg) v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    out = (int)v;
+    p = q;
+    return true;
+  }
+};
+
+int piece_of_letter(char ch) {
+  for (int p = 0; p < 6; p++)
+    if (piece_char[p] == ch) return p;
+  return -1;
+}
+
+}  // namespace
+
+bool Board::parse_fen(const char* fen) {
+  clear();
+
+  // Step 2: the six fields.
+  char placement[81], castling[5], ep[3];
+  char side_ch;
+  int half, full;
+  FenScanner scan{fen};
+  if (!scan.word(placement, 80) || !scan.character(side_ch) || !scan.word(castling, 4) ||
+      !scan.word(ep, 2) || !scan.number(half) || !scan.number(full))
+    return false;
+
+  // Step 3: placement, from a8 rank by rank.
+  int rank = 7, file = 0;
+  for (const char* c = placement; *c; c++) {
+    if (*c == '/') {
+      if (rank == 0) {
+        if (c[1] == 0) break;  // a closing "/" is harmless
+        return false;
+      }
+      rank--;
+      file = 0;
+    } else if (*c >= '1' && *c <= '8') {
+      file += *c - '0';
+      if (file > 8) return false;
+    } else {
+      int p = piece_of_letter(*c);
+      int colour = WHITE;
+      if (p < 0) {
+        p = piece_of_letter((char)(*c - 'a' + 'A'));
+        colour = BLACK;
+        if (*c < 'a' || *c > 'z') p = -1;
+      }
+      if (p < 0 || file >= 8) return false;
+      place_piece(square(file, rank), colour, p);
+      file++;
+    }
+  }
+
+  // Step 4: side to move.
+  if (side_ch == 'b')
+    switch_sides();
+  else if (side_ch != 'w')
+    return false;
+
+  // Step 5: castling rights, trusted as written.
+  for (const char* c = castling; *c; c++) {
+    int flag;
+    switch (*c) {
+      case 'K': flag = CASTLE_WK; break;
+      case 'Q': flag = CASTLE_WQ; break;
+      case 'k': flag = CASTLE_BK; break;
+      case 'q': flag = CASTLE_BQ; break;
+      case '-': continue;
+      default: return false;
+    }
+    if (!(flags & flag)) {
+      flags |= flag;
+      hashkey ^= hashkey_castle[flag];
+    }
+  }
+
+  // Step 6: en passant square.
+  if (ep[0] != '-') {
+    if (ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')) return false;
+    set_epsq(square(ep[0] - 'a', ep[1] - '1'));
+  }
+
+  // Steps 7 and 8.
+  halfmoves = half;
+  moveno = full;
+  return is_valid();
+}
+
+bool Board::parse_fen(const std::string& fen) { return parse_fen(fen.c_str()); }
+
+std::string Board::get_fen() const {
+  std::string fen;
+  fen.reserve(96);
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      int sq = square(file, rank);
+      int p = piece_at(sq);
+      if (p < 0) {
+        empty++;
+        continue;
+      }
+      if (empty) fen += (char)('0' + empty);
+      empty = 0;
+      fen += color_at(sq) == WHITE ? piece_char[p] : piece_char_lower[p];
+    }
+    if (empty) fen += (char)('0' + empty);
+    if (rank > 0) fen += '/';
+  }
+  fen += side == WHITE ? " w " : " b ";
+  if (flags & CASTLE_WK) fen += 'K';
+  if (flags & CASTLE_WQ) fen += 'Q';
+  if (flags & CASTLE_BK) fen += 'k';
+  if (flags & CASTLE_BQ) fen += 'q';
+  if (!(flags & 15)) fen += '-';
+  char tail[40];
+  snprintf(tail, sizeof(tail), " %s %d %d", epsq >= 0 ? square_name[epsq] : "-", halfmoves, moveno);
+  fen += tail;
+  return fen;
+}
+
+// Checks.
+
+uint64_t Board::compute_hashkey() const {
+  uint64_t key = 0;
+  for (int c = 0; c < 2; c++)
+    for (int p = 0; p < 6; p++)
+      for (Bitboard b = piece_bb[c][p]; b;) {
+        int sq = b.firstbit();
+        b.clearbit(sq);
+        key ^= hashkey_piece[c][p][sq];
+      }
+  if (epsq != -1) key ^= hashkey_ep[epsq];
+  if (side == BLACK) key ^= hashkey_side;
+  key ^= hashkey_castle[flags & 15];
+  return key;
+}
+
+uint64_t Board::compute_pawn_hashkey() const {
+  uint64_t key = 0;
+  for (int c = 0; c < 2; c++)
+    for (Bitboard b = piece_bb[c][PAWN]; b;) {
+      int sq = b.firstbit();
+      b.clearbit(sq);
+      key ^= hashkey_piece[c][PAWN][sq];
+    }
+  if (side == BLACK) key ^= hashkey_side;
+  return key;
+}
+
+bool Board::check_invariants(std::string* why) const {
+  auto fail = [why](const char* text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (side != WHITE && side != BLACK) return fail("side");
+  if (xside != !side) return fail("xside");
+  Bitboard all;
+  for (int c = 0; c < 2; c++) {
+    Bitboard mine;
+    int mat = 0;
+    for (int p = 0; p < 6; p++) {
+      if (all & piece_bb[c][p]) return fail("piece sets overlap");
+      all |= piece_bb[c][p];
+      mine |= piece_bb[c][p];
+      mat += piece_value[p] * piece_bb[c][p].popcnt();
+    }
+    if (mine != colour_bb[c]) return fail("colour set");
+    if (mat != material[c]) return fail("material");
+    Bitboard kings = piece_bb[c][KING];
+    int ksq = kings.popcnt() == 1 ? kings.firstbit() : -1;
+    if (kings.popcnt() <= 1 && ksq != king_sq[c]) return fail("king square");
+  }
+  if (all != blocker) return fail("blocker");
+  Bitboard l90, l45, r45;
+  for (int sq = 0; sq < 64; sq++) {
+    if (!blocker.testbit(sq)) continue;
+    l90.setbit(rot_l90[sq]);
+    l45.setbit(rot_l45[sq]);
+    r45.setbit(rot_r45[sq]);
+  }
+  if (l90 != blocker_l90 || l45 != blocker_l45 || r45 != blocker_r45) return fail("rotated sets");
+  if (flags & ~15) return fail("castling flags");
+  if (epsq < -1 || epsq > 63) return fail("en passant square");
+  if (hashkey != compute_hashkey()) return fail("hash key");
+  if (pawn_hashkey != compute_pawn_hashkey()) return fail("pawn hash key");
+  return true;
+}

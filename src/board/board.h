@@ -146,8 +146,23 @@ class Board {
   bool check_invariants(std::string* why = nullptr) const;
 
  private:
-  // True when the side to move has king and rook in place for that right.
+  // True when king and rook stand on their squares for that right. Rights
+  // come from the FEN unchecked; castling is only offered when this holds.
   bool castle_pieces_in_place(int flag) const;
+  // The en passant square can be used: it lies behind a pawn of the side
+  // not to move, seen from the side to move, and is empty. Only a FEN can
+  // give a square for which this fails.
+  bool ep_usable() const {
+    return epsq >= 0 && rank_of(epsq) == (side == WHITE ? 5 : 2) &&
+           piece_bb[xside][PAWN].testbit(side == WHITE ? epsq - 8 : epsq + 8) &&
+           !blocker.testbit(epsq);
+  }
+  // The type of the enemy piece on sq (which must hold one).
+  int enemy_at(int sq) const {
+    for (int p = PAWN; p < KING; p++)
+      if (piece_bb[xside][p].testbit(sq)) return p;
+    return KING;
+  }
 
   int side;
   int xside;

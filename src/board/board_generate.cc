@@ -1,8 +1,326 @@
+// Move generation and the checks on moves from outside the generators.
 #include "board/board.h"
 
-void Board::generate_captures(Movelist& list, bool all_promotions) const {}
-void Board::generate_noncaptures(Movelist& list) const {}
-void Board::generate_escapes(Movelist& list) const {}
-void Board::add_move(Movelist& list, int from, int to) const {}
-bool Board::is_valid_move(Move move) const { return false; }
-bool Board::is_legal_move(Move move) const { return false; }
+#include "util/debug.h"
+
+namespace {
+
+// The last rank before promotion and the promotion rank, by colour.
+const Bitboard seventh_rank[2] = {Bitboard(0xffULL << 48), Bitboard(0xffULL << 8)};
+
+inline void add_promotions(Movelist& list, int from, int to, int cap, bool all) {
+  if (cap < 0) {
+    list.add(Move::promotion(from, to, QUEEN));
+    list.add(Move::promotion(from, to, KNIGHT));
+    if (all) {
+      list.add(Move::promotion(from, to, BISHOP));
+      list.add(Move::promotion(from, to, ROOK));
+    }
+  } else {
+    list.add(Move::promotion_capture(from, to, QUEEN, cap));
+    list.add(Move::promotion_capture(from, to, KNIGHT, cap));
+    if (all) {
+      list.add(Move::promotion_capture(from, to, BISHOP, cap));
+      list.add(Move::promotion_capture(from, to, ROOK, cap));
+    }
+  }
+}
+
+}  // namespace
+
+void Board::generate_captures(Movelist& list, bool all_promotions) const {
+  const Bitboard enemy = colour_bb[xside];
+  const Bitboard pawns = piece_bb[side][PAWN];
+  const int forward = side == WHITE ? 8 : -8;
+
+  // Step 1: pawns about to promote: captures first, then the push.
+  for (Bitboard b = pawns & seventh_rank[side]; b;) {
+    int from = b.firstbit();
+    b.clearbit(from);
+    for (Bitboard t = pawn_capt_bb[side][from] & enemy; t;) {
+      int to = t.firstbit();
+      t.clearbit(to);
+      add_promotions(list, from, to, enemy_at(to), all_promotions);
+    }
+    if (!blocker.testbit(from + forward)) add_promotions(list, from, from + forward, -1, all_promotions);
+  }
+
+  // Step 2: the other pawns' captures, en passant included.
+  const int ep = ep_usable() ? epsq : -1;
+  for (Bitboard b = pawns & ~seventh_rank[side]; b;) {
+    int from = b.firstbit();
+    b.clearbit(from);
+    Bitboard t = pawn_capt_bb[side][from] & enemy;
+    if (ep >= 0 && pawn_capt_bb[side][from].testbit(ep)) t.setbit(ep);
+    while (t) {
+      int to = t.firstbit();
+      t.clearbit(to);
+      if (to == ep)
+        list.add(Move::enpassant(from, to));
+      else
+        list.add(Move::capture(from, to, PAWN, enemy_at(to)));
+    }
+  }
+
+  // Step 3: the pieces, knights to king.
+  for (int p = KNIGHT; p <= KING; p++) {
+    for (Bitboard b = piece_bb[side][p]; b;) {
+      int from = b.firstbit();
+      b.clearbit(from);
+      Bitboard t;
+      switch (p) {
+        case KNIGHT: t = knight_attack_bb[from]; break;
+        case BISHOP: t = bishop_attacks(from); break;
+        case ROOK: t = rook_attacks(from); break;
+        case QUEEN: t = queen_attacks(from); break;
+        default: t = king_attack_bb[from]; break;
+      }
+      for (t &= enemy; t;) {
+        int to = t.firstbit();
+        t.clearbit(to);
+        list.add(Move::capture(from, to, p, enemy_at(to)));
+      }
+    }
+  }
+}
+
+void Board::generate_noncaptures(Movelist& list) const {
+  const Bitboard empty = ~blocker;
+
+  // Step 1: castling, when king and rook stand where the right needs them.
+  if (flags & (side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ))) {
+    if (!in_check()) {
+      if (side == WHITE) {
+        if ((flags & CASTLE_WK) && castle_pieces_in_place(CASTLE_WK) &&
+            !(blocker & Bitboard((1ULL << F1) | (1ULL << G1))) && !is_attacked(F1, BLACK))
+          list.add(Move::castle(E1, G1));
+        if ((flags & CASTLE_WQ) && castle_pieces_in_place(CASTLE_WQ) &&
+            !(blocker & Bitboard((1ULL << B1) | (1ULL << C1) | (1ULL << D1))) &&
+            !is_attacked(D1, BLACK))
+          list.add(Move::castle(E1, C1));
+      } else {
+        if ((flags & CASTLE_BK) && castle_pieces_in_place(CASTLE_BK) &&
+            !(blocker & Bitboard((1ULL << F8) | (1ULL << G8))) && !is_attacked(F8, WHITE))
+          list.add(Move::castle(E8, G8));
+        if ((flags & CASTLE_BQ) && castle_pieces_in_place(CASTLE_BQ) &&
+            !(blocker & Bitboard((1ULL << B8) | (1ULL << C8) | (1ULL << D8))) &&
+            !is_attacked(D8, WHITE))
+          list.add(Move::castle(E8, C8));
+      }
+    }
+  }
+
+  // Step 2: pawn pushes, promotions excluded; per pawn the targets in
+  // descending order (white's double step before its single step).
+  const int forward = side == WHITE ? 8 : -8;
+  const int start_rank = side == WHITE ? 1 : 6;
+  for (Bitboard b = piece_bb[side][PAWN] & ~seventh_rank[side]; b;) {
+    int from = b.firstbit();
+    b.clearbit(from);
+    int one = from + forward;
+    if (blocker.testbit(one)) continue;
+    bool two = rank_of(from) == start_rank && !blocker.testbit(one + forward);
+    if (side == WHITE) {
+      if (two) list.add(Move::normal(from, one + forward, PAWN));
+      list.add(Move::normal(from, one, PAWN));
+    } else {
+      list.add(Move::normal(from, one, PAWN));
+      if (two) list.add(Move::normal(from, one + forward, PAWN));
+    }
+  }
+
+  // Step 3: the pieces' quiet moves, knights to king.
+  for (int p = KNIGHT; p <= KING; p++) {
+    for (Bitboard b = piece_bb[side][p]; b;) {
+      int from = b.firstbit();
+      b.clearbit(from);
+      Bitboard t;
+      switch (p) {
+        case KNIGHT: t = knight_attack_bb[from]; break;
+        case BISHOP: t = bishop_attacks(from); break;
+        case ROOK: t = rook_attacks(from); break;
+        case QUEEN: t = queen_attacks(from); break;
+        default: t = king_attack_bb[from]; break;
+      }
+      for (t &= empty; t;) {
+        int to = t.firstbit();
+        t.clearbit(to);
+        list.add(Move::normal(from, to, p));
+      }
+    }
+  }
+}
+
+void Board::add_move(Movelist& list, int from, int to) const {
+  int p = piece_at(from);
+  bool last_rank = rank_of(to) == (side == WHITE ? 7 : 0);
+  if (p == PAWN && to == epsq && ep_usable()) {
+    list.add(Move::enpassant(from, to));
+  } else if (colour_bb[xside].testbit(to)) {
+    if (p == PAWN && last_rank)
+      add_promotions(list, from, to, enemy_at(to), true);
+    else
+      list.add(Move::capture(from, to, p, enemy_at(to)));
+  } else {
+    if (p == PAWN && last_rank)
+      add_promotions(list, from, to, -1, true);
+    else
+      list.add(Move::normal(from, to, p));
+  }
+}
+
+void Board::generate_escapes(Movelist& list) const {
+  // Step 1.
+  if (!in_check()) {
+    DBG(1, "generate_escapes() called but not in check!");
+    return;
+  }
+  const int ksq = king_sq[side];
+
+  // Step 2.
+  const Bitboard checkers = attackers(ksq, xside);
+
+  // Step 3: king moves to squares not attacked with the king still standing.
+  for (Bitboard t = king_attack_bb[ksq] & ~colour_bb[side]; t;) {
+    int to = t.firstbit();
+    t.clearbit(to);
+    if (is_attacked(to, xside)) continue;
+    if (colour_bb[xside].testbit(to))
+      list.add(Move::capture(ksq, to, KING, enemy_at(to)));
+    else
+      list.add(Move::normal(ksq, to, KING));
+  }
+
+  // Step 4: against a double check only the king helps.
+  if (checkers.popcnt() > 1) return;
+
+  // Step 5: capture the checker.
+  const int c = checkers.firstbit();
+  Bitboard takers = attackers(c, side);
+  takers.clearbit(ksq);
+  for (Bitboard b = takers; b;) {
+    int from = b.firstbit();
+    b.clearbit(from);
+    add_move(list, from, c);
+  }
+
+  // Step 6: a checking pawn that has just made its double step can also be
+  // taken en passant.
+  const bool ep = ep_usable();
+  if (ep && c == get_eppawn()) {
+    for (Bitboard b = pawn_capt_bb[xside][epsq] & piece_bb[side][PAWN]; b;) {
+      int from = b.firstbit();
+      b.clearbit(from);
+      list.add(Move::enpassant(from, epsq));
+    }
+  }
+
+  // Step 7.
+  if (piece_bb[xside][PAWN].testbit(c) || piece_bb[xside][KNIGHT].testbit(c)) return;
+
+  // Step 8: interpose on the line between checker and king.
+  const int back = side == WHITE ? -8 : 8;
+  const int double_rank = side == WHITE ? 3 : 4;
+  const Bitboard* mine = piece_bb[side];
+  for (Bitboard between = ray_bb[c][ksq]; between;) {
+    int e = between.firstbit();
+    between.clearbit(e);
+    Bitboard blockers = (knight_attack_bb[e] & mine[KNIGHT]) |
+                        (bishop_attacks(e) & (mine[BISHOP] | mine[QUEEN])) |
+                        (rook_attacks(e) & (mine[ROOK] | mine[QUEEN]));
+    int behind = e + back;
+    if (behind >= 0 && behind < 64) {
+      if (mine[PAWN].testbit(behind))
+        blockers.setbit(behind);
+      else if (!blocker.testbit(behind) && rank_of(e) == double_rank && mine[PAWN].testbit(behind + back))
+        blockers.setbit(behind + back);
+    }
+    if (ep && e == epsq) blockers |= pawn_capt_bb[xside][e] & mine[PAWN];
+    for (Bitboard b = blockers; b;) {
+      int from = b.firstbit();
+      b.clearbit(from);
+      add_move(list, from, e);
+    }
+  }
+}
+
+bool Board::is_valid_move(Move move) const {
+  // Step 1.
+  if (move.is_null()) return move == NULL_MOVE;
+  const int from = move.from();
+  const int to = move.to();
+  const unsigned fl = move.flags();
+
+  // Step 2: castling, only for the side's own king from its square.
+  if (fl & Move::CASTLE) {
+    if (move != Move::castle(from, to)) return false;
+    if (in_check()) return false;
+    int flag, pass, colour;
+    Bitboard must_be_empty;
+    switch (to) {
+      case G1: flag = CASTLE_WK; pass = F1; colour = WHITE; must_be_empty = Bitboard((1ULL << F1) | (1ULL << G1)); break;
+      case C1: flag = CASTLE_WQ; pass = D1; colour = WHITE; must_be_empty = Bitboard((1ULL << B1) | (1ULL << C1) | (1ULL << D1)); break;
+      case G8: flag = CASTLE_BK; pass = F8; colour = BLACK; must_be_empty = Bitboard((1ULL << F8) | (1ULL << G8)); break;
+      case C8: flag = CASTLE_BQ; pass = D8; colour = BLACK; must_be_empty = Bitboard((1ULL << B8) | (1ULL << C8) | (1ULL << D8)); break;
+      default: return false;
+    }
+    if (colour != side || from != king_sq[side]) return false;
+    if (!(flags & flag) || !castle_pieces_in_place(flag)) return false;
+    if (blocker & must_be_empty) return false;
+    return !is_attacked(pass, xside);
+  }
+
+  // Step 3: any other move must be exactly what the generators would make.
+  if (color_at(from) != side) return false;
+  const int p = piece_at(from);
+  if (p != move.ptype()) return false;
+  Move expected;
+  switch (fl) {
+    case Move::QUIET:
+      if (blocker.testbit(to)) return false;
+      expected = Move::normal(from, to, p);
+      break;
+    case Move::CAPTURE:
+      if (color_at(to) != xside) return false;
+      expected = Move::capture(from, to, p, enemy_at(to));
+      break;
+    case Move::QUIET | Move::PROMOTION:
+      if (blocker.testbit(to)) return false;
+      expected = Move::promotion(from, to, move.promote_to());
+      break;
+    case Move::CAPTURE | Move::PROMOTION:
+      if (color_at(to) != xside) return false;
+      expected = Move::promotion_capture(from, to, move.promote_to(), enemy_at(to));
+      break;
+    case Move::ENPASSANT:
+      if (to != epsq || !ep_usable()) return false;
+      expected = Move::enpassant(from, to);
+      break;
+    default:
+      return false;
+  }
+  if (move != expected) return false;
+  if (fl & Move::PROMOTION) {
+    if (move.promote_to() < KNIGHT || move.promote_to() > QUEEN) return false;
+  }
+  if (p == PAWN && (rank_of(to) == (side == WHITE ? 7 : 0)) != ((fl & Move::PROMOTION) != 0)) return false;
+
+  Bitboard targets;
+  switch (p) {
+    case PAWN:
+      targets = (fl & (Move::CAPTURE | Move::ENPASSANT)) ? pawn_captures(from, side) : pawn_noncaptures(from, side);
+      break;
+    case KNIGHT: targets = knight_attack_bb[from]; break;
+    case BISHOP: targets = bishop_attacks(from); break;
+    case ROOK: targets = rook_attacks(from); break;
+    case QUEEN: targets = queen_attacks(from); break;
+    default: targets = king_attack_bb[from]; break;
+  }
+  return targets.testbit(to);
+}
+
+bool Board::is_legal_move(Move move) const {
+  Board copy = *this;
+  copy.make_move(move);
+  return copy.is_legal();
+}

@@ -1,10 +1,275 @@
+// Move parsing, game-end tests and board printouts.
 #include "board/board.h"
 
-Move Board::parse_move(const std::string& text) const { return Move(); }
-Move Board::parse_move_1(const std::string& text) const { return Move(); }
-Move Board::do_parse_move_1(const std::string& text) const { return Move(); }
-bool Board::is_mate() const { return false; }
-bool Board::is_stalemate() const { return false; }
-bool Board::is_material_draw() const { return false; }
-void Board::print(FILE* stream, Move last_move) const {}
-void Board::print_small(FILE* stream) const {}
+#include "util/debug.h"
+
+Move Board::parse_move(const std::string& text) const {
+  Movelist list;
+  generate_moves(list, true);
+  list.filter_illegal(*this);
+  for (unsigned i = 0; i < list.size(); i++) {
+    Move m = list[i];
+    if (m.str() == text) return m;
+    for (int form = 0; form <= 5; form++)
+      if (m.san(*this, form) == text) return m;
+  }
+  return Move();
+}
+
+Move Board::parse_move_1(const std::string& text) const {
+  Move m = do_parse_move_1(text);
+  if (m != Move() && is_valid_move(m) && is_legal_move(m)) return m;
+  return Move();
+}
+
+namespace {
+
+bool is_file(char c) { return c >= 'a' && c <= 'h'; }
+bool is_rank(char c) { return c >= '1' && c <= '8'; }
+
+int promotion_piece(char c) {
+  switch (c) {
+    case 'N': return KNIGHT;
+    case 'B': return BISHOP;
+    case 'R': return ROOK;
+    case 'Q': return QUEEN;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+Move Board::do_parse_move_1(const std::string& text) const {
+  // Characters beyond the end read as blanks.
+  auto ch = [&text](size_t i) { return i < text.size() ? text[i] : ' '; };
+  const int short_flag = side == WHITE ? CASTLE_WK : CASTLE_BK;
+  const int long_flag = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
+  const int home = side == WHITE ? E1 : E8;
+
+  // Step 1: castling, for a king and rook still on their squares.
+  if (text == "O-O" || text == "O-O+" || text == "O-O#") {
+    if ((flags & short_flag) && castle_pieces_in_place(short_flag)) return Move::castle(home, home + 2);
+    return Move();
+  }
+  if (text == "O-O-O" || text == "O-O-O+" || text == "O-O-O#") {
+    if ((flags & long_flag) && castle_pieces_in_place(long_flag)) return Move::castle(home, home - 2);
+    return Move();
+  }
+
+  // Step 2: coordinate notation.
+  if ((text.size() == 4 || text.size() == 5) && is_file(ch(0)) && is_rank(ch(1)) && is_file(ch(2)) &&
+      is_rank(ch(3))) {
+    const int from = square(ch(0) - 'a', ch(1) - '1');
+    const int to = square(ch(2) - 'a', ch(3) - '1');
+    const int pf = piece_at(from);
+    const int pt = piece_at(to);
+    if (pf == KING && from == home && (to == home + 2 || to == home - 2)) {
+      int flag = to == home + 2 ? short_flag : long_flag;
+      if ((flags & flag) && castle_pieces_in_place(flag)) return Move::castle(from, to);
+    }
+    if (text.size() == 5) {
+      int promote;
+      switch (ch(4)) {
+        case 'n': promote = KNIGHT; break;
+        case 'b': promote = BISHOP; break;
+        case 'r': promote = ROOK; break;
+        case 'q': promote = QUEEN; break;
+        default: return Move();
+      }
+      if (pt < 0) return Move::promotion(from, to, promote);
+      return Move::promotion_capture(from, to, promote, pt);
+    }
+    if (pt >= 0) return Move::capture(from, to, pf, pt);
+    // Only a pawn takes en passant; any other piece just moves there.
+    if (to == epsq && pf == PAWN) return Move::enpassant(from, to);
+    return Move::normal(from, to, pf);
+  }
+
+  // Step 3: piece moves.
+  int type = -1;
+  switch (ch(0)) {
+    case 'N': type = KNIGHT; break;
+    case 'B': type = BISHOP; break;
+    case 'R': type = ROOK; break;
+    case 'Q': type = QUEEN; break;
+    case 'K': type = KING; break;
+  }
+  if (type >= 0) {
+    size_t pos = 1;
+    int file1 = -1, rank1 = -1;
+    bool capture = false;
+    if (is_file(ch(pos))) file1 = ch(pos++) - 'a';
+    if (is_rank(ch(pos))) rank1 = ch(pos++) - '1';
+    if (ch(pos) == 'x') {
+      capture = true;
+      pos++;
+    }
+    int to, from_file = -1, from_rank = -1;
+    if (is_file(ch(pos))) {
+      if (!is_rank(ch(pos + 1))) return Move();
+      to = square(ch(pos) - 'a', ch(pos + 1) - '1');
+      from_file = file1;
+      from_rank = rank1;
+    } else if (!capture && file1 >= 0 && rank1 >= 0) {
+      // Only one square written: it is the destination.
+      to = square(file1, rank1);
+    } else {
+      return Move();
+    }
+
+    int from;
+    if (from_file >= 0 && from_rank >= 0) {
+      from = square(from_file, from_rank);
+    } else {
+      Bitboard candidates;
+      switch (type) {
+        case KNIGHT: candidates = knight_attacks(to); break;
+        case BISHOP: candidates = bishop_attacks(to); break;
+        case ROOK: candidates = rook_attacks(to); break;
+        case QUEEN: candidates = queen_attacks(to); break;
+        case KING: candidates = king_attacks(to); break;
+        default: BUG("should not get here");
+      }
+      candidates &= piece_bb[side][type];
+      if (from_file >= 0) candidates &= file_bb[from_file];
+      if (from_rank >= 0) candidates &= rank_bb[from_rank];
+      if (!candidates) return Move();
+      if (candidates.popcnt() == 1) {
+        from = candidates.firstbit();
+      } else {
+        // Prefer a piece that may leave its square: not pinned, or pinned
+        // but staying on the line through its king.
+        const int ksq = king_sq[side];
+        const Bitboard pins = ksq >= 0 ? pinned(ksq, side) : Bitboard();
+        from = -1;
+        for (Bitboard b = candidates; b;) {
+          int s = b.firstbit();
+          b.clearbit(s);
+          if (!pins.testbit(s) || ray_bb[ksq][to].testbit(s) || ray_bb[ksq][s].testbit(to)) {
+            from = s;
+            break;
+          }
+        }
+        if (from < 0) return Move();
+      }
+    }
+    if (piece_at(from) != type) return Move();
+    if (capture) {
+      if (!blocker.testbit(to)) return Move();
+      return Move::capture(from, to, type, piece_at(to));
+    }
+    if (blocker.testbit(to)) return Move();
+    return Move::normal(from, to, type);
+  }
+
+  // Step 4: pawn moves.
+  if (is_file(ch(0))) {
+    const int forward = side == WHITE ? 8 : -8;
+    if (is_rank(ch(1))) {
+      const int to = square(ch(0) - 'a', ch(1) - '1');
+      int from = to - forward;
+      if (from < 0 || from > 63) return Move();
+      if (rank_of(to) == (side == WHITE ? 3 : 4) && !piece_bb[side][PAWN].testbit(from)) from -= forward;
+      if (ch(2) == '=') {
+        int promote = promotion_piece(ch(3));
+        if (promote < 0) return Move();
+        return Move::promotion(from, to, promote);
+      }
+      return Move::normal(from, to, PAWN);
+    }
+    if (ch(1) == 'x') {
+      if (!is_file(ch(2)) || !is_rank(ch(3))) return Move();
+      const int to = square(ch(2) - 'a', ch(3) - '1');
+      const int from_rank = rank_of(to) - (side == WHITE ? 1 : -1);
+      if (from_rank < 0 || from_rank > 7) return Move();
+      const int from = square(ch(0) - 'a', from_rank);
+      if (ch(4) == '=') {
+        int promote = promotion_piece(ch(5));
+        if (promote < 0) return Move();
+        return Move::promotion_capture(from, to, promote, piece_at(to));
+      }
+      if (to == epsq) return Move::enpassant(from, to);
+      return Move::capture(from, to, PAWN, piece_at(to));
+    }
+  }
+  return Move();
+}
+
+bool Board::is_mate() const {
+  Movelist list;
+  generate_moves(list, true);
+  list.filter_illegal(*this);
+  return in_check() && list.size() == 0;
+}
+
+bool Board::is_stalemate() const {
+  Movelist list;
+  generate_moves(list, true);
+  list.filter_illegal(*this);
+  return !in_check() && list.size() == 0;
+}
+
+bool Board::is_material_draw() const {
+  if (material[WHITE] == 0 && material[BLACK] == 0) return true;
+  if (piece_bb[WHITE][PAWN] | piece_bb[BLACK][PAWN]) return false;
+  for (int c = 0; c < 2; c++)
+    if (material[c] >= 500 && (material[c] != 600 || piece_bb[c][KNIGHT].popcnt() != 2)) return false;
+  return true;
+}
+
+namespace {
+
+char square_char(const Board& b, int sq) {
+  int p = b.piece_at(sq);
+  if (p < 0) return ' ';
+  return b.color_at(sq) == WHITE ? piece_char[p] : piece_char_lower[p];
+}
+
+}  // namespace
+
+void Board::print(FILE* stream, Move last_move) const {
+  const char* frame = "  +---+---+---+---+---+---+---+---+\n";
+  const bool colour = use_color && stream == stdout;
+  for (int rank = 7; rank >= 0; rank--) {
+    fputs(frame, stream);
+    fprintf(stream, "%d ", rank + 1);
+    for (int file = 0; file < 8; file++) {
+      int sq = square(file, rank);
+      char c = square_char(*this, sq);
+      if (colour) {
+        const char* bg = is_light_square(sq) ? "\033[47m" : "\033[40m";
+        const char* fg;
+        const char* hl = "";
+        if (last_move != Move() && (sq == last_move.from() || sq == last_move.to())) {
+          fg = side == BLACK ? "\033[31;1m" : "\033[34;1m";
+          hl = "\033[7m";
+        } else {
+          int col = color_at(sq);
+          fg = col == WHITE ? "\033[31;1m" : col == BLACK ? "\033[34;1m" : "";
+        }
+        fprintf(stream, "|%s %s%s%c%s%s %s", bg, fg, hl, c, "\033[0m", bg, "\033[0m");
+      } else {
+        fprintf(stream, "| %c ", c);
+      }
+    }
+    fputs("|\n", stream);
+  }
+  fputs(frame, stream);
+  fputs("    a   b   c   d   e   f   g   h\n", stream);
+  fprintf(stream, "\n  [%d] %s  %c%c%c%c  %s\n", moveno, side == WHITE ? "White" : "Black",
+          (flags & CASTLE_WK) ? 'K' : ' ', (flags & CASTLE_WQ) ? 'Q' : ' ', (flags & CASTLE_BK) ? 'k' : ' ',
+          (flags & CASTLE_BQ) ? 'q' : ' ', epsq >= 0 ? square_name[epsq] : "-");
+}
+
+void Board::print_small(FILE* stream) const {
+  for (int rank = 7; rank >= 0; rank--) {
+    for (int file = 0; file < 8; file++) {
+      char c = square_char(*this, square(file, rank));
+      fprintf(stream, " %c", c == ' ' ? '.' : c);
+    }
+    fputs("\n", stream);
+  }
+  fprintf(stream, "\n [%d] %s  %c%c%c%c  %s\n", moveno, side == WHITE ? "White" : "Black",
+          (flags & CASTLE_WK) ? 'K' : ' ', (flags & CASTLE_WQ) ? 'Q' : ' ', (flags & CASTLE_BK) ? 'k' : ' ',
+          (flags & CASTLE_BQ) ? 'q' : ' ', epsq >= 0 ? square_name[epsq] : "-");
+}
