@@ -3,6 +3,7 @@
 #include <new>
 
 #include "board/board.h"
+#include "eval/pawnhash.h"
 #include "util/debug.h"
 
 EvaluationCache::EvaluationCache(unsigned size) : size(size), entries(nullptr) {
@@ -66,23 +67,18 @@ void EvaluationCache::clear() {
 
 void EvaluationCache::reset_statistics() { probes = hits = collisions = 0; }
 
-// Percentages in 64 bits: a long search makes more than 2^32 / 100 probes.
-static unsigned long percent(uint32_t part, uint32_t whole) {
-  return (unsigned long)((uint64_t)part * 100 / whole);
-}
-
 void EvaluationCache::print_info(FILE* stream) const {
   fprintf(stream, "Evaluation cache size: %lu entries (%.1f MiB)\n", (unsigned long)size,
           (float)((uint64_t)size * SIZEOF_ENTRY) / 1048576.0f);
   fprintf(stream, "Evaluation cache usage: %lu entries (%lu%%)\n", (unsigned long)used,
-          percent(used, size));
+          table_percent(used, size));
 }
 
 void EvaluationCache::print_statistics(FILE* stream) const {
   fprintf(stream, "Evaluation cache entries: %lu (%lu%% full)\n", (unsigned long)used,
-          percent(used, size));
+          table_percent(used, size));
   if (probes != 0)
     fprintf(stream, "Evaluation cache probes: %lu, hits: %lu (%lu%%)\n", (unsigned long)probes,
-            (unsigned long)hits, percent(hits, probes));
+            (unsigned long)hits, table_percent(hits, probes));
   fprintf(stream, "Evaluation cache collisions: %lu\n", (unsigned long)collisions);
 }

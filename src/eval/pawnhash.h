@@ -22,6 +22,12 @@ struct PawnHashEntry {
   }
 };
 
+// part * 100 / whole for the table reports, in 64 bits: a long search makes
+// more than 2^32 / 100 probes.
+inline unsigned long table_percent(uint32_t part, uint32_t whole) {
+  return (unsigned long)((uint64_t)part * 100 / whole);
+}
+
 static_assert(sizeof(PawnHashEntry) == 40, "sizing from bytes relies on 40-byte entries");
 
 class PawnHashTable {

@@ -1,0 +1,328 @@
+// The evaluator core: material term, phase, lazy exit, the control gate,
+// the counters, both caches as eval uses them, and the reports.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "eval_test_util.h"
+
+namespace {
+
+using evaltest::capture;
+
+// The plugins' difference for the side to move, as eval adds it up.
+int plugin_sum(const Board& b) {
+  Evaluator ev;
+  ev.setup(b);
+  int side = b.get_side(), sum = 0;
+  for (const Evaluator::Plugin* p = Evaluator::plugins; p->name != nullptr; p++)
+    sum += (ev.*(p->func))(side) - (ev.*(p->func))(!side);
+  return sum;
+}
+
+int control_diff(const Board& b) {
+  Evaluator ev;
+  ev.setup(b);
+  return ev.score_control(b.get_side()) - ev.score_control(!b.get_side());
+}
+
+int material_term(const Board& b) {
+  return Evaluator::material_balance(b.get_material(b.get_side()), b.get_material(!b.get_side()));
+}
+
+TEST(MaterialBalance, TruncatingArithmetic) {
+  struct Case {
+    int own, opp, expected;
+  } cases[] = {
+      {3950, 3950, 0},  {0, 0, 0},
+      {4000, 3100, 914},   // 914.996..., truncated
+      {3100, 4000, -914},  // towards zero, not -915
+      {425, 200, 250},  {625, 400, 249},
+      {3950, 3850, 100},   // factor just above 1 with nearly full material
+      {100, 0, 112},       // (73628 * 100) / 65536 = 112.3
+      {0, 100, -112},
+      {55800, 0, 15264},   // a board full of queens: the product still fits in 32 bits
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Evaluator::material_balance(c.own, c.opp), c.expected) << c.own << "/" << c.opp;
+}
+
+TEST(Phase, Boundaries) {
+  struct Case {
+    int total, phase;
+  } cases[] = {{7900, 0}, {7025, 0}, {7001, 0}, {7000, 1}, {3225, 1},
+               {3201, 1}, {3200, 2}, {0, 2}};
+  for (const Case& c : cases) EXPECT_EQ(Evaluator::get_phase(c.total), c.phase) << c.total;
+
+  // And from a board: the phase of its total material, pawns included.
+  Evaluator ev;
+  Board opening(INITIAL_FEN);
+  ev.setup(opening);
+  EXPECT_EQ(ev.get_phase(), 0);
+  Board queenless("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1");  // 6100
+  ev.setup(queenless);
+  EXPECT_EQ(ev.get_phase(), 1);
+  Board rooks("r3k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1");  // 1800
+  ev.setup(rooks);
+  EXPECT_EQ(ev.get_phase(), 2);
+}
+
+// A material term of 250 against the window 0..100 is out of reach of the
+// plugins (250 >= 100 + 150); 249 is not.
+TEST(LazyExit, MarginOf150AroundTheWindow) {
+  Board b250("4k3/pp6/8/8/8/8/7P/2B1K3 w - - 0 1");  // B+P against two pawns
+  Board b249("4k3/pppp4/8/8/8/8/8/1NB1K3 w - - 0 1");  // N+B against four pawns
+  ASSERT_EQ(material_term(b250), 250);
+  ASSERT_EQ(material_term(b249), 249);
+
+  PawnHashTable pawns(64);
+  EvaluationCache cache(64);
+  Evaluator ev;
+  ev.set_pawnhashtable(&pawns);
+  ev.set_evalcache(&cache);
+
+  EXPECT_EQ(ev.eval(b250, 0, 100, -1), 250);
+  EXPECT_EQ(ev.get_nr_evals(), 1u);
+  EXPECT_EQ(ev.get_nr_full_evals(), 0u);
+  EXPECT_EQ(cache.get_probes(), 0u);
+  EXPECT_EQ(cache.get_used(), 0u);
+  EXPECT_EQ(pawns.get_probes(), 0u);
+  EXPECT_EQ(pawns.get_used(), 0u);
+
+  int score = ev.eval(b249, 0, 100, -1);
+  EXPECT_EQ(ev.get_nr_full_evals(), 1u);
+  EXPECT_EQ(cache.get_probes(), 1u);
+  EXPECT_EQ(cache.get_used(), 1u);
+  EXPECT_EQ(pawns.get_probes(), 1u);
+  EXPECT_EQ(pawns.get_used(), 1u);
+  EXPECT_NE(score, 249);  // the plugins have had their say
+
+  // The same test from black's side: the material term is negated, and the
+  // lower edge of the window applies.
+  Board black250 = b250;
+  black250.switch_sides();
+  Evaluator plain;
+  EXPECT_EQ(plain.eval(black250, -100, 0, -1), -250);
+  EXPECT_EQ(plain.get_nr_full_evals(), 0u);
+  Board black249 = b249;
+  black249.switch_sides();
+  plain.eval(black249, -100, 0, -1);
+  EXPECT_EQ(plain.get_nr_full_evals(), 1u);
+}
+
+// Exactly at beta + 150 and alpha - 150 the exit is taken; one point inside
+// it is not.
+TEST(LazyExit, EdgesOnBothSides) {
+  for (const char* fen : evaltest::bench_fens) {
+    SCOPED_TRACE(fen);
+    Board b(fen);
+    int m = material_term(b);
+    struct Case {
+      int alpha, beta;
+      bool lazy;
+    } cases[] = {
+        {m - 1000, m - 150, true},  {m - 1000, m - 149, false},
+        {m + 150, m + 1000, true},  {m + 149, m + 1000, false},
+        {-100000, 100000, false},
+    };
+    for (const Case& c : cases) {
+      Evaluator ev;
+      int score = ev.eval(b, c.alpha, c.beta, -1);
+      EXPECT_EQ(ev.get_nr_full_evals(), c.lazy ? 0u : 1u) << c.alpha << ".." << c.beta;
+      if (c.lazy) {
+        EXPECT_EQ(score, m);
+      }
+    }
+  }
+}
+
+// Positions of equal material found by random play, whose plugins differ
+// by exactly 5, -5, 6 and -6 for the side to move.
+TEST(ControlGate, RunsWithinFiveEitherWay) {
+  struct Case {
+    const char* fen;
+    int sum;
+    bool control;
+  } cases[] = {
+      {"r3kbnr/ppp1ppp1/n2q4/3p1b1p/1P2P3/5BPN/P1PPNP1P/R1B1QK1R b k - 2 11", 5, true},
+      {"rnbqk2r/p2p1ppp/2p2n2/1p2p3/2B1P2P/bP3P2/P1PP2P1/RNBQK1NR b KQkq - 2 6", -5, true},
+      {"rnb1kbnr/ppppqp1p/8/4p1p1/2P1P3/2N3P1/PP1P1P1P/R1BQKBNR w KQkq - 0 5", 6, false},
+      {"1nb1k1nr/2p4p/rp2p1pb/pP1p1p2/3P2Pq/B3PP1B/P1P4P/RNQK2NR b - - 0 13", -6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    Board b(c.fen);
+    ASSERT_EQ(material_term(b), 0);
+    ASSERT_EQ(plugin_sum(b), c.sum);
+    Evaluator ev;
+    int score = ev.eval(b, -100000, 100000, -1);
+    EXPECT_EQ(ev.get_nr_control_evals(), c.control ? 1u : 0u);
+    EXPECT_EQ(score, c.sum + (c.control ? control_diff(b) : 0));
+  }
+}
+
+TEST(Eval, SumOfMaterialAndPluginDifferences) {
+  for (const char* fen : evaltest::bench_fens) {
+    SCOPED_TRACE(fen);
+    Board b(fen);
+    int sum = plugin_sum(b);
+    int expected = material_term(b) + sum + (sum >= -5 && sum <= 5 ? control_diff(b) : 0);
+    Evaluator ev;
+    EXPECT_EQ(ev.eval(b, -100000, 100000, 1), expected);
+    EXPECT_EQ(ev.get_myside(), 1);
+  }
+}
+
+TEST(Eval, OpeningPositionScoresZero) {
+  Board b(INITIAL_FEN);
+  Evaluator ev;
+  EXPECT_EQ(ev.eval(b, -100000, 100000, -1), 0);
+  EXPECT_EQ(ev.get_nr_control_evals(), 1u);  // the plugins cancel out
+}
+
+TEST(EvalCache, SecondEvaluationIsAHitAndCountsOnlyAsAnEvaluation) {
+  EvaluationCache cache(1024);
+  for (const char* fen : evaltest::bench_fens) {
+    SCOPED_TRACE(fen);
+    cache.clear();
+    Board b(fen);
+    Evaluator ev;
+    ev.set_evalcache(&cache);
+    int first = ev.eval(b, -100000, 100000, -1);
+    unsigned full = ev.get_nr_full_evals(), control = ev.get_nr_control_evals();
+    EXPECT_EQ(ev.eval(b, -100000, 100000, -1), first);
+    EXPECT_EQ(ev.get_nr_evals(), 2u);
+    EXPECT_EQ(ev.get_nr_full_evals(), full);
+    EXPECT_EQ(ev.get_nr_control_evals(), control);
+    EXPECT_EQ(cache.get_hits(), 1u);
+
+    // The other side to move shares the entry and reads the negation,
+    // which is also what a fresh evaluation gives.
+    Board other = b;
+    other.switch_sides();
+    EXPECT_EQ(ev.eval(other, -100000, 100000, -1), -first);
+    EXPECT_EQ(ev.get_nr_full_evals(), full);
+    EXPECT_EQ(cache.get_hits(), 2u);
+    Evaluator fresh;
+    EXPECT_EQ(fresh.eval(other, -100000, 100000, -1), -first);
+  }
+}
+
+TEST(EvalCache, HitLeavesThePawnTableAlone) {
+  EvaluationCache cache(64);
+  PawnHashTable pawns(64);
+  Evaluator ev;
+  ev.set_evalcache(&cache);
+  ev.set_pawnhashtable(&pawns);
+  Board b(INITIAL_FEN);
+  ev.eval(b, -100000, 100000, -1);
+  EXPECT_EQ(pawns.get_probes(), 1u);
+  ev.eval(b, -100000, 100000, -1);
+  EXPECT_EQ(pawns.get_probes(), 1u);
+  EXPECT_EQ(cache.get_hits(), 1u);
+}
+
+// With the pawn table the pawn scores come from it on the second visit,
+// and the scores are those of an evaluation without it.
+TEST(PawnTable, SecondVisitUsesTheStoredScores) {
+  PawnHashTable pawns(4096);
+  for (const char* fen : evaltest::bench_fens) {
+    SCOPED_TRACE(fen);
+    Board b(fen);
+    Evaluator plain, cached;
+    cached.set_pawnhashtable(&pawns);
+    pawns.clear();
+    int expected = plain.eval(b, -100000, 100000, -1);
+    EXPECT_EQ(cached.eval(b, -100000, 100000, -1), expected);
+    EXPECT_EQ(pawns.get_used(), 1u);
+    EXPECT_EQ(pawns.get_hits(), 0u);
+    const PawnHashEntry stored = cached.get_pawn_entry();
+    EXPECT_EQ(stored.key, b.get_pawn_hashkey());
+
+    EXPECT_EQ(cached.eval(b, -100000, 100000, -1), expected);
+    EXPECT_EQ(pawns.get_hits(), 1u);
+    EXPECT_EQ(pawns.get_phase_hits(), 1u);
+    EXPECT_EQ(pawns.get_used(), 1u);
+    EXPECT_EQ(pawns.get_collisions(), 0u);
+    for (int side : {WHITE, BLACK}) EXPECT_EQ(cached.get_passed(side), plain.get_passed(side));
+  }
+}
+
+// An entry of the same pawns made in another phase is found but not used:
+// the scores are recomputed and stored again with the current phase.
+TEST(PawnTable, EntryOfAnotherPhaseIsRecomputed) {
+  PawnHashTable pawns(64);
+  // The same pawns; queens on the board make the opening, without them the
+  // middlegame.
+  Board opening("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
+  Board middle("rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 1");
+  ASSERT_EQ(opening.get_pawn_hashkey(), middle.get_pawn_hashkey());
+  Evaluator ev, plain;
+  ev.set_pawnhashtable(&pawns);
+  ev.eval(opening, -100000, 100000, -1);
+  EXPECT_EQ(ev.eval(middle, -100000, 100000, -1), plain.eval(middle, -100000, 100000, -1));
+  EXPECT_EQ(pawns.get_hits(), 1u);
+  EXPECT_EQ(pawns.get_phase_hits(), 0u);
+  EXPECT_EQ(pawns.get_used(), 1u);
+  EXPECT_EQ(ev.get_pawn_entry().phase, 1);
+  ev.eval(middle, -100000, 100000, -1);
+  EXPECT_EQ(pawns.get_phase_hits(), 1u);
+}
+
+TEST(Evaluator, Statistics) {
+  PawnHashTable pawns(100);
+  EvaluationCache cache(100);
+  Evaluator ev;
+  EXPECT_EQ(capture([&](FILE* f) { ev.print_statistics(f); }), "Evaluations: 0/0/0\n");
+
+  ev.set_pawnhashtable(&pawns);
+  ev.set_evalcache(&cache);
+  Board b(INITIAL_FEN);
+  ev.eval(b, -100000, 100000, -1);     // full, with control
+  ev.eval(b, -100000, 100000, -1);     // cache hit
+  ev.eval(b, 1000, 2000, -1);          // lazy
+  EXPECT_EQ(capture([&](FILE* f) { ev.print_statistics(f); }),
+            "Evaluations: 3/1/1\n"
+            "Pawn hash table entries: 1 (1% full)\n"
+            "Pawn hash table probes: 1, hits: 0/0 (0%/0%)\n"
+            "Pawn hash table collisions: 0\n"
+            "Evaluation cache entries: 1 (1% full)\n"
+            "Evaluation cache probes: 2, hits: 1 (50%)\n"
+            "Evaluation cache collisions: 0\n");
+
+  ev.reset_statistics();
+  EXPECT_EQ(capture([&](FILE* f) { ev.print_statistics(f); }),
+            "Evaluations: 0/0/0\n"
+            "Pawn hash table entries: 1 (1% full)\n"
+            "Pawn hash table collisions: 0\n"
+            "Evaluation cache entries: 1 (1% full)\n"
+            "Evaluation cache collisions: 0\n");
+}
+
+TEST(Evaluator, SetParamChangesNothing) {
+  Evaluator ev;
+  ev.set_param("pawn", "1000");
+  ev.set_param("", "");
+  Board b(evaltest::bench_fens[4]);
+  Evaluator fresh;
+  EXPECT_EQ(ev.eval(b, -100000, 100000, -1), fresh.eval(b, -100000, 100000, -1));
+}
+
+TEST(Evaluator, PluginTables) {
+  const char* names[] = {"pawns", "knights", "bishops", "rooks", "queens", "king", "devel", "combo"};
+  int i = 0;
+  for (; Evaluator::plugins[i].name != nullptr; i++) {
+    ASSERT_LT(i, 8);
+    EXPECT_STREQ(Evaluator::plugins[i].name, names[i]);
+    EXPECT_NE(Evaluator::plugins[i].func, nullptr);
+  }
+  EXPECT_EQ(i, 8);
+  EXPECT_STREQ(Evaluator::plugins2[0].name, "control");
+  EXPECT_TRUE(Evaluator::plugins2[0].func == &Evaluator::score_control);
+  EXPECT_EQ(Evaluator::plugins2[1].name, nullptr);
+}
+
+}  // namespace

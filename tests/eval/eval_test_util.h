@@ -1,0 +1,75 @@
+// Shared helpers of the evaluation tests.
+#ifndef TARNWICK_TESTS_EVAL_TEST_UTIL_H
+#define TARNWICK_TESTS_EVAL_TEST_UTIL_H
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+namespace evaltest {
+
+// The attack tables and keys, built once per test binary.
+void init_tables();
+
+// The thirty speed-test positions of the benchmark.
+extern const char* const bench_fens[30];
+
+// The colour-mirrored twin: ranks reversed, colours swapped, side to move,
+// castling rights and en passant square mirrored.
+inline std::string mirror_fen(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string placement, side, castling, ep, half, full;
+  in >> placement >> side >> castling >> ep >> half >> full;
+  std::vector<std::string> ranks;
+  std::string rank;
+  for (char c : placement) {
+    if (c == '/') {
+      ranks.push_back(rank);
+      rank.clear();
+    } else {
+      rank += std::isupper((unsigned char)c) ? (char)std::tolower((unsigned char)c)
+                                             : (char)std::toupper((unsigned char)c);
+    }
+  }
+  ranks.push_back(rank);
+  std::string out;
+  for (size_t i = ranks.size(); i-- > 0;) {
+    out += ranks[i];
+    if (i != 0) out += '/';
+  }
+  out += side == "w" ? " b " : " w ";
+  std::string rights;
+  for (char c : std::string("KQkq")) {
+    char m = std::isupper((unsigned char)c) ? (char)std::tolower((unsigned char)c)
+                                            : (char)std::toupper((unsigned char)c);
+    if (castling.find(m) != std::string::npos) rights += c;
+  }
+  out += rights.empty() ? "-" : rights;
+  out += ' ';
+  if (ep == "-") out += ep;
+  else out += std::string(1, ep[0]) + (char)('1' + '8' - ep[1]);
+  out += ' ' + half + ' ' + full;
+  return out;
+}
+
+// Everything a function writes to a stream, as text.
+template <class F>
+std::string capture(F f) {
+  FILE* tmp = tmpfile();
+  f(tmp);
+  std::string text;
+  rewind(tmp);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) text.append(buf, n);
+  fclose(tmp);
+  return text;
+}
+
+}  // namespace evaltest
+
+#endif
