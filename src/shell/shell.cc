@@ -66,8 +66,8 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"help", &Shell::cmd_help, false, ""},
     {"source", &Shell::cmd_source, false, ""},
     {"echo", &Shell::cmd_echo, false, ""},
-    {"show", nullptr, false, ""},
-    {"solve", nullptr, false, ""},
+    {"show", &Shell::cmd_show, false, ""},
+    {"solve", &Shell::cmd_solve, false, ""},
     {"bench", nullptr, false, ""},
     {"book", &Shell::cmd_book, false, ""},
     {"hash", &Shell::cmd_hash, false, ""},
@@ -76,8 +76,8 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"set", &Shell::cmd_set, false, ""},
     {"get", &Shell::cmd_get, false, ""},
     {"playboth", &Shell::cmd_playboth, false, ""},
-    {"loadgame", nullptr, false, ""},
-    {"savegame", nullptr, false, ""},
+    {"loadgame", &Shell::cmd_loadgame, false, ""},
+    {"savegame", &Shell::cmd_savegame, false, ""},
     {"redo", &Shell::cmd_redo, false, ""},
 };
 

@@ -150,8 +150,11 @@ void Shell::cmd_solve() {
     }
 
     printf("Thinking...\n");
-    // The time per position follows the shell's time control.
-    Clock clock = game->get_clock(board.get_side());
+    // The time per position follows the shell's time control. A clock that
+    // runs in the shell's game counts from now: time the user spent before
+    // "solve" must not be charged to every position.
+    Clock clock = game->get_clock(game->get_side());
+    clock.restart();
     Game position(board, clock, clock);
     position.start();
     search->start(position, -1);
