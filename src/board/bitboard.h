@@ -98,6 +98,17 @@ inline constexpr std::array<unsigned, 64> mask_l45 = rotation::by_square<unsigne
 inline constexpr std::array<unsigned, 64> mask_r45 = rotation::by_square<unsigned>(
     [](int sq) { return (1u << rotation::diagonal_length(rotation::r45_diagonal(sq))) - 1; });
 
+// The single bit of each square, plain (1 << sq) and in each rotated set
+// (1 << rot_...); a table load is cheaper than a shift by a variable count.
+inline constexpr std::array<uint64_t, 64> bit_0 =
+    rotation::by_square<uint64_t>([](int sq) { return 1ULL << sq; });
+inline constexpr std::array<uint64_t, 64> bit_l90 =
+    rotation::by_square<uint64_t>([](int sq) { return 1ULL << rot_l90[sq]; });
+inline constexpr std::array<uint64_t, 64> bit_l45 =
+    rotation::by_square<uint64_t>([](int sq) { return 1ULL << rot_l45[sq]; });
+inline constexpr std::array<uint64_t, 64> bit_r45 =
+    rotation::by_square<uint64_t>([](int sq) { return 1ULL << rot_r45[sq]; });
+
 static_assert(rot_l90[A1] == 56 && rot_l90[H1] == 0);
 static_assert(rot_l45[A1] == 28 && rot_l45[H1] == 0 && rot_l45[G1] == 1 && rot_l45[H2] == 2 &&
               rot_l45[A8] == 63);

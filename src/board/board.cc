@@ -53,54 +53,6 @@ bool Board::is_valid() const {
   return is_legal();
 }
 
-// Modifiers. They keep the seven occupancy sets, the king squares, the
-// material and both keys in step.
-
-void Board::place_piece(int sq, int c, int p) {
-  Bitboard bit(1ULL << sq);
-  piece_bb[c][p] |= bit;
-  colour_bb[c] |= bit;
-  blocker |= bit;
-  blocker_l90.setbit(rot_l90[sq]);
-  blocker_l45.setbit(rot_l45[sq]);
-  blocker_r45.setbit(rot_r45[sq]);
-  if (p == KING) king_sq[c] = sq;
-  material[c] += piece_value[p];
-  hashkey ^= hashkey_piece[c][p][sq];
-  if (p == PAWN) pawn_hashkey ^= hashkey_piece[c][p][sq];
-}
-
-void Board::remove_piece(int sq, int c, int p) {
-  Bitboard keep(~(1ULL << sq));
-  piece_bb[c][p] &= keep;
-  colour_bb[c] &= keep;
-  blocker &= keep;
-  blocker_l90.clearbit(rot_l90[sq]);
-  blocker_l45.clearbit(rot_l45[sq]);
-  blocker_r45.clearbit(rot_r45[sq]);
-  if (p == KING) king_sq[c] = -1;
-  material[c] -= piece_value[p];
-  hashkey ^= hashkey_piece[c][p][sq];
-  if (p == PAWN) pawn_hashkey ^= hashkey_piece[c][p][sq];
-}
-
-void Board::move_piece(int from, int to, int c, int p) {
-  Bitboard from_bit(1ULL << from), to_bit(1ULL << to);
-  piece_bb[c][p] = (piece_bb[c][p] & ~from_bit) | to_bit;
-  colour_bb[c] = (colour_bb[c] & ~from_bit) | to_bit;
-  blocker = (blocker & ~from_bit) | to_bit;
-  blocker_l90.clearbit(rot_l90[from]);
-  blocker_l90.setbit(rot_l90[to]);
-  blocker_l45.clearbit(rot_l45[from]);
-  blocker_l45.setbit(rot_l45[to]);
-  blocker_r45.clearbit(rot_r45[from]);
-  blocker_r45.setbit(rot_r45[to]);
-  if (p == KING) king_sq[c] = to;
-  uint64_t key = hashkey_piece[c][p][from] ^ hashkey_piece[c][p][to];
-  hashkey ^= key;
-  if (p == PAWN) pawn_hashkey ^= key;
-}
-
 void Board::set_epsq(int sq) {
   if (epsq != -1) hashkey ^= hashkey_ep[epsq];
   if (sq != -1) hashkey ^= hashkey_ep[sq];
@@ -227,7 +179,7 @@ void Board::make_move(Move move) {
 
   // Step 6: per-square move counters of the move's own two squares.
   if (!(fl & Move::NULLMOVE)) {
-    move_count[to] = (int)((unsigned)move_count[from] + 1);
+    move_count[to] = move_count[from] < INT16_MAX ? (int16_t)(move_count[from] + 1) : INT16_MAX;
     move_count[from] = 0;
   }
 }

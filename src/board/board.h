@@ -5,7 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/bitboard.h"
 #include "board/move.h"
@@ -29,9 +34,17 @@ extern uint64_t hashkey_side;
 // hashkey_castle[CASTLE_WK] is the key of K alone.
 extern uint64_t hashkey_castle[16];
 
-class Board {
+class alignas(16) Board {
  public:
   Board() { clear(); }
+  // A plain copy of every field, done in 16-byte blocks: the search copies a
+  // board for every move it makes, and the compiler's own choice for a block
+  // this size (a string instruction) costs several times more.
+  Board(const Board& other) noexcept { copy_from(other); }
+  Board& operator=(const Board& other) noexcept {
+    copy_from(other);
+    return *this;
+  }
   // A FEN the parser refuses is a fatal error.
   explicit Board(const std::string& fen);
   explicit Board(const char* fen) : Board(std::string(fen)) {}
@@ -146,6 +159,18 @@ class Board {
   bool check_invariants(std::string* why = nullptr) const;
 
  private:
+  void copy_from(const Board& other) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Board) % 16 == 0);
+    const __m128i* src = reinterpret_cast<const __m128i*>(&other);
+    __m128i* dst = reinterpret_cast<__m128i*>(this);
+#pragma GCC unroll 64
+    for (size_t i = 0; i < sizeof(Board) / 16; i++) _mm_storeu_si128(dst + i, _mm_loadu_si128(src + i));
+#else
+    memcpy((void*)this, (const void*)&other, sizeof(Board));
+#endif
+  }
+
   // True when king and rook stand on their squares for that right. Rights
   // come from the FEN unchecked; castling is only offered when this holds.
   bool castle_pieces_in_place(int flag) const;
@@ -179,9 +204,67 @@ class Board {
   int epsq;
   int material[2];
   bool castled[2];
-  int move_count[64];
+  int16_t move_count[64];
   uint64_t hashkey;
   uint64_t pawn_hashkey;
 };
+
+// The hot modifiers and the attack test are inline: make-move and the
+// legality test after every move are built from them.
+
+// Modifiers. They keep the seven occupancy sets, the king squares, the
+// material and both keys in step.
+
+inline void Board::place_piece(int sq, int c, int p) {
+  Bitboard bit(bit_0[sq]);
+  piece_bb[c][p] |= bit;
+  colour_bb[c] |= bit;
+  blocker |= bit;
+  blocker_l90 |= Bitboard(bit_l90[sq]);
+  blocker_l45 |= Bitboard(bit_l45[sq]);
+  blocker_r45 |= Bitboard(bit_r45[sq]);
+  if (p == KING) king_sq[c] = sq;
+  material[c] += piece_value[p];
+  hashkey ^= hashkey_piece[c][p][sq];
+  if (p == PAWN) pawn_hashkey ^= hashkey_piece[c][p][sq];
+}
+
+inline void Board::remove_piece(int sq, int c, int p) {
+  Bitboard keep(~bit_0[sq]);
+  piece_bb[c][p] &= keep;
+  colour_bb[c] &= keep;
+  blocker &= keep;
+  blocker_l90 &= Bitboard(~bit_l90[sq]);
+  blocker_l45 &= Bitboard(~bit_l45[sq]);
+  blocker_r45 &= Bitboard(~bit_r45[sq]);
+  if (p == KING) king_sq[c] = -1;
+  material[c] -= piece_value[p];
+  hashkey ^= hashkey_piece[c][p][sq];
+  if (p == PAWN) pawn_hashkey ^= hashkey_piece[c][p][sq];
+}
+
+inline void Board::move_piece(int from, int to, int c, int p) {
+  Bitboard from_bit(bit_0[from]), to_bit(bit_0[to]);
+  piece_bb[c][p] = (piece_bb[c][p] & ~from_bit) | to_bit;
+  colour_bb[c] = (colour_bb[c] & ~from_bit) | to_bit;
+  blocker = (blocker & ~from_bit) | to_bit;
+  blocker_l90 = (blocker_l90 & Bitboard(~bit_l90[from])) | Bitboard(bit_l90[to]);
+  blocker_l45 = (blocker_l45 & Bitboard(~bit_l45[from])) | Bitboard(bit_l45[to]);
+  blocker_r45 = (blocker_r45 & Bitboard(~bit_r45[from])) | Bitboard(bit_r45[to]);
+  if (p == KING) king_sq[c] = to;
+  uint64_t key = hashkey_piece[c][p][from] ^ hashkey_piece[c][p][to];
+  hashkey ^= key;
+  if (p == PAWN) pawn_hashkey ^= key;
+}
+
+inline bool Board::is_attacked(int sq, int c) const {
+  const Bitboard* mine = piece_bb[c];
+  if (pawn_capt_bb[!c][sq] & mine[PAWN]) return true;
+  if (rook_attacks(sq) & (mine[ROOK] | mine[QUEEN])) return true;
+  if (bishop_attacks(sq) & (mine[BISHOP] | mine[QUEEN])) return true;
+  if (knight_attack_bb[sq] & mine[KNIGHT]) return true;
+  if (king_attack_bb[sq] & mine[KING]) return true;
+  return false;
+}
 
 #endif

@@ -18,16 +18,6 @@ Bitboard Board::pawn_noncaptures(int sq, int c) const {
   return result;
 }
 
-bool Board::is_attacked(int sq, int c) const {
-  const Bitboard* mine = piece_bb[c];
-  if (pawn_capt_bb[!c][sq] & mine[PAWN]) return true;
-  if (rook_attacks(sq) & (mine[ROOK] | mine[QUEEN])) return true;
-  if (bishop_attacks(sq) & (mine[BISHOP] | mine[QUEEN])) return true;
-  if (knight_attack_bb[sq] & mine[KNIGHT]) return true;
-  if (king_attack_bb[sq] & mine[KING]) return true;
-  return false;
-}
-
 Bitboard Board::attackers(int sq, int c) const {
   const Bitboard* mine = piece_bb[c];
   Bitboard rook = rook_attacks(sq), bishop = bishop_attacks(sq);
