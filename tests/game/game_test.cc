@@ -166,7 +166,7 @@ TEST_F(GameTest, ThreefoldRepetitionIgnoresMoveCounters) {
         play(game, shuffle[ply % 4]);
     }
     // The opening position for the third time, with other move numbers.
-    EXPECT_EQ(game.get_board().get_moveno(), 3);
+    EXPECT_EQ(game.get_board().get_moveno(), 5);
     EXPECT_EQ(game.repetitions(game.get_board()), 2);
     EXPECT_EQ(game.get_result(), RESULT_REPETITION);
     EXPECT_EQ(game.get_result_str(), "1/2-1/2");
@@ -185,10 +185,12 @@ TEST_F(GameTest, RepetitionNeedsSameCastlingRightsAndEnPassantSquare) {
         const char *cycle;  // four plies back to the start placement
         int plies_to_draw;
     } cases[] = {
-        // The first cycle loses both short castling rights.
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "Rg1 Rg8 Rh1 Rh8", 12},
-        // The first position alone has an en passant square.
-        {"4k3/8/8/8/4P3/8/8/4K1N1 b - e3 0 1", "Kd8 Nf3 Ke8 Ng1", 12},
+        // The first two plies lose both short castling rights: the start
+        // never recurs, the position after ply 2 does (at 6 and 10).
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "Rg1 Rg8 Rh1 Rh8", 10},
+        // The first position alone has an en passant square: the one after
+        // ply 1 is the first to occur three times.
+        {"4k3/8/8/8/4P3/8/8/4K1N1 b - e3 0 1", "Kd8 Nf3 Ke8 Ng1", 9},
         // Nothing differs: the third occurrence comes after eight plies.
         {"4k3/8/8/8/4P3/8/8/4K1N1 b - - 0 1", "Kd8 Nf3 Ke8 Ng1", 8},
     };
@@ -285,8 +287,8 @@ TEST_F(GameTest, HashKeysListEarlierPositionsUntilAnIrreversibleMove) {
     } cases[] = {
         {START, "e4", 0},                                            // pawn move
         {START, "e4 e5 Nf3", 1},
-        {"4k3/8/8/3p4/4N3/8/8/4K3 w - - 0 1", "Nxd5", 0},            // capture
-        {"4k3/8/8/3p4/4N3/8/8/4K3 w - - 0 1", "Nxd5 Kd7 Nc3", 2},
+        {"4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1", "Nxd5", 0},            // capture
+        {"4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1", "Nxd5 Kd7 Nc3", 2},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "Ra2 O-O", 0},      // castling
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a8=Q", 0},              // promotion
         {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "dxe3", 0},            // en passant
@@ -407,7 +409,7 @@ TEST_F(GameTest, LastBookmove) {
     play(game, "e5", user);
     EXPECT_EQ(game.last_bookmove(), 1);  // white to move; its last move was from the book
     play(game, "Nf3", engine);
-    EXPECT_EQ(game.last_bookmove(), 2);  // black: no book move, two moves
+    EXPECT_EQ(game.last_bookmove(), 1);  // black: no book move, one move
     play(game, "Nc6", user);
     EXPECT_EQ(game.last_bookmove(), 2);
     play(game, "Bb5", engine);
@@ -502,18 +504,31 @@ TEST_F(GameTest, WritePgnFromOpeningPosition) {
     std::string out = capture([&](FILE *fp) { game.write_pgn(fp); });
     EXPECT_EQ(out, std::string(TAGS_UNKNOWN) + "[Result \"*\"]\n\n" +
                        "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 \n"
-                       "8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 11. c4 c6 12. cxb5 axb5 13. Nc3 Bb7 \n"
-                       "14. Bg5 b4 15. Nb1 h6 16. Bh4 c5 17. dxe5 Nxe4 18. Bxe7 Qxe7 19. exd6 \n"
-                       "Qf6 20. Nbd2 Nxd6 21. Nc4 Nxc4 22. Bxc4 Nb6 23. Ne5 Rae8 24. Bxf7+ Rxf7 \n"
-                       "25. Nxf7 Rxe1+ 26. Qxe1 Kxf7 27. Qe3 Qg5 28. Qxg5 hxg5 29. b3 Ke6 30. a3 \n"
-                       "Kd6 31. axb4 cxb4 32. Ra5 Nd5 33. f3 Bc8 34. Kf2 Bf5 35. Ra7 g6 36. Ra6+ \n"
-                       "Kc5 37. Ke1 Nf4 38. g3 Nxh3 39. Kd2 Kb5 40. Rd6 Kc5 41. Ra6 Nf2 42. g4 \n"
-                       "Bd3 43. Re6 \n"
+                       "8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 11. c4 c6 12. cxb5 axb5 13. Nc3 Bb7 14. Bg5 \n"
+                       "b4 15. Nb1 h6 16. Bh4 c5 17. dxe5 Nxe4 18. Bxe7 Qxe7 19. exd6 Qf6 20. Nbd2 \n"
+                       "Nxd6 21. Nc4 Nxc4 22. Bxc4 Nb6 23. Ne5 Rae8 24. Bxf7+ Rxf7 25. Nxf7 Rxe1+ \n"
+                       "26. Qxe1 Kxf7 27. Qe3 Qg5 28. Qxg5 hxg5 29. b3 Ke6 30. a3 Kd6 31. axb4 \n"
+                       "cxb4 32. Ra5 Nd5 33. f3 Bc8 34. Kf2 Bf5 35. Ra7 g6 36. Ra6+ Kc5 37. Ke1 \n"
+                       "Nf4 38. g3 Nxh3 39. Kd2 Kb5 40. Rd6 Kc5 41. Ra6 Nf2 42. g4 Bd3 43. Re6 \n"
+                       // The last move passed 70 too: its break, then the final one.
+                       "\n"
                        "* {Open}\n");
-    // Every line break comes once a line has passed 70 characters.
-    std::istringstream lines(out);
+    // A line breaks as soon as it has passed 70 characters, and not before.
+    std::istringstream lines(out.substr(out.find("\n\n") + 2));
+    std::vector<std::string> movetext;
     for (std::string l; std::getline(lines, l);)
-        EXPECT_LE(l.size(), 70u + 10u) << l;
+        movetext.push_back(l);
+    ASSERT_EQ(movetext.size(), 9u);
+    for (int i = 0; i < 7; i++) {
+        const std::string &l = movetext[i];
+        EXPECT_GT(l.size(), 70u) << l;
+        // Without its last move (and that move's number) it was not past 70.
+        size_t cut = l.find_last_of(' ', l.size() - 2);
+        std::string before = l.substr(0, cut + 1);
+        if (before.size() >= 2 && before[before.size() - 2] == '.')
+            before = before.substr(0, before.find_last_of(' ', before.size() - 3) + 1);
+        EXPECT_LE(before.size(), 70u) << l;
+    }
 }
 
 TEST_F(GameTest, WritePgnFromAnotherPositionWritesTheFirstFen) {

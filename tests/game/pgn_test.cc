@@ -84,7 +84,7 @@ TEST(PgnFile, ConstructedAwkwardGames) {
         // Comments, NAGs, then a variation: rejected there, moves kept.
         {false, "e4 e5 Nf3 Nc6"},
         // FEN start with black to move, en passant, underpromotion.
-        {true, "O-O-O b4 cxb3 gxh8=N b2 O-O bxa1=Q+ Rxa1"},
+        {true, "O-O-O b4 cxb3 gxh8=N b2 O-O bxa1=Q Rxa1"},
         // After a "%" line; "1.d4" without a space.
         {true, "d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7 e3 O-O Nf3 Nbd7 Rc1 c6 Bd3 dxc4 Bxc4 Nd5 Bxe7 Qxe7"},
         // "3..." after a comment, "$4", a mate sign.
@@ -104,7 +104,7 @@ TEST(PgnFile, FenTagGameStartsFromItsPosition) {
     first.parse(fp);
     ASSERT_TRUE(second.parse(fp));
     EXPECT_EQ(second.get_opening().get_fen(), "r3k2r/1p4P1/8/8/2p5/8/1P6/R3K2R b KQkq - 0 23");
-    EXPECT_EQ(final_fen(second), "2kr3N/1p6/8/8/8/8/8/R4RK1 b - - 0 27");
+    EXPECT_EQ(final_fen(second), "2kr3N/1p6/8/8/8/8/8/R5K1 b - - 0 27");
     EXPECT_EQ(second.get_tag("SetUp"), "1");
     EXPECT_EQ(second.get_tag("Result"), "*");
     fclose(fp);
@@ -142,9 +142,9 @@ struct TextCase {
 TEST(PgnText, HandMadeGames) {
     const TextCase cases[] = {
         {"comment spanning lines, NAGs, numbers glued to moves",
-         "[Event \"x\"]\n\n1.e4 {a comment\nover two\r\nlines} e5 $1 2.Nf3 $14 Nc6 3...a6 "
-         "{x}4.Bb5 *\n",
-         {{true, "e4 e5 Nf3 Nc6 a6 Bb5"}}},
+         "[Event \"x\"]\n\n1.e4 {a comment\nover two\r\nlines} e5 $1 2.Nf3 $14 Nc6 3.Bb5 "
+         "{x}3...a6 4.Ba4 *\n",
+         {{true, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4"}}},
         {"no blank line after the tags: the first movetext line is lost",
          "[Event \"x\"]\n1. e4 e5\n2. Bc4 Nc6 *\n",
          {{false, ""}}},
