@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <cstdlib>
 #include <mutex>
 
 namespace evaltest {
@@ -15,10 +18,17 @@ void init_tables() {
 }
 
 namespace {
-// Every test binary needs the tables before its first board.
+// Every test binary needs the tables before its first board. Square
+// control opens a parallel region per call, which costs milliseconds when
+// a busy machine has no core free for each of the default threads, so the
+// tests run two threads unless OMP_NUM_THREADS says otherwise; the tests of
+// thread independence set their own counts.
 class TablesEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { init_tables(); }
+  void SetUp() override {
+    init_tables();
+    if (std::getenv("OMP_NUM_THREADS") == nullptr) omp_set_num_threads(2);
+  }
 };
 const ::testing::Environment* const tables_env =
     ::testing::AddGlobalTestEnvironment(new TablesEnvironment);

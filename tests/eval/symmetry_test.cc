@@ -16,7 +16,9 @@ using evaltest::mirror_fen;
 
 // Varied positions beyond the benchmark set: the start, open files, passed
 // pawns on both sides, rooks on the seventh, fianchettoes, batteries, bare
-// endgames.
+// endgames. None has three neighbouring passed pawns in an arrow or a V: the
+// connection bonus follows the walk from h8 down, which is not
+// colour-symmetric there (ScorePawns.ConnectedPassedPawns).
 const char* const extra_fens[] = {
     INITIAL_FEN,
     "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",

@@ -1,0 +1,285 @@
+// The scoring plugins, case by case, with the figures worked out by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "eval_test_util.h"
+
+namespace {
+
+using evaltest::mirror_fen;
+
+using PluginFunc = int (Evaluator::*)(int);
+
+// One plugin on one side of a position given by FEN, checked also on the
+// colour-mirrored twin for the other side. The pawn plugin runs first for
+// both sides, as in eval: the rooks read the passed pawns it finds.
+struct PluginCase {
+  const char* fen;
+  int side;
+  int expected;
+  const char* why;
+};
+
+void check_cases(PluginFunc func, const std::vector<PluginCase>& cases) {
+  for (const PluginCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
+    Board b(c.fen);
+    Evaluator ev;
+    ev.setup(b);
+    ev.score_pawns(WHITE);
+    ev.score_pawns(BLACK);
+    EXPECT_EQ((ev.*func)(c.side), c.expected);
+    Board m(mirror_fen(c.fen));
+    Evaluator mev;
+    mev.setup(m);
+    mev.score_pawns(WHITE);
+    mev.score_pawns(BLACK);
+    EXPECT_EQ((mev.*func)(!c.side), c.expected) << "mirrored";
+  }
+}
+
+// The same, without the mirrored twin, for the few cases that are not
+// colour-symmetric.
+void check_cases_one_colour(PluginFunc func, const std::vector<PluginCase>& cases) {
+  for (const PluginCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
+    Board b(c.fen);
+    Evaluator ev;
+    ev.setup(b);
+    EXPECT_EQ((ev.*func)(c.side), c.expected);
+  }
+}
+
+// Endgame unless said otherwise: only kings and the pieces named.
+TEST(ScorePawns, TableAndPassedPawns) {
+  check_cases(&Evaluator::score_pawns, {
+      {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 16 + 105, "passed on the seventh"},
+      {"4k3/8/8/8/8/8/4p3/4K3 b - - 0 1", BLACK, 16 + 105, "black passed on the second"},
+      {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8 + 51, "passed on the fifth"},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", WHITE, 0 + 38, "passed on its starting rank"},
+      {"4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", WHITE, 2 + 41, "passed on the third"},
+      {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", WHITE, 4 + 45, "passed on the fourth"},
+      {"4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", WHITE, 12 + 65, "passed on the sixth"},
+      {"4k3/8/4p3/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8, "blocked on its file"},
+      {"4k3/8/4p3/4P3/8/8/8/4K3 w - - 0 1", BLACK, 2, "blocked from below"},
+      {"4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8, "held by a pawn on the next file"},
+      {"4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "held by a pawn below on the next file"},
+      {"4k3/8/8/4P3/3p4/8/8/4K3 w - - 0 1", WHITE, 59, "pawns behind do not stop it"},
+      {"4k3/8/8/4P3/3p4/8/8/4K3 w - - 0 1", BLACK, 59, "black passed past a white pawn"},
+      {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "no pawns"},
+  });
+}
+
+TEST(ScorePawns, ConnectedPassedPawns) {
+  check_cases(&Evaluator::score_pawns, {
+      {"4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", WHITE, 59 + 59 + 20, "side by side: 20 once"},
+      {"4k3/8/4P3/3P4/8/8/8/4K3 w - - 0 1", WHITE, 77 + 59 + 20, "diagonally"},
+      {"4k3/8/8/2PPP3/8/8/8/4K3 w - - 0 1", WHITE, 3 * 59 + 2 * 20, "three in a row"},
+      {"4k3/8/8/3P1P2/8/8/8/4K3 w - - 0 1", WHITE, 59 + 59, "a file apart"},
+      {"4k3/4P3/8/3P4/8/8/8/4K3 w - - 0 1", WHITE, 121 + 59, "two ranks apart"},
+      {"4k3/8/8/8/3pp3/8/8/4K3 b - - 0 1", BLACK, 59 + 59 + 20, "black side by side"},
+  });
+
+
+  // The walk goes from h8 down and a pawn earns the 20 only from passers
+  // already seen, so each neighbouring pair pays once, to its lower pawn.
+  // Where one pawn has two neighbours the walk order shows, and it is the
+  // same walk for both colours: a white arrow c5 d6 e5 earns two bonuses
+  // (e5 and c5 both see d6), its black mirror c4 d3 e4 only one (d3, seen
+  // last, sees both); a white V c6 d5 e6 earns one, its black mirror two.
+  check_cases_one_colour(&Evaluator::score_pawns, {
+      {"4k3/8/3P4/2P1P3/8/8/8/4K3 w - - 0 1", WHITE, 59 + 77 + 59 + 2 * 20, "white arrow"},
+      {"4k3/8/8/8/2p1p3/3p4/8/4K3 b - - 0 1", BLACK, 59 + 77 + 59 + 20, "black arrow"},
+      {"4k3/8/2P1P3/3P4/8/8/8/4K3 w - - 0 1", WHITE, 77 + 59 + 77 + 20, "white V"},
+      {"4k3/8/8/8/3p4/2p1p3/8/4K3 b - - 0 1", BLACK, 77 + 59 + 77 + 2 * 20, "black V"},
+  });
+}
+
+TEST(ScorePawns, DoubledPawnsCostFiveOncePerFile) {
+  check_cases(&Evaluator::score_pawns, {
+      {"4k3/8/8/8/2P5/2P5/2P5/4K3 w - - 0 1", WHITE, 38 + 43 + 49 - 5, "three on the c-file"},
+      {"4k3/8/8/8/8/2P5/2P5/4K3 w - - 0 1", WHITE, 38 + 43 - 5, "two on the c-file"},
+      {"4k3/8/8/8/8/P6P/P6P/4K3 w - - 0 1", WHITE, 2 * (38 + 43) - 10, "two doubled files"},
+      {"4k3/2p5/2p5/2p5/8/8/8/4K3 b - - 0 1", BLACK, 38 + 43 + 49 - 5, "black tripled"},
+  });
+}
+
+TEST(ScorePawns, TableOfThePhase) {
+  check_cases(&Evaluator::score_pawns, {
+      {INITIAL_FEN, WHITE, 17, "opening"},
+      {INITIAL_FEN, BLACK, 17, "opening, black"},
+      {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, -22, "middlegame"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE, 17 + 15 + 32,
+       "opening, e-pawn on e4"},
+  });
+}
+
+TEST(ScorePawns, PawnEntryMatchesTheResult) {
+  for (const char* fen : evaltest::bench_fens) {
+    SCOPED_TRACE(fen);
+    Board b(fen);
+    Evaluator ev;
+    ev.setup(b);
+    for (int side : {WHITE, BLACK}) {
+      int score = ev.score_pawns(side);
+      EXPECT_EQ(ev.get_pawn_entry().score[side], score);
+      EXPECT_EQ(ev.get_pawn_entry().passed[side], ev.get_passed(side));
+      // Passed pawns are exactly those with no enemy pawn ahead.
+      Bitboard expected;
+      for (Bitboard p = b.get_pawns(side); p;) {
+        int sq = p.firstbit();
+        p.clearbit(sq);
+        if (!(pawn_front_bb[side][sq] & b.get_pawns(!side))) expected.setbit(sq);
+      }
+      EXPECT_EQ(ev.get_passed(side), expected);
+    }
+  }
+}
+
+TEST(ScoreKnights, TableAndMobility) {
+  check_cases(&Evaluator::score_knights, {
+      {INITIAL_FEN, WHITE, 2 * (-5 + 4), "b1 and g1"},
+      {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", WHITE, 10 + 16, "centre"},
+      {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", WHITE, -15 + 4, "corner"},
+      {"4k3/8/8/8/8/8/2P5/N3K3 w - - 0 1", WHITE, -15 + 2, "own pawn takes a square"},
+      {"4k3/8/8/8/8/8/2p5/N3K3 w - - 0 1", WHITE, -15 + 4, "enemy pawn counts"},
+      {"rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", WHITE,
+       (-5 + 4) + (5 + 2 * 5), "f3: g1, e5, g5, d4, h4"},
+  });
+}
+
+TEST(ScoreBishops, MobilityProtectionFianchetto) {
+  check_cases(&Evaluator::score_bishops, {
+      {INITIAL_FEN, WHITE, 0, "shut in"},
+      {"4k3/8/8/8/8/8/1B6/4K3 w - - 0 1", WHITE, 18 + 15, "fianchetto b2"},
+      {"4k3/8/8/8/8/8/6B1/4K3 w - - 0 1", WHITE, 18 + 15, "fianchetto g2"},
+      {"4k3/6b1/8/8/8/8/8/4K3 b - - 0 1", BLACK, 18 + 15, "black fianchetto g7"},
+      {"4k3/8/8/8/8/8/6b1/4K3 w - - 0 1", BLACK, 18, "black bishop on g2: no bonus"},
+      {"4k3/8/8/8/3B4/2P1P3/8/4K3 w - - 0 1", WHITE, 14 + 50, "protected by two pawns"},
+      {"4k3/8/8/8/3B4/2p1p3/8/4K3 w - - 0 1", WHITE, 18, "enemy pawns below protect nothing"},
+      {"4k3/8/8/2P1P3/3B4/8/8/4K3 w - - 0 1", WHITE, 12, "own pawns in front do not protect"},
+  });
+}
+
+// Rook b7 and rook e1; queens on the board make the middlegame (3400), and
+// without them the endgame.
+TEST(ScoreRooks, FilesSeventhRankAndPassedPawns) {
+  check_cases(&Evaluator::score_rooks, {
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", WHITE, 20 + 10, "open file"},
+      {"4k3/p7/8/8/8/8/8/R3K3 w - - 0 1", WHITE, 18 + 5, "half-open file"},
+      {"4k3/p7/8/8/8/8/P7/R3K3 w - - 0 1", WHITE, 6, "closed file"},
+      {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", WHITE, 6 + 25, "behind its passed pawn"},
+      {"R7/4k3/8/8/8/8/P7/4K3 w - - 0 1", WHITE, 24 - 15, "in front of its passed pawn"},
+      {"R7/P3k3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 2 * 7 - 15, "right in front of its passed pawn"},
+      {"3q3k/1R6/5ppp/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (28 + 10 + 50) + (22 + 10),
+       "seventh, king on the back rank"},
+      {"3q3k/1R4p1/5p1p/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 50 + 20) + (22 + 10),
+       "seventh, king on the back rank and a pawn there"},
+      {"3q4/1R4p1/5p1k/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 20) + (22 + 10),
+       "seventh, pawn there, king off the back rank"},
+      {"7k/1R6/5ppp/8/8/8/5PPP/4R1K1 w - - 0 1", WHITE, (28 + 10) + (24 + 10),
+       "seventh in the endgame: nothing"},
+  });
+}
+
+// score_rooks reads the passed pawns that score_pawns has just found.
+TEST(ScoreRooks, PassedPawnsComeFromThePawnPlugin) {
+  Board b("4k3/8/8/8/8/8/P7/R3K3 w - - 0 1");
+  Evaluator ev;
+  ev.setup(b);
+  ev.score_pawns(WHITE);
+  EXPECT_EQ(ev.score_rooks(WHITE), 6 + 25);
+  // With the pawn blocked it is no passer, and the rook gets nothing for it.
+  Board blocked("4k3/p7/8/8/8/8/P7/R3K3 w - - 0 1");
+  ev.setup(blocked);
+  ev.score_pawns(WHITE);
+  EXPECT_EQ(ev.score_rooks(WHITE), 6);
+}
+
+TEST(ScoreQueens, Mobility) {
+  check_cases(&Evaluator::score_queens, {
+      {INITIAL_FEN, WHITE, 0, "shut in"},
+      {"4k3/8/8/8/3Q4/8/8/4K3 w - - 0 1", WHITE, 27, "centre"},
+      {"4k3/8/8/8/3Q4/8/3P4/4K3 w - - 0 1", WHITE, 25, "own pawn blocks d2 and d1"},
+      {"4k3/8/8/8/3Q4/8/3p4/4K3 w - - 0 1", WHITE, 26, "enemy pawn counts, d1 behind it not"},
+  });
+}
+
+TEST(ScoreKing, TableOfThePhase) {
+  check_cases(&Evaluator::score_king, {
+      {INITIAL_FEN, WHITE, 0, "e1"},
+      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16, "castled g1"},
+      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16, "castled g8"},
+      {"r1bq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, 0, "e1, opening"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPKPPP/RNBQ1BNR w - - 0 1", WHITE, -70, "e2 in the opening"},
+      {"rnb1kbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNB2BNR w - - 0 1", WHITE, -80, "e4, middlegame"},
+      {"8/8/8/8/4K3/8/8/k7 w - - 0 1", WHITE, 20, "e4, endgame"},
+      {"8/8/8/8/4K3/8/8/k7 w - - 0 1", BLACK, 0, "a1, endgame"},
+      {"8/8/8/8/8/8/1k6/6K1 w - - 0 1", WHITE, 0, "g1, endgame"},
+      {"8/8/8/8/8/8/1k6/6K1 w - - 0 1", BLACK, 5, "b2, endgame"},
+  });
+}
+
+TEST(ScoreDevel, FromFen) {
+  check_cases(&Evaluator::score_devel, {
+      {INITIAL_FEN, WHITE, -60 + 16, "start"},
+      {"rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", WHITE, -60 + 16,
+       "f3 from a FEN counts as unmoved"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, -60, "no rights"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Qk - 0 1", WHITE, -60 + 16, "one right"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w q - 0 1", WHITE, -60, "black's right only"},
+      {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, 0, "middlegame"},
+  });
+}
+
+// The move counters and the castled flag come from moves played on the board.
+TEST(ScoreDevel, FromMovesPlayed) {
+  struct Case {
+    std::vector<const char*> moves;
+    int white, black;
+    const char* why;
+  } cases[] = {
+      {{"Nf3"}, -45 + 16, -44, "one knight out"},
+      {{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O"}, -30 + 32, -30 + 16, "castled"},
+      {{"a4", "a5", "Ra3"}, -60 - 20 + 16, -44, "rook moved"},
+      {{"a4", "a5", "Ra3", "h6", "Ra1"}, -60 - 20 + 16, -44, "rook moved and back"},
+      {{"e4", "e5", "Qh5"}, -60 - 25 + 16, -44, "queen out"},
+      {{"e4", "e5", "Ke2"}, -60, -44, "king walk loses the rights"},
+      {{"Nf3", "Nf6", "Ng1", "Ng8"}, -45 + 16, -45 + 16, "back home still counts as moved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Board b(INITIAL_FEN);
+    for (const char* text : c.moves) {
+      Move m = b.parse_move(text);
+      ASSERT_NE((uint32_t)m, 0u) << text;
+      b.make_move(m);
+    }
+    Evaluator ev;
+    ev.setup(b);
+    EXPECT_EQ(ev.score_devel(WHITE), c.white);
+    EXPECT_EQ(ev.score_devel(BLACK), c.black);
+  }
+}
+
+TEST(ScoreCombo, Batteries) {
+  check_cases(&Evaluator::score_combo, {
+      {INITIAL_FEN, WHITE, 0, "start: the c1 bishop is on the rank, not a diagonal"},
+      {"3qk3/8/8/8/8/8/8/R2QKB2 w - - 0 1", WHITE, 30, "rook on the queen's rank"},
+      {"3qk3/8/8/8/8/8/8/R2QKB2 w - - 0 1", BLACK, 0, "lone queen"},
+      {"4k3/8/8/8/8/8/2B5/3QK3 w - - 0 1", WHITE, 15, "bishop next to the queen"},
+      {"7k/8/8/8/B7/8/8/3QK3 w - - 0 1", WHITE, 15, "bishop down an empty diagonal"},
+      {"7k/8/8/8/B7/8/2N5/3QK3 w - - 0 1", WHITE, 0, "own knight between"},
+      {"7k/8/8/8/B7/1p6/8/3QK3 w - - 0 1", WHITE, 0, "enemy pawn between"},
+      {"4k3/8/8/8/8/8/3B4/3QK3 w - - 0 1", WHITE, 0, "bishop on the queen's file"},
+      {"4k3/8/8/8/8/8/2R5/3QK3 w - - 0 1", WHITE, 0, "rook on the queen's diagonal"},
+      {"Q7/7k/8/8/R7/8/8/Q3K3 w - - 0 1", WHITE, 60, "one rook, two queens"},
+      {"2b1k3/3q4/8/8/8/8/8/3RK3 b - - 0 1", BLACK, 15, "black bishop c8, queen d7"},
+  });
+}
+
+}  // namespace
