@@ -301,15 +301,20 @@ bool Book::put(const BookEntry& entry) {
 bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
                            unsigned depth, unsigned min_move_count) {
   FILE* fp = fopen(pgnfile.c_str(), "r");
-  if (fp == nullptr) {
-    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), strerror(errno));
+  struct stat st;
+  int err = fp == nullptr ? errno : fstat(fileno(fp), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (err != 0) {
+    if (fp != nullptr) fclose(fp);
+    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), strerror(err));
     return false;
   }
 
   // Step 1: every move played from every position of the first `depth` plies.
   std::map<uint64_t, std::vector<Move>> positions;
   unsigned long read = 0, skipped = 0;
-  while (!feof(fp)) {
+  // A read error ends the reading like the end of the file; the reader
+  // would otherwise fail at the same place for ever.
+  while (!feof(fp) && !ferror(fp)) {
     PGN pgn;
     if (pgn.parse(fp)) {
       Board board = pgn.get_opening();
@@ -330,6 +335,12 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
       atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\r", read, skipped);
       fflush(stdout);
     }
+  }
+  if (ferror(fp)) {
+    int e = errno;
+    fclose(fp);
+    fprintf(stderr, "Cannot read %s: %s\n", pgnfile.c_str(), strerror(e));
+    return false;
   }
   fclose(fp);
   atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\n", read, skipped);

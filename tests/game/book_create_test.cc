@@ -257,6 +257,13 @@ TEST_F(BookCreate, UnopenableFilesReportAndCreateNothing) {
             "Cannot open " + path("missing.pgn") + " for reading: No such file or directory\n");
   EXPECT_FALSE(fs::exists(path("book.dat")));
 
+  // A directory opens like a file on some systems; reading it must not hang.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Book::create_from_pgn(path("book.dat"), dir.string(), 10, 2));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot open " + dir.string() + " for reading: Is a directory\n");
+  EXPECT_FALSE(fs::exists(path("book.dat")));
+
   write_text(path("games.pgn"), game("1. e4 *"));
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
@@ -265,6 +272,26 @@ TEST_F(BookCreate, UnopenableFilesReportAndCreateNothing) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Cannot open " + path("nodir/book.dat") + " for writing: No such file or directory\n");
+}
+
+// A book of the same name that is open for reading keeps its contents: the
+// new book replaces the file only when it is complete.
+TEST_F(BookCreate, RecreatingAnOpenBookLeavesTheReaderIntact) {
+  create(game("1. e4 *") + game("1. d4 *") + game("1. c4 *"), 1, 1);
+  Book open_book(path("book.dat"));
+  const uint32_t old_size = open_book.get_size();
+  Board start(INITIAL_FEN);
+
+  std::string pgn;
+  for (int i = 0; i < 30; i++) pgn += game("1. Nf3 d5 2. g3 c5 3. Bg2 Nc6 *");
+  create(pgn, 0, 1);
+  EXPECT_NE(book_size(), old_size);
+
+  BookEntry e;
+  ASSERT_TRUE(open_book.lookup(start, e));
+  EXPECT_EQ(e.nr_moves(), 3u);
+  EXPECT_EQ(listing({}), (Listing{{"Nf3", 30}}));
+  EXPECT_FALSE(fs::exists(path("book.dat.tmp")));
 }
 
 // The shipped collection, as the default book is built from it.
