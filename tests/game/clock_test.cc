@@ -283,6 +283,20 @@ TEST_F(ClockTest, StartOnRunningClockKeepsItsStart) {
     EXPECT_EQ(clock.get_elapsed_time(), 0u);
 }
 
+TEST_F(ClockTest, RestartChargesOnlyFromNow) {
+    Clock clock(0, 300, 0);
+    clock.restart();  // a stopped clock stays stopped
+    EXPECT_FALSE(clock.is_running());
+    clock.start();
+    advance_cs(400);
+    clock.restart();
+    EXPECT_TRUE(clock.is_running());
+    EXPECT_EQ(clock.get_elapsed_time(), 0u);
+    advance_cs(100);
+    clock.stop();
+    EXPECT_EQ(clock.get_remaining(), 30000 - 100);
+}
+
 TEST_F(ClockTest, TimeoutOnRunningClock) {
     Clock clock(0, 300, 0);
     clock.allocate_time();
