@@ -13,6 +13,7 @@
 
 #include "board/board.h"
 #include "util/debug.h"
+#include "util/util.h"
 
 namespace {
 
@@ -396,6 +397,27 @@ TEST(Epd, WinAtChessLine) {
     EXPECT_EQ(epd.get_fen(), "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1");
     Board board;
     EXPECT_TRUE(board.parse_fen(epd.get_fen()));
+}
+
+TEST(Epd, WholeWinAtChessSuite) {
+    FILE *fp = fopen(TW_TESTDATA "/wac.epd", "r");
+    ASSERT_NE(fp, nullptr);
+    char line[1024];
+    int n = 0;
+    while (fgets(line, sizeof(line), fp) != nullptr) {
+        n++;
+        EPD epd(line);
+        SCOPED_TRACE(line);
+        Board board;
+        ASSERT_TRUE(board.parse_fen(epd.get_fen()));
+        EXPECT_EQ(epd.get1("id"), strprintf("WAC.%03d", n));
+        std::vector<std::string> bm = epd.get("bm");
+        ASSERT_FALSE(bm.empty());
+        for (const std::string &m : bm)
+            EXPECT_FALSE(board.parse_move(m) == Move()) << m;
+    }
+    fclose(fp);
+    EXPECT_EQ(n, 300);
 }
 
 TEST(Epd, Operations) {
