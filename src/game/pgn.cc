@@ -65,10 +65,13 @@ bool PGN::parse(FILE *fp) {
     }
 
     // Step 3: start position.
+    // A FEN that fails leaves the opening empty, never half set up.
     std::string fen = get_tag("FEN");
     if (!fen.empty()) {
-        if (!opening.parse_fen(fen))
+        Board board;
+        if (!board.parse_fen(fen))
             return false;
+        opening = board;
     } else if (!opening.parse_fen(INITIAL_FEN)) {
         BUG("Failed to set up standard opening position");
     }

@@ -206,6 +206,16 @@ TEST(PgnText, TagValues) {
     EXPECT_EQ(pgn.get_opening().get_fen(), INITIAL_FEN);
 }
 
+TEST(PgnText, BadFenTagLeavesNoHalfPosition) {
+    // The placement and kings are fine, the side is not.
+    TextStream in("[FEN \"4k3/8/8/8/8/8/8/4K3 x - - 0 1\"]\n\n1. Kd2 *\n");
+    PGN pgn;
+    EXPECT_FALSE(pgn.parse(in.fp));
+    EXPECT_EQ(pgn.get_opening().get_fen(), "8/8/8/8/8/8/8/8 w - - 0 1");
+    EXPECT_FALSE(pgn.get_opening().get_pieces(WHITE));
+    EXPECT_TRUE(pgn.get_moves().empty());
+}
+
 TEST(PgnText, FenTagWithoutSetUp) {
     TextStream in("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 40\"]\n\n40. e4 Kd7 41. e5 *\n");
     PGN pgn;
