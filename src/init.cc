@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <omp.h>
+
 #include "board/bitboard.h"
 #include "board/board.h"
 #include "board/move.h"
@@ -18,6 +20,10 @@
 void init() {
   Bitboard::init();
   Board::init();
+  // The square-control loop of the evaluation is a parallel region over only
+  // 64 squares; forking a team for it costs far more than the work itself, so
+  // it runs on one thread unless the user sets OMP_NUM_THREADS.
+  if (!getenv("OMP_NUM_THREADS")) omp_set_num_threads(1);
   srand((unsigned)time(nullptr));
   fflush(stdout);
   fflush(stderr);
