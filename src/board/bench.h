@@ -1,0 +1,30 @@
+// Speed benchmarks of the move generators, make-move and the evaluator on a
+// fixed set of test positions. Each measured routine runs for about one
+// second per position; the results go to the terminal and, in a form for
+// scripts, to the log.
+#ifndef TARNWICK_BOARD_BENCH_H
+#define TARNWICK_BOARD_BENCH_H
+
+#include "board/board.h"
+#include "board/movelist.h"
+
+// The 30 test positions, in order, followed by nullptr. Positions 25 to 27
+// hold far more pieces than a game can; in 28 to 30 the side to move is in
+// check.
+extern const char* const bench_positions[];
+constexpr int BENCH_POSITIONS = 30;
+
+class Bench {
+ public:
+  void bench_movegen();
+  void bench_evaluator();
+  void bench_makemove();
+
+ private:
+  typedef void (*movegen_t)(const Board& board, Movelist& list);
+  // Average speed (moves per second) of one generator over the positions
+  // in which it produces anything.
+  unsigned bench_movegen(movegen_t movegen, const char* movegen_name);
+};
+
+#endif
