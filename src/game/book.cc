@@ -273,8 +273,11 @@ bool Book::lookup(const Board& board, BookEntry& entry) {
   }
   if (i == n) return false;
 
+  // The null move passes both checks (the search makes it), but it is no
+  // move to play: in a book it can only come from a damaged file.
   for (unsigned m = 0; m < entry.nr_moves(); m++) {
-    if (!entry.moves[m].is_valid(board) || !entry.moves[m].is_legal(board)) {
+    const Move move = entry.moves[m];
+    if (move.is_null() || !move.is_valid(board) || !move.is_legal(board)) {
       WARN("invalid or illegal move in book, perhaps anundetected hash collision");
       return false;
     }

@@ -332,8 +332,9 @@ TEST_F(BookFile, LookupRefusesIllegalMovesAndEntriesWithoutCounts) {
   Book book(path("illegal.dat"));
   BookEntry e;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(book.lookup(after_e4, e));
+  bool found = book.lookup(after_e4, e);
   std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(found);
   EXPECT_NE(out.find("warning: book.cc:"), std::string::npos) << out;
   EXPECT_NE(out.find(": Book::lookup: invalid or illegal move in book, perhaps anundetected hash collision\n"),
             std::string::npos)
@@ -342,9 +343,39 @@ TEST_F(BookFile, LookupRefusesIllegalMovesAndEntriesWithoutCounts) {
   std::string p = book_with(start, {{"e4", 0}, {"d4", 0}});
   Book zero(p);
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(zero.lookup(start, e));
-  EXPECT_EQ(e.choose(), Move());
+  found = zero.lookup(start, e);
+  Move chosen = e.choose();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(chosen, Move());
+}
+
+// A damaged file can hold any 32-bit value as a move; none may get through
+// (or crash the checks).
+TEST_F(BookFile, GarbageMovesAreRefused) {
+  const uint32_t garbage[] = {
+      0xffffffffu, 0x00ffffffu, 0x0083ffffu /* the null move */, 0x80000000u,
+      static_cast<uint32_t>(Move(12, 28, PAWN, 7, 0)),           // e2e4 without flags
+      static_cast<uint32_t>(Move(12, 28, PAWN, 7, 2)),           // e2e4 as a capture
+      static_cast<uint32_t>(Move::normal(6, 21, BISHOP)),        // g1f3 with the wrong piece
+      static_cast<uint32_t>(Move::castle(4, 6)),                 // castling through pieces
+      static_cast<uint32_t>(Move::normal(52, 36, PAWN)),         // a black move, white to move
+  };
+  Move e4 = start.parse_move("e4");
+  for (uint32_t g : garbage) {
+    SCOPED_TRACE(testing::Message() << std::hex << g);
+    {
+      Book book(path("garbage.dat"), 3);
+      ASSERT_TRUE(book.put(BookEntry(start.get_hashkey(), {{e4, 1}, {Move(g), 1}})));
+    }
+    Book book(path("garbage.dat"));
+    BookEntry e;
+    testing::internal::CaptureStdout();
+    bool found = book.lookup(start, e);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(found);
+    EXPECT_NE(out.find("invalid or illegal move in book"), std::string::npos) << out;
+  }
 }
 
 TEST_F(BookFile, ChooseFollowsCounts) {
@@ -367,8 +398,9 @@ TEST_F(BookFile, ChooseFollowsCounts) {
   for (int i = 0; i < 1000; i++) ASSERT_NE(with_zero.choose(), c4);
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(BookEntry().choose(), Move());
+  Move none = BookEntry().choose();
   std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(none, Move());
   EXPECT_NE(out.find(": BookEntry::choose: BookEntry contains no move!\n"), std::string::npos) << out;
 }
 
