@@ -68,7 +68,7 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"echo", &Shell::cmd_echo, false, ""},
     {"show", &Shell::cmd_show, false, ""},
     {"solve", &Shell::cmd_solve, false, ""},
-    {"bench", nullptr, false, ""},
+    {"bench", &Shell::cmd_bench, false, ""},
     {"book", &Shell::cmd_book, false, ""},
     {"hash", &Shell::cmd_hash, false, ""},
     {"pawnhash", &Shell::cmd_pawnhash, false, ""},

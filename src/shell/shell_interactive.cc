@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/bench.h"
 #include "board/board.h"
 #include "board/move.h"
 #include "board/movelist.h"
@@ -179,6 +180,20 @@ void Shell::cmd_solve() {
   }
   log("solve finished: correct %d/%d\n", correct, correct + incorrect);
   fclose(fp);
+}
+
+void Shell::cmd_bench() {
+  stop_background_search();
+  if (!check_args(1)) return;
+  const std::string& what = tokens[1];
+  Bench bench;
+  if (what == "movegen") bench.bench_movegen();
+  else if (what == "evaluator") bench.bench_evaluator();
+  else if (what == "makemove") bench.bench_makemove();
+  else
+    printf("Usage: bench movegen\n"
+           "       bench evaluator\n"
+           "       bench makemove\n");
 }
 
 void Shell::cmd_loadgame() {
