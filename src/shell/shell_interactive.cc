@@ -208,11 +208,13 @@ void Shell::cmd_loadgame() {
   pgn.parse(fp);  // a game that fails part-way keeps the moves read before
   fclose(fp);
 
-  // Without a tag section the reader leaves an empty board, which no game
-  // can be played on: keep the current game.
+  // Without a tag section, or with a FEN tag that does not parse, the reader
+  // leaves an empty board, which no game can be played on: keep the current
+  // game.
   Board opening = pgn.get_opening();
   if (!opening.is_valid()) {
-    printf("No game found in %s.\n", name);
+    if (pgn.get_tag("FEN").empty()) printf("No game found in %s.\n", name);
+    else printf("Illegal position in the FEN tag of %s.\n", name);
     return;
   }
   Game loaded(opening, Clock(), Clock());
