@@ -305,41 +305,67 @@ std::string collection() {
   return all;
 }
 
-TEST_F(BookCreate, CollectionBookKnowsTheFirstMoves) {
+// Every position of the first ten plies whose moves were played at least
+// twice is in the book with its most played moves, except the entries the
+// creation reports as irresolvable collisions.
+TEST_F(BookCreate, CollectionBookAnswersForItsPositions) {
   std::string pgn = collection();
   std::string out = create(pgn, 10, 2);
   std::string figures = figure(out, "Reading games: ");
-  unsigned long read = 0, skipped = 0;
+  unsigned long read = 0, skipped = 0, written = 0, collisions = 0;
   ASSERT_EQ(sscanf(figures.c_str(), "%lu games read, %lu", &read, &skipped), 2) << figures;
+  ASSERT_EQ(sscanf(last_line(out).c_str(), "%lu entries written, %lu", &written, &collisions), 2);
   // Games with variations are rejected by the reader; the rest are read.
   EXPECT_GE(read, 350u);
   EXPECT_GE(read + skipped, 414u);  // 413 games and the failed read at the end
 
-  // Count the first moves independently.
+  // Depth 10: the positions at plies 0 to 10 give their moves (plies 1 to 11).
   write_text(path("all.pgn"), pgn);
   FILE* fp = fopen(path("all.pgn").c_str(), "r");
   ASSERT_NE(fp, nullptr);
-  std::map<std::string, uint32_t> firsts;
-  Board start(INITIAL_FEN);
+  std::map<uint64_t, std::pair<Board, std::map<uint32_t, uint32_t>>> seen;
   unsigned long games = 0;
   while (!feof(fp)) {
     PGN g;
     if (!g.parse(fp)) continue;
     games++;
-    if (g.get_moves().empty() || g.get_opening().get_hashkey() != start.get_hashkey()) continue;
-    firsts[g.get_moves()[0].san(start)]++;
+    Board b = g.get_opening();
+    std::vector<Move> moves = g.get_moves();
+    for (size_t i = 0; i < moves.size() && i <= 10; i++) {
+      auto& slot = seen.try_emplace(b.get_hashkey(), b, std::map<uint32_t, uint32_t>{}).first->second;
+      slot.second[static_cast<uint32_t>(moves[i])]++;
+      b.make_move(moves[i]);
+    }
   }
   fclose(fp);
   EXPECT_EQ(games, read);
 
-  Listing expect;
-  for (auto& [san, n] : firsts)
-    if (n >= 2) expect.emplace_back(san, n);
-  std::stable_sort(expect.begin(), expect.end(), [](auto& a, auto& b) { return a.second > b.second; });
-  Listing got = listing({});
-  ASSERT_EQ(got.size(), std::min<size_t>(4, expect.size()));
-  for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i].second, expect[i].second) << got[i].first;
-  EXPECT_EQ(got[0], expect[0]);
+  Book book(path("book.dat"));
+  unsigned long expected_entries = 0, missing = 0;
+  for (auto& [key, pos] : seen) {
+    std::vector<std::pair<uint32_t, uint32_t>> kept;  // (move, count), ascending moves
+    for (auto& [m, n] : pos.second)
+      if (n >= 2) kept.emplace_back(m, n);
+    if (kept.empty()) continue;
+    expected_entries++;
+    std::stable_sort(kept.begin(), kept.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    if (kept.size() > 4) kept.resize(4);
+    BookEntry e;
+    if (!book.lookup(pos.first, e)) {
+      missing++;
+      continue;
+    }
+    ASSERT_EQ(e.nr_moves(), kept.size()) << pos.first.get_fen();
+    for (size_t i = 0; i < kept.size(); i++) {
+      EXPECT_EQ(static_cast<uint32_t>(e.moves[i]), kept[i].first) << pos.first.get_fen();
+      EXPECT_EQ(e.counts[i], kept[i].second) << pos.first.get_fen();
+    }
+  }
+  EXPECT_EQ(figure(out, "Opening book will contain "), std::to_string(expected_entries) + " positions.");
+  EXPECT_EQ(written + collisions, expected_entries);
+  EXPECT_EQ(missing, collisions);
+  BookEntry first;
+  EXPECT_TRUE(book.lookup(Board(INITIAL_FEN), first));
 
   // Reproducible: the same collection gives the same bytes.
   std::string first_book = read_text(path("book.dat"));
