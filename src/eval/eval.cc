@@ -110,9 +110,10 @@ void Evaluator::print_eval(const Board& b, int myside, FILE* stream) {
   fprintf(stream, "scoring plugins:\n");
   for (int i = 0; plugins[i].name != nullptr; i++) {
     ASSERT(plugins[i].func != NULL);
-    int w = (this->*(plugins[i].func))(WHITE);
-    int bl = (this->*(plugins[i].func))(BLACK);
-    fprintf(stream, "\t%s: %d/%d\n", plugins[i].name, w, bl);
+    const Plugin& plugin = plugins[i];
+    int w = (this->*plugin.func)(WHITE);
+    int bl = (this->*plugin.func)(BLACK);
+    fprintf(stream, "\t%s: %d/%d\n", plugin.name, w, bl);
   }
   fprintf(stream, "scoring plugins2:\n");
   int w = score_control(WHITE);
