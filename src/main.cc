@@ -248,6 +248,7 @@ int main(int argc, char** argv) {
     FILE* fp = fopen(rcfile, "r");
     if (fp == nullptr) {
       fprintf(stderr, "Cannot open %s for reading: %s\n", rcfile, strerror(errno));
+      delete shell;
       return 1;
     }
     shell->source_file(fp, rcfile);
