@@ -110,6 +110,7 @@ void Search::start_thread(const Game& g, int m, int side)
         myside = side;
         thread = new Thread(thread_entry);
         thread->start(this);
+        thread_started.acquire();
     }
     UNLOCK(start_mutex);
 }
@@ -172,6 +173,8 @@ void Search::reset_statistics()
 void Search::main()
 {
     LOCK(main_mutex);
+    if (mode != MODE_TIMED)
+        thread_started.release();
 
     // Step 1: the clock.
     if (mode != MODE_TIMED) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <semaphore>
 #include <string>
 
 #include "board/move.h"
@@ -135,6 +136,9 @@ private:
     Mutex start_mutex;
     Mutex main_mutex;
     Thread* thread = nullptr;
+    // Released by a background search once it holds main_mutex, so that a
+    // get_best right after start_thread waits for that search.
+    std::binary_semaphore thread_started{0};
     // Written by interrupt() on another thread; relaxed is enough, a late
     // read only delays stopping by one child search.
     std::atomic<bool> stop{false};
