@@ -93,21 +93,24 @@ class Book {
   // along its probe sequence; false when every probe meets another key.
   bool put(const BookEntry& entry);
 
+  // The header at offset 0 and slot i at offset 8 + 40 * i, in the file's
+  // byte order. A failed seek, read or write ends the program.
+  void read_header();
+  void write_header();
   BookEntry read_entry(uint32_t slot);
   void write_entry(uint32_t slot, const BookEntry& entry);
 
-  // Builds `bookfile` from the games of `pgnfile`: the moves played at plies
-  // 1 to depth (all plies for depth 0), those played at least min_move_count
-  // times in a position, at most four per position. Prints its progress and
-  // figures on standard output; false (after a message on standard error)
-  // when a file cannot be opened.
+  // Builds `bookfile` from the games of `pgnfile`: the moves played from the
+  // positions at plies 0 to depth of each game (all of them for depth 0;
+  // depth 1 gives the first move and the reply), keeping per position the
+  // four most played of those played at least min_move_count times. Prints
+  // its progress and figures on standard output. The file is replaced only
+  // by a complete book; false (after a message on standard error) when a
+  // file cannot be opened.
   static bool create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
                               unsigned depth, unsigned min_move_count);
 
  private:
-  void read_header();
-  void write_header();
-
   FILE* file = nullptr;
   bool swap = false;  // the file's byte order differs from the host's
   BookHeader header;
