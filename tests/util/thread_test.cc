@@ -40,6 +40,9 @@ TEST(Thread, StartWaitAndRestart) {
 }
 
 TEST(ThreadDeathTest, MutexMisuseIsFatal) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "ThreadSanitizer reports the misuse itself, before the mutex can";
+#endif
   EXPECT_DEATH(
       {
         Mutex m;
