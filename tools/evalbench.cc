@@ -55,16 +55,18 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Calls f in batches of 1000 until `limit` seconds have passed; returns
-// calls per second.
+// Calls f until `limit` seconds have passed; returns calls per second. The
+// batches between looks at the clock grow from 1 to 1000 calls, so a call
+// that takes milliseconds does not stretch the measurement.
 template <class F>
 double rate(double limit, F f) {
-  unsigned long calls = 0;
+  unsigned long calls = 0, batch = 1;
   Clock::time_point start = Clock::now();
   double elapsed;
   do {
-    for (int i = 0; i < 1000; i++) f();
-    calls += 1000;
+    for (unsigned long i = 0; i < batch; i++) f();
+    calls += batch;
+    if (batch < 1000) batch *= 2;
   } while ((elapsed = seconds_since(start)) < limit);
   return calls / elapsed;
 }
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
 
   // Full evaluations: the window never allows the lazy exit.
   Evaluator ev;
-  double sum = 0;
+  double sum = 0, harmonic = 0;
   unsigned with_control = 0;
   for (const char* fen : positions) {
     Board b(fen);
@@ -94,9 +96,11 @@ int main(int argc, char** argv) {
     double eps = rate(limit, [&] { sink = ev.eval(b, -100000, 100000, -1); });
     printf("  %-75s %9.0f evals/s%s\n", fen, eps, control ? "  (control)" : "");
     sum += eps;
+    harmonic += 1 / eps;
   }
   printf("Average: %.1fk full evaluations/s (%u of 30 positions run square control)\n",
          sum / 30 / 1000, with_control);
+  printf("Harmonic mean: %.1fk full evaluations/s\n", 30 / harmonic / 1000);
 
   // Square control alone and an empty parallel region, by team size: the
   // difference to one thread is the price of the region.
