@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <omp.h>
 
 #include <omp.h>
 
@@ -20,6 +21,10 @@
 void init() {
   Bitboard::init();
   Board::init();
+  // The evaluation's parallel loop has 64 tiny iterations: a full team costs
+  // far more in its barrier than it saves (milliseconds per evaluation on a
+  // busy machine). One thread unless the user asks for more.
+  if (getenv("OMP_NUM_THREADS") == nullptr) omp_set_num_threads(1);
   // The square-control loop of the evaluation is a parallel region over only
   // 64 squares; forking a team for it costs far more than the work itself, so
   // it runs on one thread unless the user sets OMP_NUM_THREADS.
