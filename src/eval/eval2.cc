@@ -134,9 +134,11 @@ int Evaluator::score_pawns(int side) {
     int sq = b.firstbit();
     b.clearbit(sq);
     score += table[side == WHITE ? white_sq(sq) : sq];
-    if (!(pawn_front_bb[side][sq] & opp)) {
+    // A pawn on its last rank (only a board edited by hand can have one)
+    // has nothing ahead and no steps left: no passer, and no division by 0.
+    const int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
+    if (steps > 0 && !(pawn_front_bb[side][sq] & opp)) {
       passed[side].setbit(sq);
-      int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
       score += 80 / steps + 25;
       if (neighbour_bb[sq] & passed[side]) score += 20;
     }

@@ -99,6 +99,22 @@ TEST(ScorePawns, ConnectedPassedPawns) {
   });
 }
 
+// Boards built piece by piece (an edited position) may hold a pawn on its
+// last rank; it scores its table value and is no passer.
+TEST(ScorePawns, PawnOnItsLastRankDoesNotDivideByZero) {
+  Board b("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  b.place_piece(A8, WHITE, PAWN);
+  b.place_piece(H1, BLACK, PAWN);
+  Evaluator ev;
+  ev.setup(b);
+  EXPECT_EQ(ev.score_pawns(WHITE), 0);
+  EXPECT_EQ(ev.score_pawns(BLACK), 0);
+  EXPECT_EQ(ev.get_passed(WHITE), Bitboard());
+  EXPECT_EQ(ev.get_passed(BLACK), Bitboard());
+  Evaluator full;
+  full.eval(b, -100000, 100000, -1);
+}
+
 TEST(ScorePawns, DoubledPawnsCostFiveOncePerFile) {
   check_cases(&Evaluator::score_pawns, {
       {"4k3/8/8/8/2P5/2P5/2P5/4K3 w - - 0 1", WHITE, 38 + 43 + 49 - 5, "three on the c-file"},
