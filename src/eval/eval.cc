@@ -16,8 +16,8 @@ const Evaluator::Plugin Evaluator::plugins2[] = {
     {nullptr, nullptr},
 };
 
-// Beyond this distance outside the window the plugins cannot bring the
-// material term back into it.
+// The plugins are taken never to move the score by more than this, so a
+// material term this far outside the window decides the node alone.
 static const int LAZY_MARGIN = 150;
 // Square control only decides between positions the other plugins call
 // (nearly) equal.

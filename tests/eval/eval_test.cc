@@ -211,6 +211,29 @@ TEST(EvalCache, SecondEvaluationIsAHitAndCountsOnlyAsAnEvaluation) {
   }
 }
 
+// The key covers the position, not how it came about: knights that went
+// out and back count as developed, yet the cache answers with the score of
+// the same placement reached without moves. Accepted for speed.
+TEST(EvalCache, MoveHistoryIsNotPartOfTheKey) {
+  Board start(INITIAL_FEN);
+  Board shuffled(INITIAL_FEN);
+  for (const char* text : {"Nf3", "Nc6", "Ng1", "Nb8", "Nf3", "Nf6", "Ng1", "Ng8"}) {
+    Board next = shuffled;
+    next.make_move(shuffled.parse_move(text));
+    shuffled = next;
+  }
+  ASSERT_EQ(shuffled.get_hashkey(), start.get_hashkey());
+  Evaluator plain;
+  // White: the g-knight has moved, -45 + 16; black: both, -30 + 16.
+  EXPECT_EQ(plain.eval(shuffled, -100000, 100000, -1), -29 - (-14));
+
+  EvaluationCache cache(64);
+  Evaluator ev;
+  ev.set_evalcache(&cache);
+  EXPECT_EQ(ev.eval(start, -100000, 100000, -1), 0);
+  EXPECT_EQ(ev.eval(shuffled, -100000, 100000, -1), 0);
+}
+
 TEST(EvalCache, HitLeavesThePawnTableAlone) {
   EvaluationCache cache(64);
   PawnHashTable pawns(64);
@@ -270,6 +293,48 @@ TEST(PawnTable, EntryOfAnotherPhaseIsRecomputed) {
   EXPECT_EQ(ev.get_pawn_entry().phase, 1);
   ev.eval(middle, -100000, 100000, -1);
   EXPECT_EQ(pawns.get_phase_hits(), 1u);
+}
+
+// Walks of pseudo-random legal moves: every position scores the same with
+// no tables, with one-entry tables (every structure evicts the last, hits
+// come from repeated and transposed structures) and with roomy ones. The
+// positions are taken through their FEN, which drops the move history that
+// the development score reads and the cache key leaves out.
+TEST(Tables, NeverChangeTheScore) {
+  PawnHashTable pawns1(1), pawns(4096);
+  EvaluationCache cache1(1), cache(4096);
+  Evaluator plain, tiny, roomy;
+  tiny.set_pawnhashtable(&pawns1);
+  tiny.set_evalcache(&cache1);
+  roomy.set_pawnhashtable(&pawns);
+  roomy.set_evalcache(&cache);
+  uint32_t seed = 12345;
+  int positions = 0;
+  for (int game = 0; game < 12; game++) {
+    Board b(game % 2 ? INITIAL_FEN : evaltest::bench_fens[game]);
+    for (int ply = 0; ply < 60; ply++) {
+      Movelist list;
+      b.generate_moves(list);
+      list.filter_illegal(b);
+      if (list.size() == 0) break;
+      seed = seed * 1103515245 + 12345;
+      Board next = b;
+      next.make_move(list[(seed >> 16) % list.size()]);
+      b = next;
+      Board p(b.get_fen());
+      int expected = plain.eval(p, -100000, 100000, -1);
+      ASSERT_EQ(tiny.eval(p, -100000, 100000, -1), expected) << b.get_fen();
+      ASSERT_EQ(roomy.eval(p, -100000, 100000, -1), expected) << b.get_fen();
+      // Narrow windows take the lazy exit at times; the tables must agree.
+      int narrow = plain.eval(p, -20, 20, -1);
+      ASSERT_EQ(roomy.eval(p, -20, 20, -1), narrow) << b.get_fen();
+      positions++;
+    }
+  }
+  EXPECT_GT(positions, 500);
+  EXPECT_GT(pawns.get_phase_hits(), 0u);
+  EXPECT_GT(cache.get_hits(), 0u);
+  EXPECT_GT(pawns1.get_collisions(), 0u);
 }
 
 TEST(Evaluator, Statistics) {
