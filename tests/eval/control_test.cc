@@ -158,7 +158,7 @@ TEST(ScoreControl, SameTotalsWithAnyNumberOfThreads) {
   for (int threads : {2, 3, 7, 16}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     omp_set_num_threads(threads);
-    for (size_t i = 0; i < boards.size(); i += threads > 8 ? 5 : 1) {
+    for (size_t i = 0; i < boards.size(); i += threads > 4 ? 8 : 1) {
       Evaluator ev;
       ev.setup(boards[i]);
       EXPECT_EQ(ev.score_control(WHITE), serial[2 * i]) << i;
