@@ -110,6 +110,13 @@ unsigned Bench::bench_movegen(movegen_t movegen, const char* movegen_name) {
   return counted == 0 ? 0 : static_cast<unsigned>(sum / counted);
 }
 
+float Bench::weighted_speed(unsigned mps_moves, unsigned mps_captures, unsigned mps_noncaptures) {
+  // 64-bit: on a fast machine 80 x captures + 15 x non-captures alone is
+  // well beyond 32 bits (about 9.9e9 with 53M and 313M moves/s).
+  uint64_t sum = 5ull * mps_moves + 80ull * mps_captures + 15ull * mps_noncaptures;
+  return static_cast<float>(sum) / 100;
+}
+
 void Bench::bench_movegen() {
   printf("Running move generator benchmark...\n");
   log("bench movegen\n");
@@ -127,10 +134,7 @@ void Bench::bench_movegen() {
     printf("Average speed of generate_noncaptures: %9uk moves/s\n", mps_noncaptures / 1000);
     printf("Average speed of generate_escapes:     %9uk moves/s\n", mps_escapes / 1000);
   }
-  // Captures weigh most: the quiescence search generates little else.
-  // 64-bit, because 80 times a fast capture generator overflows 32 bits.
-  uint64_t sum = 5ull * mps_moves + 80ull * mps_captures + 15ull * mps_noncaptures;
-  float weighted = static_cast<float>(sum) / 100;
+  float weighted = weighted_speed(mps_moves, mps_captures, mps_noncaptures);
   printf("Average move generator speed (weighted average): %.1fk moves/s\n", weighted / 1000);
   log("mps_weighted=%.0f\n", weighted);
   log("bench movegen finished\n");

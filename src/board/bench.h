@@ -20,6 +20,11 @@ class Bench {
   void bench_evaluator();
   void bench_makemove();
 
+  // The weighted average of the generator speeds that bench_movegen reports:
+  // (5 x all moves + 80 x captures + 15 x non-captures) / 100. Captures weigh
+  // most: the quiescence search generates little else.
+  static float weighted_speed(unsigned mps_moves, unsigned mps_captures, unsigned mps_noncaptures);
+
  private:
   typedef void (*movegen_t)(const Board& board, Movelist& list);
   // Average speed (moves per second) of one generator over the positions

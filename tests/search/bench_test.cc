@@ -108,11 +108,21 @@ TEST(BenchPositions, ThirtyValidPositionsThreeInCheck) {
   EXPECT_STREQ(bench_positions[29], "k2r1r2/8/7R/8/4K3/6N1/5P2/4N2b w - - 0 1");
 }
 
+// Speeds measured on the development machine: the weighted sum needs more
+// than 32 bits.
+TEST(BenchWeights, WeightedAverageDoesNotOverflow) {
+  EXPECT_FLOAT_EQ(Bench::weighted_speed(197972960, 52916624, 312796896), 99151481.6f);
+  EXPECT_FLOAT_EQ(Bench::weighted_speed(100, 0, 0), 5.0f);
+  EXPECT_FLOAT_EQ(Bench::weighted_speed(0, 100, 0), 80.0f);
+  EXPECT_FLOAT_EQ(Bench::weighted_speed(0, 0, 100), 15.0f);
+  EXPECT_FLOAT_EQ(Bench::weighted_speed(0, 0, 0), 0.0f);
+}
+
 TEST_F(BenchTest, MovegenQuietPrintsTwoLines) {
   verbosity = 0;
   auto [out, lines] = run([] { Bench().bench_movegen(); }, false);
   unsigned m = average_speed(all_moves), c = average_speed(captures), q = average_speed(noncaptures);
-  float weighted = static_cast<float>(5ull * m + 80ull * c + 15ull * q) / 100;
+  float weighted = Bench::weighted_speed(m, c, q);
   EXPECT_EQ(out, "Running move generator benchmark...\n" +
                      strprintf("Average move generator speed (weighted average): %.1fk moves/s\n",
                                weighted / 1000));
@@ -123,7 +133,7 @@ TEST_F(BenchTest, MovegenLogAndVerboseLines) {
   auto [out, lines] = run([] { Bench().bench_movegen(); });
   const unsigned m = average_speed(all_moves), c = average_speed(captures),
                  q = average_speed(noncaptures), e = average_speed(escapes);
-  const float weighted = static_cast<float>(5ull * m + 80ull * c + 15ull * q) / 100;
+  const float weighted = Bench::weighted_speed(m, c, q);
 
   std::vector<std::string> want = {"bench movegen"};
   struct {
