@@ -66,6 +66,8 @@ void Shell::cmd_source() {
   FILE* fp = fopen(tokens[1].c_str(), "r");
   if (fp == nullptr) {
     fprintf(stderr, "Cannot open %s for reading: %s\n", tokens[1].c_str(), strerror(errno));
+    // No search thread may outlive the exit.
+    stop_background_search();
     exit(1);
   }
   source_file(fp, tokens[1].c_str());
