@@ -1,10 +1,16 @@
 // Counts the leaves of the legal move tree, the move generator's proof.
 //   tarnwick-perft [--divide] [--time] <depth> [<fen>]
+//   tarnwick-perft --suite <file> [<max-nodes>]
 // The FEN may be one argument or its six words; the default is the opening
 // position. Legality is decided by making each move on a copy and testing
-// it, as the search does.
+// it, as the search does. The suite form runs every row of a table of
+// "name<TAB>fen<TAB>depth<TAB>nodes" lines (a header line is skipped) up to
+// an optional number of leaves per row, and reports each count and the
+// speed; it is the benchmark for the deep counts.
 #include <chrono>
+#include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +40,63 @@ uint64_t perft(const Board& board, int depth, Movelist* lists) {
 }
 
 int usage() {
-  fprintf(stderr, "Usage: tarnwick-perft [--divide] [--time] <depth> [<fen>]\n");
+  fprintf(stderr, "Usage: tarnwick-perft [--divide] [--time] <depth> [<fen>] | --suite <file> [<max-nodes>]\n");
   return 1;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int run_suite(const char* file, uint64_t max_nodes) {
+  FILE* fp = fopen(file, "r");
+  if (fp == nullptr) {
+    fprintf(stderr, "Cannot open %s: %s\n", file, strerror(errno));
+    return 1;
+  }
+  Bitboard::init();
+  Board::init();
+  std::vector<Movelist> lists(MAX_PERFT_DEPTH + 1);
+  char line[1024];
+  int passed = 0, failed = 0, lineno = 0;
+  uint64_t total = 0;
+  double total_secs = 0;
+  while (fgets(line, sizeof(line), fp) != nullptr) {
+    lineno++;
+    line[strcspn(line, "\r\n")] = 0;
+    char* fields[4];
+    int n = 0;
+    for (char* p = line; n < 4 && p != nullptr; n++) {
+      fields[n] = p;
+      p = strchr(p, '\t');
+      if (p != nullptr) *p++ = 0;
+    }
+    if (n < 4) continue;
+    char* end;
+    long depth = strtol(fields[2], &end, 10);
+    if (*end != 0 || depth < 0 || depth > MAX_PERFT_DEPTH) continue;  // the header, or junk
+    uint64_t expected = strtoull(fields[3], &end, 10);
+    if (*end != 0 || expected > max_nodes) continue;
+    Board board;
+    if (!board.parse_fen(fields[1])) {
+      printf("%s depth %ld: illegal FEN on line %d: %s\n", fields[0], depth, lineno, fields[1]);
+      failed++;
+      continue;
+    }
+    auto start = std::chrono::steady_clock::now();
+    uint64_t nodes = perft(board, (int)depth, lists.data());
+    double secs = seconds_since(start);
+    total += nodes;
+    total_secs += secs;
+    bool ok = nodes == expected;
+    ok ? passed++ : failed++;
+    printf("%-28s depth %ld: %12" PRIu64 " %s %8.3f s\n", fields[0], depth, nodes, ok ? "ok  " : "FAIL", secs);
+    if (!ok) printf("  expected %" PRIu64 "\n", expected);
+  }
+  fclose(fp);
+  printf("Suite: %d passed, %d failed; %" PRIu64 " nodes in %.3f s, %.2f million nodes per second\n", passed,
+         failed, total, total_secs, total_secs > 0 ? total / total_secs / 1e6 : 0.0);
+  return failed ? 1 : 0;
 }
 
 }  // namespace
@@ -43,6 +104,18 @@ int usage() {
 int main(int argc, char** argv) {
   bool divide = false, timed = false;
   int arg = 1;
+  if (argc >= 3 && argc <= 4 && strcmp(argv[1], "--suite") == 0) {
+    uint64_t max_nodes = UINT64_MAX;
+    if (argc == 4) {
+      char* end;
+      max_nodes = strtoull(argv[3], &end, 10);
+      if (*argv[3] == 0 || *argv[3] == '-' || *end != 0) {
+        fprintf(stderr, "Illegal node limit: %s\n", argv[3]);
+        return 1;
+      }
+    }
+    return run_suite(argv[2], max_nodes);
+  }
   for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; arg++) {
     if (strcmp(argv[arg], "--divide") == 0)
       divide = true;
@@ -93,7 +166,7 @@ int main(int argc, char** argv) {
   } else {
     nodes = perft(board, (int)depth, lists.data());
   }
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double secs = seconds_since(start);
   printf("Nodes: %" PRIu64 "\n", nodes);
   if (timed)
     fprintf(stderr, "Time: %.3f s, %.2f million nodes per second\n", secs,
