@@ -4,7 +4,7 @@
 # line with the score and every fault: time forfeits, illegal moves, false
 # claims, crashes and unfinished games.
 #
-#   tools/match.sh [-n GAMES] [-t TC] [-p] [-o OUTDIR] [-e ENGINE] [-O OPPONENT]
+#   tools/match.sh [-n GAMES] [-t TC] [-p] [-o OUTDIR] [-e ENGINE] [-O OPPONENT] [-x OPTIONS]
 #
 #   -n GAMES     number of games (default 20); colours alternate, Tarnwick
 #                is white in game 1
@@ -15,6 +15,8 @@
 #   -e ENGINE    the Tarnwick binary (default: build/tarnwick of this checkout);
 #                it runs in its own directory, so a book.dat there is used
 #   -O OPPONENT  the opponent's command line (default phalanx)
+#   -x OPTIONS   more xboard options, split at blanks and appended last, e.g.
+#                -x "-lpf start.fen -lpi -1" to start from positions of a file
 #
 # Needs the Debian packages xboard, xvfb, xauth and phalanx. Exit status 0
 # when every game was played and Tarnwick committed no fault, 1 otherwise,
@@ -28,8 +30,9 @@ outdir=/tmp/tarnwick-match
 engine="$(cd "$(dirname "$0")/.." && pwd)/build/tarnwick"
 opponent=phalanx
 
-usage() { sed -n '6,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
-while getopts "n:t:po:e:O:h" opt; do
+usage() { sed -n '6,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+extra=()
+while getopts "n:t:po:e:O:x:h" opt; do
   case $opt in
     n) games=$OPTARG ;;
     t) tc=$OPTARG ;;
@@ -37,11 +40,16 @@ while getopts "n:t:po:e:O:h" opt; do
     o) outdir=$OPTARG ;;
     e) engine=$OPTARG ;;
     O) opponent=$OPTARG ;;
+    x) read -r -a extra <<<"$OPTARG" ;;
     *) usage ;;
   esac
 done
 [[ $games =~ ^[1-9][0-9]*$ ]] || usage
 export PATH="$PATH:/usr/games"
+# One OpenMP thread per evaluation unless the caller says otherwise: with
+# two engines and xboard sharing the cores, a team per evaluation costs far
+# more than it gains.
+export OMP_NUM_THREADS=${OMP_NUM_THREADS:-1}
 for tool in xboard Xvfb python3; do
   command -v "$tool" >/dev/null || { echo "match.sh: $tool not found (apt-get install xboard xvfb xauth phalanx)" >&2; exit 2; }
 done
@@ -88,7 +96,16 @@ for _ in $(seq 50); do [ -s "$logdir/display" ] && break; sleep 0.1; done
 [ -s "$logdir/display" ] || { echo "match.sh: Xvfb did not start (see $logdir/xvfb.log)" >&2; exit 1; }
 display=:$(head -n1 "$logdir/display")
 
-count_games() { [ -f "$pgn" ] && grep -c '^\[Result ' "$pgn" || echo 0; }
+# Games played so far: xboard's own score lines count games that never
+# reached the PGN file (xboard saves no game without a move).
+count_games() {
+  local saved=0 scored=0
+  [ -f "$pgn" ] && saved=$(grep -c '^\[Result ' "$pgn")
+  scored=$(cat "$logdir"/xboard-run*.log 2>/dev/null |
+    sed -nE 's/.*final score ([0-9]+)-([0-9]+)-([0-9]+).*/\1 \2 \3/p' |
+    awk '{ n += $1 + $2 + $3 } END { print n + 0 }')
+  echo $(( saved > scored ? saved : scored ))
+}
 
 start=$(date +%s)
 runs=0
@@ -103,7 +120,7 @@ while :; do
   colour=()
   (( done_games % 2 == 1 )) && colour=(-firstPlaysBlack true)
   HOME=$home DISPLAY=$display setsid xboard \
-    -fcp "$(basename "$engine")" -fd "$(dirname "$engine")" -fn Tarnwick \
+    -fcp "./$(basename "$engine")" -fd "$(dirname "$engine")" -fn Tarnwick \
     -scp "$opponent" -sn "${opponent%% *}" \
     -matchMode true -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
     -saveGameFile "$pgn" -pgnExtendedInfo true \
@@ -113,6 +130,7 @@ while :; do
     -popupExitMessage false -popupMoveErrors false -saveSettingsOnExit false \
     -soundProgram "" -autoInstall "" \
     -debugMode true -nameOfDebugFile "$logdir/run$runs-game%d.debug" -engineDebugOutput 1 \
+    ${extra[@]+"${extra[@]}"} \
     >"$logdir/xboard-run$runs.log" 2>&1 &
   group_pid=$!
   deadline=$(( $(date +%s) + left * budget ))
@@ -131,10 +149,10 @@ while :; do
   if (( $(count_games) == done_games )); then stalls=$((stalls + 1)); else stalls=0; fi
 done
 
-python3 - "$pgn" "$logdir" "$games" "$tc" "$runs" "$(( $(date +%s) - start ))" <<'EOF'
+python3 - "$pgn" "$logdir" "$games" "$tc" "$runs" "$(( $(date +%s) - start ))" "$(count_games)" <<'EOF'
 import glob, re, sys
 
-pgn, logdir, wanted, tc, runs, secs = sys.argv[1:]
+pgn, logdir, wanted, tc, runs, secs, played = sys.argv[1:]
 text = open(pgn, errors="replace").read() if glob.glob(pgn) else ""
 games = [g for g in re.split(r"\n(?=\[Event )", text) if "[Result " in g]
 
@@ -166,22 +184,27 @@ for g in games:
     if "wins on time" in r: faults["time"][who] += 1
     elif "invalid move" in r or "illegal move" in r and "claim" not in r: faults["illegal"][who] += 1
     elif "false" in r or "claim" in r and "illegal" in r: faults["claim"][who] += 1
-    elif "error writing" in r or "exit" in r or "disconnect" in r or "crash" in r:
-        faults["crash"][who if score is not None else 0] += 1
+    elif score is not None and ("error writing" in r or "disconnect" in r or "crash" in r):
+        faults["crash"][who] += 1
 
-# Errors xboard saw outside the saved games (an engine that died between
-# games, or a move rejected before the game was saved).
-for log in glob.glob(logdir + "/xboard-run*.log"):
+# xboard's own tally (Tarnwick is its first engine), which also counts
+# games that never reached the PGN file because no move was made.
+xw = xl = xd = 0
+for log in sorted(glob.glob(logdir + "/xboard-run*.log")):
     for line in open(log, errors="replace"):
-        if re.search(r"Error writing to first|first chess program .*(exited|died)", line):
-            faults["crash"][0] += 0  # already counted with its game when it had one
+        m = re.search(r"final score (\d+)-(\d+)-(\d+)", line)
+        if m:
+            xw, xl, xd = xw + int(m.group(1)), xl + int(m.group(2)), xd + int(m.group(3))
+unsaved = max(0, int(played) - len(games))
 
 def pair(k): return "%d (Tarnwick %d / opponent %d)" % (sum(faults[k]), faults[k][0], faults[k][1])
 n = len(games)
 print("RESULT Tarnwick: W-L-D %d-%d-%d, games %d/%s, time forfeits %s, illegal moves %s, false claims %s, "
-      "crashes %s, unfinished %d" % (w, l, d, n, wanted, pair("time"), pair("illegal"), pair("claim"),
-                                      pair("crash"), unfinished))
-print("tc %s, xboard runs %s, %ss, pgn %s, logs %s" % (tc, runs, secs, pgn, logdir))
+      "crashes %s, unfinished %d, games without a move (not saved) %d"
+      % (w, l, d, n, wanted, pair("time"), pair("illegal"), pair("claim"), pair("crash"), unfinished,
+         unsaved))
+print("xboard tally for Tarnwick: W-L-D %d-%d-%d; tc %s, xboard runs %s, %ss, pgn %s, logs %s"
+      % (xw, xl, xd, tc, runs, secs, pgn, logdir))
 mine = sum(v[0] for v in faults.values())
-sys.exit(0 if n >= int(wanted) and mine == 0 and unfinished == 0 else 1)
+sys.exit(0 if n >= int(wanted) and mine == 0 and unfinished == 0 and unsaved == 0 else 1)
 EOF
