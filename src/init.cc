@@ -6,8 +6,6 @@
 #include <ctime>
 #include <omp.h>
 
-#include <omp.h>
-
 #include "board/bitboard.h"
 #include "board/board.h"
 #include "board/move.h"
@@ -25,10 +23,6 @@ void init() {
   // far more in its barrier than it saves (milliseconds per evaluation on a
   // busy machine). One thread unless the user asks for more.
   if (getenv("OMP_NUM_THREADS") == nullptr) omp_set_num_threads(1);
-  // The square-control loop of the evaluation is a parallel region over only
-  // 64 squares; forking a team for it costs far more than the work itself, so
-  // it runs on one thread unless the user sets OMP_NUM_THREADS.
-  if (!getenv("OMP_NUM_THREADS")) omp_set_num_threads(1);
   srand((unsigned)time(nullptr));
   fflush(stdout);
   fflush(stderr);
