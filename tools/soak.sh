@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Soak test: many games of Tarnwick in the real xboard GUI, headless under
+# Xvfb, on xboard's own match mode: against itself, phalanx and sjeng, each
+# with pondering off and on. Ends with a summary of games, results, illegal
+# moves, false claims, time forfeits, crashes and hangs.
+#
+#   tools/soak.sh [-g GAMES] [-t MOVES/SECS] [-j JOBS] [-o OUTDIR] [-e ENGINE] [-l LEGS]
+#
+#   -g GAMES   games per leg (default 17; six legs make 102 games)
+#   -t TC      time control MOVES/SECS, repeating (default 40/20)
+#   -j JOBS    legs played at the same time, each on its own X display (default 3)
+#   -o OUTDIR  PGN files, logs and the summary (default /tmp/tarnwick-soak)
+#   -e ENGINE  Tarnwick binary (default build/tarnwick); it is copied with the
+#              book.dat next to it into OUTDIR first, so a rebuild during the
+#              soak changes nothing
+#   -l LEGS    comma-separated subset of: self,self-ponder,phalanx,phalanx-ponder,
+#              sjeng,sjeng-ponder (default all six)
+#
+# A game that does not end within its time budget is a hang: xboard and its
+# engines are killed and the leg goes on with a fresh xboard. An engine that
+# dies (xboard quits) is a crash; the leg resumes with the games left.
+# Needs the Debian packages xboard, xvfb, xauth, phalanx and sjeng.
+# Exit status 0 when every game was played and Tarnwick committed no fault.
+set -u
+
+games=17
+tc=40/20
+jobs=3
+outdir=/tmp/tarnwick-soak
+root=$(cd "$(dirname "$0")/.." && pwd)
+engine=$root/build/tarnwick
+legs=self,self-ponder,phalanx,phalanx-ponder,sjeng,sjeng-ponder
+
+usage() { sed -n '7,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+while getopts "g:t:j:o:e:l:h" opt; do
+  case $opt in
+    g) games=$OPTARG ;;
+    t) tc=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    o) outdir=$OPTARG ;;
+    e) engine=$OPTARG ;;
+    l) legs=$OPTARG ;;
+    *) usage ;;
+  esac
+done
+[[ $games =~ ^[1-9][0-9]*$ && $jobs =~ ^[1-9][0-9]*$ && $tc =~ ^[1-9][0-9]*/[1-9][0-9]*$ ]] || usage
+export PATH="$PATH:/usr/games"
+for tool in xboard Xvfb python3 phalanx sjeng; do
+  command -v "$tool" >/dev/null || { echo "soak.sh: $tool not found" >&2; exit 2; }
+done
+[ -x "$engine" ] || { echo "soak.sh: no engine at $engine" >&2; exit 2; }
+mkdir -p "$outdir" || exit 2
+outdir=$(cd "$outdir" && pwd)
+
+mps=${tc%/*}
+secs=${tc#*/}
+tcopts=(-mps "$mps" -tc "$(( secs / 60 )):$(printf %02d $(( secs % 60 )))" -inc -1)
+# A long game is ~150 moves a side: four time controls for each engine, plus
+# start-up and the pause between games.
+budget=$(( 8 * secs + 60 ))
+
+# A private copy of the engine and its book.
+bindir=$outdir/engine
+mkdir -p "$bindir"
+cp "$engine" "$bindir/tarnwick" || exit 2
+[ -f "$(dirname "$engine")/book.dat" ] && cp "$(dirname "$engine")/book.dat" "$bindir/"
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# One leg: GAMES games of Tarnwick against OPPONENT in one xboard (restarted
+# after a crash or a hang), on an X server of its own.
+play_leg() {
+  local leg=$1 opponent=${1%-ponder} ponder=false
+  [ "$leg" != "$opponent" ] && ponder=true
+  local dir=$outdir/$leg pgn=$outdir/$leg/games.pgn
+  mkdir -p "$dir"
+  : >"$dir/events"
+  local home xvfb_pid display group=
+  home=$(mktemp -d)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" 2>"$dir/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  if [ ! -s "$dir/display" ]; then
+    echo "xvfb-failed" >>"$dir/events"
+    kill "$xvfb_pid" 2>/dev/null
+    return
+  fi
+  display=:$(tr -dc 0-9 <"$dir/display")
+  trap '[ -n "$group" ] && kill -KILL -- "-$group" 2>/dev/null; kill $xvfb_pid 2>/dev/null; rm -rf "$home"; exit 0' TERM
+
+  local first=(-fcp ./tarnwick -fd "$bindir" -fn Tarnwick)
+  local second
+  case $opponent in
+    self) second=(-scp ./tarnwick -sd "$bindir" -sn Tarnwick-2) ;;
+    phalanx) second=(-scp phalanx -sn phalanx) ;;
+    sjeng) second=(-scp sjeng -sn sjeng) ;;
+  esac
+  count() { [ -f "$pgn" ] && grep -c '^\[Result ' "$pgn" || echo 0; }
+
+  local run=0 stalls=0 done_games left colour last progress now rc
+  while :; do
+    done_games=$(count)
+    (( done_games >= games )) && break
+    (( stalls > 2 )) && { echo "gave-up" >>"$dir/events"; break; }
+    run=$((run + 1))
+    left=$(( games - done_games ))
+    colour=()
+    (( done_games % 2 == 1 )) && colour=(-firstPlaysBlack true)
+    HOME=$home DISPLAY=$display setsid xboard "${first[@]}" "${second[@]}" \
+      -matchMode true -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
+      -saveGameFile "$pgn" -pgnExtendedInfo true \
+      -autoCallFlag true -testClaims true -checkMates true -materialDraws true \
+      -trivialDraws false -ruleMoves 50 -repeatsToDraw 3 \
+      -ponderNextMove "$ponder" -matchPause 500 \
+      -popupExitMessage false -popupMoveErrors false -saveSettingsOnExit false \
+      -soundProgram "" -autoInstall "" \
+      -debugMode true -nameOfDebugFile "$dir/run$run-game%d.debug" -engineDebugOutput 1 \
+      >"$dir/xboard-run$run.log" 2>&1 &
+    group=$!
+    last=$(count)
+    progress=$(date +%s)
+    while kill -0 "$group" 2>/dev/null; do
+      now=$(date +%s)
+      if (( $(count) != last )); then last=$(count); progress=$now; fi
+      if (( now - progress > budget )); then
+        echo "hang run$run game$(( last + 1 ))" >>"$dir/events"
+        kill -TERM -- "-$group" 2>/dev/null
+        sleep 2
+        kill -KILL -- "-$group" 2>/dev/null
+        break
+      fi
+      sleep 1
+    done
+    wait "$group" 2>/dev/null
+    rc=$?
+    # Engines left behind by a killed or crashed xboard.
+    kill -KILL -- "-$group" 2>/dev/null
+    group=
+    (( rc != 0 )) && echo "xboard-exit run$run status $rc after game $(count)" >>"$dir/events"
+    if (( $(count) == done_games )); then stalls=$((stalls + 1)); else stalls=0; fi
+  done
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$home"
+}
+
+start=$(date +%s)
+IFS=, read -r -a leglist <<<"$legs"
+for leg in "${leglist[@]}"; do
+  case $leg in self|self-ponder|phalanx|phalanx-ponder|sjeng|sjeng-ponder) ;; *) usage ;; esac
+  while (( $(jobs -rp | wc -l) >= jobs )); do sleep 2; done
+  play_leg "$leg" &
+  pids+=($!)
+  sleep 1
+done
+wait
+pids=()
+
+python3 - "$outdir" "$games" "$tc" "$(( $(date +%s) - start ))" "${leglist[@]}" <<'EOF' | tee "$outdir/summary.txt"
+import glob, os, re, sys
+
+outdir, wanted, tc, secs = sys.argv[1:5]
+legs = sys.argv[5:]
+wanted = int(wanted)
+
+def tag(game, name):
+    m = re.search(r'^\[%s "([^"]*)"\]' % name, game, re.M)
+    return m.group(1) if m else ""
+
+kinds = ("illegal", "claim", "time", "crash", "hang")
+total = {"games": 0, "W": 0, "L": 0, "D": 0, "unfinished": 0}
+faults = {k: [0, 0] for k in kinds}  # [Tarnwick, opponent]
+status = 0
+lines = []
+for leg in legs:
+    d = os.path.join(outdir, leg)
+    pgn = os.path.join(d, "games.pgn")
+    text = open(pgn, errors="replace").read() if os.path.exists(pgn) else ""
+    games = [g for g in re.split(r"\n(?=\[Event )", text) if "[Result " in g]
+    self_play = leg.startswith("self")
+    w = l = dr = unf = 0
+    lf = {k: [0, 0] for k in kinds}
+    for g in games:
+        white, result = tag(g, "White"), tag(g, "Result")
+        side = 0 if white == "Tarnwick" else 1
+        body = g.split("\n\n", 1)[-1]
+        comments = re.findall(r"\{([^}]*)\}", body)
+        reason = (comments[-1] if comments else "").lower()
+        if result == "1-0": score = 1 if side == 0 else -1
+        elif result == "0-1": score = 1 if side == 1 else -1
+        elif result == "1/2-1/2": score = 0
+        else: score = None
+        if score is None: unf += 1
+        elif score > 0: w += 1
+        elif score < 0: l += 1
+        else: dr += 1
+        # The side that lost by a fault committed it; in self-play both are Tarnwick.
+        who = 0 if self_play or (score is not None and score < 0) else 1
+        if "wins on time" in reason: lf["time"][who] += 1
+        elif "invalid move" in reason or ("illegal" in reason and "claim" not in reason): lf["illegal"][who] += 1
+        elif "false" in reason or "claim" in reason: lf["claim"][who] += 1
+        elif "error writing" in reason or "disconnect" in reason or "crash" in reason or "xboard exit" in reason:
+            lf["crash"][0 if self_play or score is None else who] += 1
+    # Faults outside the saved games: hangs found by the watchdog, engine
+    # deaths and error reports on the engines' standard error.
+    events = open(os.path.join(d, "events"), errors="replace").read() if os.path.exists(os.path.join(d, "events")) else ""
+    lf["hang"][0] += len(re.findall(r"^hang ", events, re.M))
+    for log in glob.glob(os.path.join(d, "xboard-run*.log")):
+        for line in open(log, errors="replace"):
+            if re.search(r"assertion .* failed|Segmentation fault|AddressSanitizer|terminate called|Aborted", line):
+                lf["crash"][0] += 1
+    for k in kinds:
+        for i in (0, 1): faults[k][i] += lf[k][i]
+    n = len(games)
+    total["games"] += n; total["W"] += w; total["L"] += l; total["D"] += dr; total["unfinished"] += unf
+    mine = sum(v[0] for v in lf.values())
+    if n < wanted or mine or unf: status = 1
+    lines.append("%-15s games %3d/%d  W-L-D %d-%d-%d  unfinished %d  faults Tarnwick/opponent: %s" % (
+        leg, n, wanted, w, l, dr, unf, ", ".join("%s %d/%d" % (k, lf[k][0], lf[k][1]) for k in kinds)))
+
+print("Soak, tc %s, %ss" % (tc, secs))
+for s in lines: print(s)
+print("TOTAL games %d/%d, Tarnwick W-L-D %d-%d-%d (self-play counts both sides), unfinished %d" % (
+    total["games"], wanted * len(legs), total["W"], total["L"], total["D"], total["unfinished"]))
+names = {"illegal": "illegal moves", "claim": "false claims", "time": "time forfeits", "crash": "crashes", "hang": "hangs"}
+print("Tarnwick faults: " + ", ".join("%s %d" % (names[k], faults[k][0]) for k in kinds))
+print("Opponent faults: " + ", ".join("%s %d" % (names[k], faults[k][1]) for k in kinds))
+print("SOAK %s" % ("PASSED" if status == 0 else "FAILED"))
+sys.exit(status)
+EOF
