@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/move.h"
 #include "board/movelist.h"
+#include "eval/eval.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "search/hash.h"
@@ -21,8 +22,10 @@ void init() {
   Board::init();
   // The evaluation's parallel loop has 64 tiny iterations: a full team costs
   // far more in its barrier than it saves (milliseconds per evaluation on a
-  // busy machine). One thread unless the user asks for more.
+  // busy machine). One thread, in every search thread, unless the user asks
+  // for more with OMP_NUM_THREADS.
   if (getenv("OMP_NUM_THREADS") == nullptr) omp_set_num_threads(1);
+  Evaluator::control_threads = omp_get_max_threads();
   srand((unsigned)time(nullptr));
   fflush(stdout);
   fflush(stderr);

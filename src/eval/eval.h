@@ -34,6 +34,11 @@ class Evaluator {
 
   Evaluator() = default;
 
+  // Team size of the square-control loop; 0 leaves it to OpenMP. Start-up
+  // sets it once: the per-thread default set by omp_set_num_threads does not
+  // reach the search thread, which is a plain thread of its own.
+  static int control_threads;
+
   // The score of `board` for its side to move; alpha and beta are the
   // search window, myside the engine's colour (recorded only).
   int eval(const Board& board, int alpha, int beta, int myside);

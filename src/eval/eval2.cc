@@ -1,5 +1,7 @@
 // The scoring plugins. Each scores one side of the position set up by
 // Evaluator::setup.
+#include <omp.h>
+
 #include <algorithm>
 
 #include "board/board.h"
@@ -279,6 +281,8 @@ int Evaluator::score_combo(int side) {
 // Square control: for every square the number of the side's pieces that
 // attack it, capped and weighted by the square's ring. Attacks are
 // symmetric, so the attackers of a square are found from the square itself.
+int Evaluator::control_threads = 0;
+
 int Evaluator::score_control(int side) {
   const Board& b = *board;
   const Bitboard pawns = b.get_pawns(side);
@@ -292,7 +296,8 @@ int Evaluator::score_control(int side) {
   // A static schedule gives each thread one block of squares; the partial
   // sums are added under one lock, so the total does not depend on the
   // number of threads or the order they finish in.
-#pragma omp parallel
+  const int team = control_threads > 0 ? control_threads : omp_get_max_threads();
+#pragma omp parallel num_threads(team)
   {
     int partial = 0;
 #pragma omp for schedule(static)
