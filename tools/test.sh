@@ -50,6 +50,21 @@ for b in $builds; do
   summary+=("$b: ${line:-no test summary (ctest status $rc)} [$(( $(date +%s) - start ))s]")
 done
 
+# A bounded fuzz run of every input reader (tools/fuzz.sh, clang's libFuzzer):
+# FUZZ_SECONDS per target, 0 skips it.
+fuzz_secs=${FUZZ_SECONDS:-20}
+if [ "$fuzz_secs" -gt 0 ] && [[ " $builds " == *" release "* ]]; then
+  echo "=== fuzz (${fuzz_secs}s per target)"
+  start=$(date +%s)
+  if tools/fuzz.sh "$fuzz_secs" >build-fuzz.run.log 2>&1; then
+    summary+=("fuzz: $(grep -c ' ok ' build-fuzz.run.log) targets clean [$(( $(date +%s) - start ))s]")
+  else
+    cat build-fuzz.run.log
+    summary+=("fuzz: FAILED (see build-fuzz.run.log)")
+    status=1
+  fi
+fi
+
 echo
 echo "=== Summary"
 for s in "${summary[@]}"; do echo "$s"; done
