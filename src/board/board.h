@@ -260,8 +260,12 @@ inline void Board::move_piece(int from, int to, int c, int p) {
 inline bool Board::is_attacked(int sq, int c) const {
   const Bitboard* mine = piece_bb[c];
   if (pawn_capt_bb[!c][sq] & mine[PAWN]) return true;
-  if (rook_attacks(sq) & (mine[ROOK] | mine[QUEEN])) return true;
-  if (bishop_attacks(sq) & (mine[BISHOP] | mine[QUEEN])) return true;
+  // The sliders' lookups only when a slider stands on one of sq's lines at
+  // all; the line masks are small and stay in the first-level cache.
+  const Bitboard rooks = mine[ROOK] | mine[QUEEN];
+  if ((rook_ray_bb[sq] & rooks) && (rook_attacks(sq) & rooks)) return true;
+  const Bitboard bishops = mine[BISHOP] | mine[QUEEN];
+  if ((bishop_ray_bb[sq] & bishops) && (bishop_attacks(sq) & bishops)) return true;
   if (knight_attack_bb[sq] & mine[KNIGHT]) return true;
   if (king_attack_bb[sq] & mine[KING]) return true;
   return false;
