@@ -23,6 +23,10 @@ Bitboard atk0_table[64][256];
 Bitboard atkl90_table[64][256];
 Bitboard atkl45_table[64][256];
 Bitboard atkr45_table[64][256];
+Bitboard atk0_inner[64][64];
+Bitboard atkl90_inner[64][64];
+Bitboard atkl45_inner[64][64];
+Bitboard atkr45_inner[64][64];
 
 namespace {
 
@@ -150,6 +154,12 @@ void init_rot_atk() {
       atkl90_table[sq][occ] = line_attacks(file_squares, 8, file_pos, occ);
       atkl45_table[sq][occ] = line_attacks(l45_squares, l45_len, l45_pos, occ & mask_l45[sq]);
       atkr45_table[sq][occ] = line_attacks(r45_squares, r45_len, r45_pos, occ & mask_r45[sq]);
+    }
+    for (unsigned inner = 0; inner < 64; inner++) {
+      atk0_inner[sq][inner] = atk0_table[sq][inner << 1];
+      atkl90_inner[sq][inner] = atkl90_table[sq][inner << 1];
+      atkl45_inner[sq][inner] = atkl45_table[sq][(inner << 1) & mask_l45[sq]];
+      atkr45_inner[sq][inner] = atkr45_table[sq][(inner << 1) & mask_r45[sq]];
     }
   }
 }

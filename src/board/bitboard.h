@@ -179,15 +179,28 @@ extern Bitboard atkl90_table[64][256];
 extern Bitboard atkl45_table[64][256];
 extern Bitboard atkr45_table[64][256];
 
-inline Bitboard Bitboard::atk0(int sq) const { return atk0_table[sq][(bb >> shift_0[sq]) & 0xff]; }
+// The lookups read compact copies of the tables above: the two end squares
+// of a line never change what a slider on it attacks, so only the inner
+// bits of the line's occupancy index them (64 entries per square instead of
+// 256), which keeps the tables the search touches four times smaller.
+extern Bitboard atk0_inner[64][64];
+extern Bitboard atkl90_inner[64][64];
+extern Bitboard atkl45_inner[64][64];
+extern Bitboard atkr45_inner[64][64];
+inline constexpr std::array<unsigned, 64> inner_mask_l45 =
+    rotation::by_square<unsigned>([](int sq) { return (mask_l45[sq] >> 2) & 63; });
+inline constexpr std::array<unsigned, 64> inner_mask_r45 =
+    rotation::by_square<unsigned>([](int sq) { return (mask_r45[sq] >> 2) & 63; });
+
+inline Bitboard Bitboard::atk0(int sq) const { return atk0_inner[sq][(bb >> (shift_0[sq] + 1)) & 63]; }
 inline Bitboard Bitboard::atkl90(int sq) const {
-  return atkl90_table[sq][(bb >> shift_l90[sq]) & 0xff];
+  return atkl90_inner[sq][(bb >> (shift_l90[sq] + 1)) & 63];
 }
 inline Bitboard Bitboard::atkl45(int sq) const {
-  return atkl45_table[sq][(bb >> shift_l45[sq]) & mask_l45[sq]];
+  return atkl45_inner[sq][(bb >> (shift_l45[sq] + 1)) & inner_mask_l45[sq]];
 }
 inline Bitboard Bitboard::atkr45(int sq) const {
-  return atkr45_table[sq][(bb >> shift_r45[sq]) & mask_r45[sq]];
+  return atkr45_inner[sq][(bb >> (shift_r45[sq] + 1)) & inner_mask_r45[sq]];
 }
 
 // The builders Bitboard::init runs, in this order after the count, file and
