@@ -80,8 +80,9 @@ Move Board::do_parse_move_1(const std::string& text) const {
       return Move::promotion_capture(from, to, promote, pt);
     }
     if (pt >= 0) return Move::capture(from, to, pf, pt);
-    // Only a pawn takes en passant; any other piece just moves there.
-    if (to == epsq && pf == PAWN) return Move::enpassant(from, to);
+    // Only a pawn takes en passant, and only diagonally; any other move
+    // there (a push onto a square a FEN named) is a plain move.
+    if (to == epsq && pf == PAWN && file_of(from) != file_of(to)) return Move::enpassant(from, to);
     return Move::normal(from, to, pf);
   }
 
