@@ -21,9 +21,9 @@ namespace {
 // rather than left to wrap around.
 constexpr long long MAX_CLOCK_SECONDS = INT32_MAX / 100;
 
-// A whole word as a decimal integer, as sscanf("%d") would read it but
-// without undefined behaviour on overflow: false when no number starts the
-// word or it is out of range.
+// The decimal number at the start of a word, as sscanf("%d") reads it but
+// without undefined behaviour on overflow: false when the word starts with
+// no number or the number does not fit.
 bool read_int(const char* s, long long& value) {
     char* end;
     errno = 0;
@@ -288,11 +288,12 @@ void Shell::cmd_level() {
     }
     if (!read_int(inc_word, inc)) inc = -1;
 
-    // Step 4: refuse what no clock can hold.
-    long long total = minutes * 60 + seconds;
-    if (minutes < -1 || minutes > MAX_CLOCK_SECONDS || seconds < -MAX_CLOCK_SECONDS ||
-        seconds > MAX_CLOCK_SECONDS) {
-        total = 0;
+    // Step 4: refuse what no clock can hold; the bounds also keep the sum
+    // below from overflowing.
+    long long total = 0;
+    if (minutes >= -MAX_CLOCK_SECONDS && minutes <= MAX_CLOCK_SECONDS &&
+        seconds >= -MAX_CLOCK_SECONDS && seconds <= MAX_CLOCK_SECONDS) {
+        total = minutes * 60 + seconds;
     }
     if (mps < 0 || mps > INT_MAX || total <= 0 || total > MAX_CLOCK_SECONDS || inc < 0 ||
         inc > MAX_CLOCK_SECONDS) {
