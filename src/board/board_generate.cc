@@ -5,8 +5,32 @@
 
 namespace {
 
-// The last rank before promotion and the promotion rank, by colour.
+// The last rank before promotion, by colour.
 const Bitboard seventh_rank[2] = {Bitboard(0xffULL << 48), Bitboard(0xffULL << 8)};
+
+// One castling right: the king's move, the square next to the king that
+// must not be attacked, and the squares between king and rook.
+struct CastleRule {
+  int flag;
+  int colour;
+  int from, to;
+  int pass;
+  uint64_t empty;
+};
+
+// In generation order: white short, white long, black short, black long.
+const CastleRule castle_rules[4] = {
+    {CASTLE_WK, WHITE, E1, G1, F1, (1ULL << F1) | (1ULL << G1)},
+    {CASTLE_WQ, WHITE, E1, C1, D1, (1ULL << B1) | (1ULL << C1) | (1ULL << D1)},
+    {CASTLE_BK, BLACK, E8, G8, F8, (1ULL << F8) | (1ULL << G8)},
+    {CASTLE_BQ, BLACK, E8, C8, D8, (1ULL << B8) | (1ULL << C8) | (1ULL << D8)},
+};
+
+const CastleRule* castle_rule_to(int to) {
+  for (const CastleRule& rule : castle_rules)
+    if (rule.to == to) return &rule;
+  return nullptr;
+}
 
 inline void add_promotions(Movelist& list, int from, int to, int cap, bool all) {
   if (cap < 0) {
@@ -88,25 +112,12 @@ void Board::generate_noncaptures(Movelist& list) const {
   const Bitboard empty = ~blocker;
 
   // Step 1: castling, when king and rook stand where the right needs them.
-  if (flags & (side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ))) {
-    if (!in_check()) {
-      if (side == WHITE) {
-        if ((flags & CASTLE_WK) && castle_pieces_in_place(CASTLE_WK) &&
-            !(blocker & Bitboard((1ULL << F1) | (1ULL << G1))) && !is_attacked(F1, BLACK))
-          list.add(Move::castle(E1, G1));
-        if ((flags & CASTLE_WQ) && castle_pieces_in_place(CASTLE_WQ) &&
-            !(blocker & Bitboard((1ULL << B1) | (1ULL << C1) | (1ULL << D1))) &&
-            !is_attacked(D1, BLACK))
-          list.add(Move::castle(E1, C1));
-      } else {
-        if ((flags & CASTLE_BK) && castle_pieces_in_place(CASTLE_BK) &&
-            !(blocker & Bitboard((1ULL << F8) | (1ULL << G8))) && !is_attacked(F8, WHITE))
-          list.add(Move::castle(E8, G8));
-        if ((flags & CASTLE_BQ) && castle_pieces_in_place(CASTLE_BQ) &&
-            !(blocker & Bitboard((1ULL << B8) | (1ULL << C8) | (1ULL << D8))) &&
-            !is_attacked(D8, WHITE))
-          list.add(Move::castle(E8, C8));
-      }
+  if ((flags & (side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ))) && !in_check()) {
+    for (int i = 2 * side; i < 2 * side + 2; i++) {
+      const CastleRule& rule = castle_rules[i];
+      if ((flags & rule.flag) && castle_pieces_in_place(rule.flag) && !(blocker & Bitboard(rule.empty)) &&
+          !is_attacked(rule.pass, xside))
+        list.add(Move::castle(rule.from, rule.to));
     }
   }
 
@@ -251,23 +262,16 @@ bool Board::is_valid_move(Move move) const {
   const int to = move.to();
   const unsigned fl = move.flags();
 
-  // Step 2: castling, only for the side's own king from its square.
+  // Step 2: castling, only for the side's own king from its square. A
+  // castling move to no castling square comes only from a damaged table or
+  // file, and is simply refused.
   if (fl & Move::CASTLE) {
-    if (move != Move::castle(from, to)) return false;
-    if (in_check()) return false;
-    int flag, pass, colour;
-    Bitboard must_be_empty;
-    switch (to) {
-      case G1: flag = CASTLE_WK; pass = F1; colour = WHITE; must_be_empty = Bitboard((1ULL << F1) | (1ULL << G1)); break;
-      case C1: flag = CASTLE_WQ; pass = D1; colour = WHITE; must_be_empty = Bitboard((1ULL << B1) | (1ULL << C1) | (1ULL << D1)); break;
-      case G8: flag = CASTLE_BK; pass = F8; colour = BLACK; must_be_empty = Bitboard((1ULL << F8) | (1ULL << G8)); break;
-      case C8: flag = CASTLE_BQ; pass = D8; colour = BLACK; must_be_empty = Bitboard((1ULL << B8) | (1ULL << C8) | (1ULL << D8)); break;
-      default: return false;
-    }
-    if (colour != side || from != king_sq[side]) return false;
-    if (!(flags & flag) || !castle_pieces_in_place(flag)) return false;
-    if (blocker & must_be_empty) return false;
-    return !is_attacked(pass, xside);
+    const CastleRule* rule = castle_rule_to(to);
+    if (rule == nullptr || move != Move::castle(from, to)) return false;
+    if (rule->colour != side || from != king_sq[side] || in_check()) return false;
+    if (!(flags & rule->flag) || !castle_pieces_in_place(rule->flag)) return false;
+    if (blocker & Bitboard(rule->empty)) return false;
+    return !is_attacked(rule->pass, xside);
   }
 
   // Step 3: any other move must be exactly what the generators would make.
@@ -308,7 +312,8 @@ bool Board::is_valid_move(Move move) const {
   Bitboard targets;
   switch (p) {
     case PAWN:
-      targets = (fl & (Move::CAPTURE | Move::ENPASSANT)) ? pawn_captures(from, side) : pawn_noncaptures(from, side);
+      targets = (fl & (Move::CAPTURE | Move::ENPASSANT)) ? pawn_captures(from, side)
+                                                          : pawn_noncaptures(from, side);
       break;
     case KNIGHT: targets = knight_attack_bb[from]; break;
     case BISHOP: targets = bishop_attacks(from); break;

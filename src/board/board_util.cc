@@ -189,7 +189,8 @@ Move Board::do_parse_move_1(const std::string& text) const {
         if (promote < 0) return Move();
         return Move::promotion_capture(from, to, promote, piece_at(to));
       }
-      if (to == epsq) return Move::enpassant(from, to);
+      // A square a FEN named may hold a piece, or lack the pawn to take.
+      if (to == epsq && ep_usable()) return Move::enpassant(from, to);
       return Move::capture(from, to, PAWN, piece_at(to));
     }
   }

@@ -179,6 +179,11 @@ TEST(ParseMove1, DirectParser) {
       {"4k3/8/8/3pP3/8/8/8/4K1N1 w - d6 0 1", "Nf3", Move::normal(G1, F3, KNIGHT), true},
       {"4k3/8/8/3pP3/4N3/8/8/4K3 w - d6 0 1", "e4d6", Move::normal(E4, D6, KNIGHT), true},
       {"4k3/8/8/3pP3/4N3/8/8/4K3 w - d6 0 1", "Nd6+", Move::normal(E4, D6, KNIGHT), true},
+      // A FEN may name an en passant square that holds a piece: taking it is
+      // a plain capture.
+      {"4k3/8/3n4/2P5/8/8/8/4K3 w - d6 0 1", "cxd6", Move::capture(C5, D6, PAWN, KNIGHT), true},
+      {"4k3/8/3n4/2P5/8/8/8/4K3 w - d6 0 1", "c5d6", Move::capture(C5, D6, PAWN, KNIGHT), true},
+      {"4k3/8/8/2P5/8/8/8/4K3 w - d6 0 1", "cxd6", Move::capture(C5, D6, PAWN, 7), false},
       // Black pawns step downwards.
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e5", Move::normal(E7, E5, PAWN), true},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e6", Move::normal(E7, E6, PAWN), true},
@@ -220,7 +225,7 @@ TEST(ParseMove1, DirectParser) {
   for (const auto& c : cases) {
     Board b(c.fen);
     Move raw = b.do_parse_move_1(c.text);
-    if (c.raw != Move() || raw != Move()) EXPECT_EQ(raw, c.raw) << c.fen << " '" << c.text << "' gave " << raw.str();
+    EXPECT_EQ(raw, c.raw) << c.fen << " '" << c.text << "' gave " << raw.str();
     Move checked = b.parse_move_1(c.text);
     EXPECT_EQ(checked, c.legal ? c.raw : Move()) << c.fen << " '" << c.text << "'";
   }
