@@ -5,9 +5,14 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include <omp.h>
+
 #include "game/game.h"
 #include "search/hash.h"
 #include "util/debug.h"
+
+// The team size of the thread that starts a background search, for that search.
+static std::atomic<int> background_team{1};
 
 // Every lock and unlock of the search mutexes is traced at level 2.
 #define LOCK(m)                      \
@@ -108,6 +113,7 @@ void Search::start_thread(const Game& g, int m, int side)
         stop = false;
         mode = m;
         myside = side;
+        background_team = omp_get_max_threads();
         thread = new Thread(thread_entry);
         thread->start(this);
         thread_started.acquire();
@@ -154,6 +160,10 @@ void Search::thread_entry(void* self)
 
 int Search::thread_main()
 {
+    // The OpenMP team size is per thread: without this a pondering or
+    // analysing search would fork a team of every core for each evaluation,
+    // whatever the shell's thread was set to.
+    omp_set_num_threads(background_team);
     main();
     return 0;
 }

@@ -6,9 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <array>
+#include <memory>
+
+#include "board/bench.h"
+
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "util/debug.h"
+#include "util/util.h"
 
 // Appends printf-style text to buf without overrunning it.
 static void append(char* buf, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -214,4 +223,63 @@ void Search::print_overall_statistics()
         printf("Average nps: %.0fk\n", (double)overall_knodes / overall_time * 100);
     if (overall_searches > 0)
         printf("Average search depth: %d\n", (int)(overall_depth / overall_searches));
+}
+
+// ------------------------------------------------------ the signature
+
+static bool in_signature(int i)
+{
+    return i < 24 || i > 26;
+}
+
+const char* const* signature_positions()
+{
+    static const std::array<const char*, BENCH_POSITIONS + 1> list = [] {
+        std::array<const char*, BENCH_POSITIONS + 1> a{};
+        int n = 0;
+        for (int i = 0; i < BENCH_POSITIONS; i++)
+            if (in_signature(i))
+                a[n++] = bench_positions[i];
+        return a;
+    }();
+    return list.data();
+}
+
+int signature_position_number(int i)
+{
+    for (int k = 0; k < BENCH_POSITIONS; k++)
+        if (in_signature(k) && i-- == 0)
+            return k + 1;
+    return 0;
+}
+
+static unsigned entries_of(const char* size, unsigned entry_size)
+{
+    int bytes = 0;
+    if (!parse_size(size, bytes) || bytes <= 0)
+        return 0;
+    return (unsigned)bytes / entry_size;
+}
+
+uint64_t search_signature(const char* const* positions, int depth, void (*each)(int index, uint64_t nodes))
+{
+    uint64_t total = 0;
+    for (int i = 0; positions[i] != nullptr; i++) {
+        auto hashtable = std::make_unique<HashTable>(entries_of(DEFAULT_HASHSIZE, HashTable::ENTRY_SIZE));
+        auto pawnhash = std::make_unique<PawnHashTable>(entries_of(DEFAULT_PAWNHASHSIZE, sizeof(PawnHashEntry)));
+        auto evalcache =
+            std::make_unique<EvaluationCache>(entries_of(DEFAULT_EVALCACHESIZE, EvaluationCache::SIZEOF_ENTRY));
+        Search search;
+        search.set_xboard(true);  // no terminal line erasing
+        search.set_hashtable(hashtable.get());
+        search.set_pawnhashtable(pawnhash.get());
+        search.set_evalcache(evalcache.get());
+        search.set_depthlimit(depth);
+        Board board(positions[i]);
+        search.start(Game(board, Clock(), Clock()), board.get_side());
+        total += search.get_nodes();
+        if (each)
+            each(i, search.get_nodes());
+    }
+    return total;
 }
