@@ -1,7 +1,7 @@
-// A background search (pondering, analysis) evaluates with the OpenMP team
-// size of the thread that started it. The setting is kept per thread, so a
-// search thread left to the default forked a team of every core for each
-// evaluation: a hundred times slower and a full machine while pondering.
+// A background search (pondering, analysis) evaluates with the team size
+// the program chose at start-up. The OpenMP setting is kept per thread, so a
+// search thread left to the default would fork a team of every core for each
+// evaluation: a hundred times slower, and a full machine while pondering.
 #include <gtest/gtest.h>
 
 #include <omp.h>
@@ -40,7 +40,7 @@ TEST(BackgroundTeam, AnalysisForksNoTeam)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const int during = thread_count();
         search.stop_thread();
-        EXPECT_LE(during - before, 1) << "the search thread forked an OpenMP team";
+        EXPECT_LE(during - before, 1) << "the search thread forked an OpenMP team: " << before << " -> " << during;
     }
     omp_set_num_threads(saved);
 }
