@@ -7,6 +7,18 @@
 #include "board/board.h"
 #include "eval/eval.h"
 
+// The OpenMP runtime is not built for ThreadSanitizer, which therefore
+// cannot see the ordering its fork, join and critical section give; these
+// marks tell it.
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#define OMP_HAPPENS_BEFORE(addr) __tsan_release(addr)
+#define OMP_HAPPENS_AFTER(addr) __tsan_acquire(addr)
+#else
+#define OMP_HAPPENS_BEFORE(addr) ((void)(addr))
+#define OMP_HAPPENS_AFTER(addr) ((void)(addr))
+#endif
+
 namespace {
 
 // Piece-square tables are written as seen from white with rank 8 on top, so
@@ -297,8 +309,11 @@ int Evaluator::score_control(int side) {
   // sums are added under one lock, so the total does not depend on the
   // number of threads or the order they finish in.
   const int team = control_threads > 0 ? control_threads : omp_get_max_threads();
+  static char fork_join, lock;  // addresses for the sanitizer marks only
+  OMP_HAPPENS_BEFORE(&fork_join);
 #pragma omp parallel num_threads(team)
   {
+    OMP_HAPPENS_AFTER(&fork_join);
     int partial = 0;
 #pragma omp for schedule(static)
     for (int sq = 0; sq < 64; sq++) {
@@ -308,7 +323,13 @@ int Evaluator::score_control(int side) {
       partial += std::min(attackers.popcnt(), control_limit[sq]) * control_weight[sq];
     }
 #pragma omp critical(tarnwick_control)
-    total += partial;
+    {
+      OMP_HAPPENS_AFTER(&lock);
+      total += partial;
+      OMP_HAPPENS_BEFORE(&lock);
+    }
+    OMP_HAPPENS_BEFORE(&fork_join);
   }
+  OMP_HAPPENS_AFTER(&fork_join);
   return total;
 }

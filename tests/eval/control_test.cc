@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/board.h"
@@ -165,6 +166,31 @@ TEST(ScoreControl, SameTotalsWithAnyNumberOfThreads) {
       EXPECT_EQ(ev.score_control(BLACK), serial[2 * i + 1]) << i;
     }
   }
+}
+
+// The team size fixed at start-up for every thread: the same totals, also
+// on a thread of its own (as the search runs), whatever that thread's
+// OpenMP default would be.
+TEST(ScoreControl, TeamSizeSetAtStartUp) {
+  std::vector<Board> boards;
+  for (const std::string& fen : positions()) boards.emplace_back(fen);
+  std::vector<int> expected;
+  for (const Board& b : boards) expected.push_back(reference_control(b, WHITE));
+  for (int team : {1, 3, 16}) {
+    SCOPED_TRACE(testing::Message() << team << " threads");
+    Evaluator::control_threads = team;
+    int wrong = 0;
+    std::thread worker([&] {
+      for (size_t i = 0; i < boards.size(); i += team > 4 ? 8 : 1) {
+        Evaluator ev;
+        ev.setup(boards[i]);
+        if (ev.score_control(WHITE) != expected[i]) wrong++;
+      }
+    });
+    worker.join();
+    EXPECT_EQ(wrong, 0);
+  }
+  Evaluator::control_threads = 0;
 }
 
 // Whole evaluations too, and from inside a parallel region (where the loop
