@@ -191,16 +191,22 @@ inline constexpr std::array<unsigned, 64> inner_mask_l45 =
     rotation::by_square<unsigned>([](int sq) { return (mask_l45[sq] >> 2) & 63; });
 inline constexpr std::array<unsigned, 64> inner_mask_r45 =
     rotation::by_square<unsigned>([](int sq) { return (mask_r45[sq] >> 2) & 63; });
+// The shift to a line's inner bits; a one-square diagonal has none (mask 0),
+// and its shift stays below 64.
+inline constexpr std::array<int, 64> inner_shift_l45 =
+    rotation::by_square<int>([](int sq) { return shift_l45[sq] < 63 ? shift_l45[sq] + 1 : 63; });
+inline constexpr std::array<int, 64> inner_shift_r45 =
+    rotation::by_square<int>([](int sq) { return shift_r45[sq] < 63 ? shift_r45[sq] + 1 : 63; });
 
 inline Bitboard Bitboard::atk0(int sq) const { return atk0_inner[sq][(bb >> (shift_0[sq] + 1)) & 63]; }
 inline Bitboard Bitboard::atkl90(int sq) const {
   return atkl90_inner[sq][(bb >> (shift_l90[sq] + 1)) & 63];
 }
 inline Bitboard Bitboard::atkl45(int sq) const {
-  return atkl45_inner[sq][(bb >> (shift_l45[sq] + 1)) & inner_mask_l45[sq]];
+  return atkl45_inner[sq][(bb >> inner_shift_l45[sq]) & inner_mask_l45[sq]];
 }
 inline Bitboard Bitboard::atkr45(int sq) const {
-  return atkr45_inner[sq][(bb >> (shift_r45[sq] + 1)) & inner_mask_r45[sq]];
+  return atkr45_inner[sq][(bb >> inner_shift_r45[sq]) & inner_mask_r45[sq]];
 }
 
 // The builders Bitboard::init runs, in this order after the count, file and

@@ -171,9 +171,15 @@ TEST(Fen, MangledTextNeverBreaksTheBoard) {
       switch (rng() % 3) {
         case 0: fen[pos] = alphabet[rng() % (sizeof(alphabet) - 1)]; break;
         case 1: fen.erase(pos, 1); break;
-        default: fen.insert(pos, 1, alphabet[rng() % (sizeof(alphabet) - 1)]); break;
+        default: {
+          std::string longer(fen, 0, pos);
+          longer.push_back(alphabet[rng() % (sizeof(alphabet) - 1)]);
+          longer.append(fen, pos, std::string::npos);
+          fen = longer;
+          break;
+        }
       }
-      if (fen.empty()) fen = "x";
+      if (fen.empty()) fen.push_back('x');
     }
     Board b;
     if (!b.parse_fen(fen)) continue;

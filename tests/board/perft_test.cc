@@ -156,10 +156,12 @@ void walk(const Board& b, int depth, int ply, WalkStats& stats) {
     Move m = all[i];
     ASSERT_TRUE(b.is_valid_move(m)) << b.get_fen() << " " << m.str();
     ASSERT_EQ(b.is_legal_move(m), legal_moves.count(m) == 1) << b.get_fen() << " " << m.str();
-    if (ply <= 1)
-      for (Move v : variants(m))
+    if (ply <= 1) {
+      for (Move v : variants(m)) {
         ASSERT_EQ(b.is_valid_move(v), pseudo.count(v) == 1)
             << b.get_fen() << " " << v.str() << " " << std::hex << (uint32_t)v;
+      }
+    }
   }
 
   Movelist escapes;

@@ -168,10 +168,12 @@ TEST(Tables, RotatedAttackTablesMatchABoardWalk) {
       }
       ASSERT_EQ(atk0_table[sq][o], slow_slide(sq, rank_occ, {{1, 0}, {-1, 0}})) << sq << " " << o;
       ASSERT_EQ(atkl90_table[sq][o], slow_slide(sq, file_occ, {{0, 1}, {0, -1}})) << sq << " " << o;
-      if (o <= mask_l45[sq])
+      if (o <= mask_l45[sq]) {
         ASSERT_EQ(atkl45_table[sq][o], slow_slide(sq, l45_occ, {{1, 1}, {-1, -1}})) << sq << " " << o;
-      if (o <= mask_r45[sq])
+      }
+      if (o <= mask_r45[sq]) {
         ASSERT_EQ(atkr45_table[sq][o], slow_slide(sq, r45_occ, {{1, -1}, {-1, 1}})) << sq << " " << o;
+      }
     }
   }
 }
