@@ -48,6 +48,10 @@ public:
     void print_info(FILE* stream) const;
     void print_statistics(FILE* stream) const;
 
+    // Starts loading the slot of a key the search will probe shortly, so
+    // that the memory access overlaps the work in between.
+    void prefetch(uint64_t key) const { __builtin_prefetch(&entries[slot(key)]); }
+
     // The search counts the hits it returned directly.
     void add_cutoff() { bump(cutoffs); }
 

@@ -483,6 +483,8 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
     int result = 0;
     for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
         Node& child = tree.make_move(move);
+        if (hashtable)
+            hashtable->prefetch(child.hashkey);
         if (!child.board.is_legal()) {
             tree.top--;
             continue;
@@ -604,6 +606,8 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
     unsigned moves = 0;
     for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
         Node& child = tree.make_move(move);
+        if (hashtable)
+            hashtable->prefetch(child.hashkey);
         if (!child.board.is_legal()) {
             tree.top--;
             continue;
