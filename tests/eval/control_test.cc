@@ -209,12 +209,17 @@ TEST(ScoreControl, EvalIndependentOfThreadsAndNesting) {
     EXPECT_EQ(ev.eval(Board(evaltest::bench_fens[i]), -100000, 100000, -1), serial[i]) << i;
   }
   int wrong = 0;
+  static char fork_join;
+  TEST_HAPPENS_BEFORE(&fork_join);
 #pragma omp parallel num_threads(3) reduction(+ : wrong)
   {
+    TEST_HAPPENS_AFTER(&fork_join);
     Evaluator ev;
     for (int i = omp_get_thread_num(); i < 30; i += 3)
       if (ev.eval(Board(evaltest::bench_fens[i]), -100000, 100000, -1) != serial[i]) wrong++;
+    TEST_HAPPENS_BEFORE(&fork_join);
   }
+  TEST_HAPPENS_AFTER(&fork_join);
   EXPECT_EQ(wrong, 0);
 }
 

@@ -10,6 +10,17 @@
 
 #include "board/board.h"
 
+// Marks for ThreadSanitizer around the tests' own OpenMP regions: the
+// runtime's fork and join are invisible to it.
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#define TEST_HAPPENS_BEFORE(addr) __tsan_release(addr)
+#define TEST_HAPPENS_AFTER(addr) __tsan_acquire(addr)
+#else
+#define TEST_HAPPENS_BEFORE(addr) ((void)(addr))
+#define TEST_HAPPENS_AFTER(addr) ((void)(addr))
+#endif
+
 namespace evaltest {
 
 // The attack tables and keys, built once per test binary.
