@@ -27,14 +27,19 @@ inline void fail(const char* what, const Board* board = nullptr, const std::stri
 
 // Tables once per process. The readers print warnings and listings on
 // stdout; only stderr (sanitizer reports, failed checks) matters here.
-inline void init_once(bool quiet_stdout = true) {
+// `tables` false: the caller has run the program's own init().
+inline void init_once(bool tables = true) {
   static bool done = false;
   if (done) return;
   done = true;
-  Bitboard::init();
-  Board::init();
-  omp_set_num_threads(1);
-  if (quiet_stdout && freopen("/dev/null", "w", stdout) == nullptr) abort();
+  if (tables) {
+    // One evaluation thread, set before the first parallel region (the
+    // table set-up) so that every thread inherits it.
+    omp_set_num_threads(1);
+    Bitboard::init();
+    Board::init();
+  }
+  if (freopen("/dev/null", "w", stdout) == nullptr) abort();
 }
 
 inline void check_invariants(const Board& b) {

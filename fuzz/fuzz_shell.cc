@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fuzz_common.h"
+#include "init.h"
 #include "game/game.h"
 #include "search/search.h"
 #include "shell/shell.h"
@@ -19,7 +20,9 @@ static const char* const ignored[] = {
 static bool saved_ignore[Shell::NUM_COMMANDS];
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::init_once();
+  omp_set_num_threads(1);
+  init();  // the program's own start-up: tables, evaluation team, stdio
+  fuzz::init_once(false);
   // The shell falls back to standard input when the script ends.
   if (freopen("/dev/null", "r", stdin) == nullptr) abort();
   for (int i = 0; i < Shell::NUM_COMMANDS; i++) {
