@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
   }
   double secs = seconds_since(start);
   printf("Nodes: %" PRIu64 "\n", nodes);
+  fflush(stdout);
   if (timed)
     fprintf(stderr, "Time: %.3f s, %.2f million nodes per second\n", secs,
             secs > 0 ? nodes / secs / 1e6 : 0.0);
