@@ -61,7 +61,6 @@ class alignas(16) Board {
   int get_epsq() const { return epsq; }
   uint64_t get_hashkey() const { return hashkey; }
   uint64_t get_pawn_hashkey() const { return pawn_hashkey; }
-  uint64_t get_pawnhashkey() const { return pawn_hashkey; }
   int get_halfmoves() const { return halfmoves; }
   int get_material(int c) const { return material[c]; }
   int get_move_count(int sq) const { return move_count[sq]; }
@@ -75,9 +74,6 @@ class alignas(16) Board {
   Bitboard get_piece_bb(int c, int p) const { return piece_bb[c][p]; }
   Bitboard get_pieces(int c) const { return colour_bb[c]; }
   Bitboard get_blocker() const { return blocker; }
-  Bitboard get_blocker_l90() const { return blocker_l90; }
-  Bitboard get_blocker_l45() const { return blocker_l45; }
-  Bitboard get_blocker_r45() const { return blocker_r45; }
   int get_king(int c) const { return king_sq[c]; }
 
   // Square queries: WHITE, BLACK or -1; a piece type or -1.
