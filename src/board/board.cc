@@ -242,6 +242,7 @@ int piece_of_letter(char ch) {
 
 bool Board::parse_fen(const char* fen) {
   clear();
+  if (fen == nullptr) return false;
 
   // Step 2: the six fields.
   char placement[81], castling[5], ep[3];
