@@ -37,6 +37,9 @@ std::string Move::str() const {
 }
 
 std::string Move::san(const Board& board, int san_format) const {
+  // The null move and "no move" have no SAN; making them to look for a
+  // check would end the program, so they get their coordinate text.
+  if (is_null() || flags() == 0) return str();
   std::string s;
   const int from_sq = from();
   const int to_sq = to();

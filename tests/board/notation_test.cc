@@ -69,6 +69,12 @@ TEST(San, Forms) {
   }
 }
 
+TEST(San, MovesWithoutSanGetTheirCoordinates) {
+  Board b(INITIAL_FEN);
+  EXPECT_EQ(NULL_MOVE.san(b), "h8h8");
+  EXPECT_EQ(Move().san(b), "a1a1");
+}
+
 TEST(ParseMove, FindsEveryTextOfALegalMove) {
   struct Case {
     const char* fen;
