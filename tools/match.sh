@@ -46,10 +46,6 @@ while getopts "n:t:po:e:O:x:h" opt; do
 done
 [[ $games =~ ^[1-9][0-9]*$ ]] || usage
 export PATH="$PATH:/usr/games"
-# One OpenMP thread per evaluation unless the caller says otherwise: with
-# two engines and xboard sharing the cores, a team per evaluation costs far
-# more than it gains.
-export OMP_NUM_THREADS=${OMP_NUM_THREADS:-1}
 for tool in xboard Xvfb python3; do
   command -v "$tool" >/dev/null || { echo "match.sh: $tool not found (apt-get install xboard xvfb xauth phalanx)" >&2; exit 2; }
 done
