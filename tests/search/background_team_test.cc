@@ -32,6 +32,9 @@ TEST(BackgroundTeam, AnalysisForksNoTeam)
 {
     const int saved = omp_get_max_threads();
     omp_set_num_threads(1);
+    // ThreadSanitizer starts a helper thread of its own with the first
+    // thread the program creates; let that happen before counting.
+    std::thread([] {}).join();
     const int before = thread_count();
     {
         Search search;
