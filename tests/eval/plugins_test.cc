@@ -84,7 +84,6 @@ TEST(ScorePawns, ConnectedPassedPawns) {
       {"4k3/8/8/8/3pp3/8/8/4K3 b - - 0 1", BLACK, 59 + 59 + 20, "black side by side"},
   });
 
-
   // The walk goes from h8 down and a pawn earns the 20 only from passers
   // already seen, so each neighbouring pair pays once, to its lower pawn.
   // Where one pawn has two neighbours the walk order shows, and it is the
