@@ -1,8 +1,18 @@
 // Whole shell scripts: arbitrary bytes read by the shell as a command file,
-// with the search held to a small depth. Commands that reach the file
-// system or allocate tables of a size from the input are ignored, so the
-// run stays inside the process. Afterwards the game's positions all pass the
-// board checks and its history replays to its current position.
+// with the search held to a small depth. The same bytes are also the file
+// "input.txt" in a private directory, so "loadgame input.txt", "solve
+// input.txt" and "book create book.dat input.txt 10 1" read them as PGN, EPD
+// or book source; while the script runs, fopen opens only the names below in
+// that directory, so nothing outside it is read or written. Commands that
+// would allocate tables of a size from the input, run benchmarks, or end the
+// program on a missing file ("source") are ignored. Afterwards the game's
+// positions all pass the board checks and its history replays to its current
+// position.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "fuzz_common.h"
@@ -13,9 +23,29 @@
 #include "util/util.h"
 
 static const char* const ignored[] = {
-    "source", "solve", "loadgame", "savegame", "book", "bench",
-    "hash", "pawnhash", "evalcache", "sd", "obey",
+    "source", "bench", "hash", "pawnhash", "evalcache", "sd", "obey",
 };
+
+static const char* const allowed_files[] = {"input.txt", "output.pgn", "book.dat"};
+static bool sandbox = false;
+static char scratch[] = "/tmp/tarnwick-fuzz-shell-XXXXXX";
+static char home[4096];  // libFuzzer's own paths may be relative to it
+
+// Every fopen of the process comes here; while a script runs, only the
+// files above, by plain name in the private directory.
+extern "C" FILE* fopen(const char* path, const char* mode) {
+  using fopen_t = FILE* (*)(const char*, const char*);
+  static fopen_t real = reinterpret_cast<fopen_t>(dlsym(RTLD_NEXT, "fopen"));
+  if (sandbox) {
+    bool ok = false;
+    for (const char* name : allowed_files) ok |= strcmp(path, name) == 0;
+    if (!ok) {
+      errno = ENOENT;
+      return nullptr;
+    }
+  }
+  return real(path, mode);
+}
 
 static bool saved_ignore[Shell::NUM_COMMANDS];
 
@@ -25,6 +55,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::init_once(false);
   // The shell falls back to standard input when the script ends.
   if (freopen("/dev/null", "r", stdin) == nullptr) abort();
+  if (mkdtemp(scratch) == nullptr || getcwd(home, sizeof(home)) == nullptr) abort();
+  atexit([] {
+    for (const char* name : allowed_files) unlink((std::string(scratch) + "/" + name).c_str());
+    rmdir(scratch);
+  });
   for (int i = 0; i < Shell::NUM_COMMANDS; i++) {
     for (const char* name : ignored)
       if (strcmp(Shell::commands[i].name, name) == 0) Shell::commands[i].ignore = true;
@@ -40,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   debuglevel = 0;
   use_color = false;
 
+  if (chdir(scratch) != 0) abort();
+  for (const char* name : allowed_files) unlink(name);
+  FILE* in = fopen("input.txt", "wb");
+  if (in == nullptr || fwrite(data, 1, size, in) != size) abort();
+  fclose(in);
+  if (chdir(home) != 0) abort();
+
   FILE* fp = fmemopen(const_cast<uint8_t*>(data), size, "r");
   if (fp == nullptr) return 0;
   {
@@ -50,7 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell.set_evalcachesize(16 * 1024);
     shell.search->set_depthlimit(2);
     shell.source_file(fp, "fuzz");
+    if (chdir(scratch) != 0) abort();
+    sandbox = true;
     shell.main();
+    sandbox = false;
+    if (chdir(home) != 0) abort();
 
     // A script ended by "quit" leaves its file open.
     bool open = shell.current_source.fp == fp;
