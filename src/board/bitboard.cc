@@ -1,6 +1,18 @@
 // The attack tables, built once at start-up.
 #include "board/bitboard.h"
 
+// The OpenMP runtime is not built for the thread sanitizer, which therefore
+// cannot see that the parallel region's end orders the workers' writes
+// before the main thread's reads; these marks tell it.
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#define OMP_HAPPENS_BEFORE(addr) __tsan_release(addr)
+#define OMP_HAPPENS_AFTER(addr) __tsan_acquire(addr)
+#else
+#define OMP_HAPPENS_BEFORE(addr) ((void)(addr))
+#define OMP_HAPPENS_AFTER(addr) ((void)(addr))
+#endif
+
 const char* const square_name[64] = {
     "a1", "b1", "c1", "d1", "e1", "f1", "g1", "h1", "a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2",
     "a3", "b3", "c3", "d3", "e3", "f3", "g3", "h3", "a4", "b4", "c4", "d4", "e4", "f4", "g4", "h4",
@@ -165,8 +177,17 @@ void init_rot_atk() {
 }
 
 void Bitboard::init() {
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < 65536; i++) popcnt_table[i] = 0;
+  // Step 1: the count table, cleared in parallel, then counted here.
+  static char fork_join;  // an address for the sanitizer marks only
+  OMP_HAPPENS_BEFORE(&fork_join);
+#pragma omp parallel
+  {
+    OMP_HAPPENS_AFTER(&fork_join);
+#pragma omp for schedule(static)
+    for (int i = 0; i < 65536; i++) popcnt_table[i] = 0;
+    OMP_HAPPENS_BEFORE(&fork_join);
+  }
+  OMP_HAPPENS_AFTER(&fork_join);
   for (int i = 0; i < 65536; i++)
     for (int bit = 0; bit < 16; bit++)
       if (i & (1 << bit)) popcnt_table[i]++;
