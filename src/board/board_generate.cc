@@ -32,6 +32,8 @@ const CastleRule* castle_rule_to(int to) {
   return nullptr;
 }
 
+// The promotions of one pawn move, queen first; cap is the captured type, or
+// -1 for a push.
 inline void add_promotions(Movelist& list, int from, int to, int cap, bool all) {
   if (cap < 0) {
     list.add(Move::promotion(from, to, QUEEN));
