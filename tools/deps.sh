@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# deps.sh: installs the build and test requirements with apt-get when any is
-# missing (Debian/Ubuntu). Uses sudo when not run as root.
+# deps.sh [test]: installs the build requirements with apt-get when any is
+# missing (Debian/Ubuntu); with "test" also those of the tests (GoogleTest,
+# and clang with its fuzzer and OpenMP runtimes for the fuzz run). Uses sudo
+# when not run as root.
 set -eu
 packages=(g++ cmake make libgtest-dev)
+if [ "${1:-}" = test ]; then
+  packages+=(clang libclang-rt-dev libomp-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -7,7 +7,7 @@
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 1
-"$root/tools/deps.sh" || exit 1
+"$root/tools/deps.sh" test || exit 1
 jobs=${JOBS:-$(nproc)}
 builds=${TARNWICK_TEST_BUILDS:-release asan tsan}
 
@@ -33,11 +33,12 @@ for b in $builds; do
     status=1
     continue
   fi
-  if ! cmake --build "$dir" -j"$jobs" >"$dir.build.log" 2>&1; then
-    tail -50 "$dir.build.log"
-    summary+=("$b: build FAILED (see $dir.build.log)")
+  # Keep going past a broken target, so that the tests that did build run.
+  build_ok=1
+  if ! cmake --build "$dir" -j"$jobs" -- -k >"$dir.build.log" 2>&1; then
+    grep -E -B2 -A6 'error|Error [0-9]' "$dir.build.log" | head -60
+    build_ok=0
     status=1
-    continue
   fi
   ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 600 >"$dir.test.log" 2>&1
   rc=$?
@@ -47,6 +48,7 @@ for b in $builds; do
     status=1
   fi
   line=$(grep -E '^[0-9]+% tests passed' "$dir.test.log" | tail -1)
+  [ $build_ok -eq 1 ] || line="BUILD FAILED (see $dir.build.log); ${line:-no tests ran}"
   summary+=("$b: ${line:-no test summary (ctest status $rc)} [$(( $(date +%s) - start ))s]")
 done
 
