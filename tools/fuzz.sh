@@ -18,6 +18,11 @@ cd "$root" || exit 1
 secs=$1
 shift
 build=${FUZZ_BUILD:-$root/build-fuzz}
+# Two runs in one build directory would rebuild each other's targets and
+# share logs: the second waits for the first.
+mkdir -p "$build"
+exec 9>"$build/fuzz.lock"
+flock -n 9 || { echo "fuzz.sh: $build is in use by another run, waiting" >&2; flock 9; }
 jobs=${FUZZ_JOBS:-3}
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -66,14 +71,14 @@ wait
 status=0
 for t in "${targets[@]}"; do
   rc=$(cat "$logs/$t.status" 2>/dev/null || echo 1)
-  execs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$logs/$t.log" | grep -Eo '[0-9]+$' | tail -1)
+  execs=$(grep -aEo 'stat::number_of_executed_units: *[0-9]+' "$logs/$t.log" | grep -Eo '[0-9]+$' | tail -1)
   corp=$(ls "$build/corpus/$t" | wc -l)
   if [ "$rc" = 0 ]; then
     printf '%-6s ok      %10s executions in %ss, corpus %s\n' "$t" "${execs:-?}" "$secs" "$corp"
   else
     status=1
     printf '%-6s FAILED  %10s executions, status %s, log %s\n' "$t" "${execs:-?}" "$rc" "$logs/$t.log"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|fuzz check failed)|Test unit written' "$logs/$t.log" | head -5 | sed 's/^/        /'
+    grep -aE '^(==[0-9]+==ERROR|SUMMARY|fuzz check failed)|Test unit written' "$logs/$t.log" | head -5 | sed 's/^/        /'
   fi
 done
 echo "fuzz: ${#targets[@]} targets, $(( $(date +%s) - start ))s"
