@@ -87,6 +87,8 @@ public:
     int get_side() const { return current_board.get_side(); }
 
     Clock get_clock(int side) const;
+    // The setting every new position starts with (the time control).
+    Clock get_initial_clock(int side) const { return initial_clocks[side & 1]; }
     // Sets the clock of the side to move.
     void set_clock(const Clock &clock);
     void set_clock(int side, const Clock &clock);

@@ -217,7 +217,10 @@ void Shell::cmd_loadgame() {
     else printf("Illegal position in the FEN tag of %s.\n", name);
     return;
   }
-  Game loaded(opening, Clock(), Clock());
+  // The loaded game keeps the time control in force: with clocks of no time
+  // control the engine, if it is to move, would search without end and read
+  // no more input.
+  Game loaded(opening, game->get_initial_clock(WHITE), game->get_initial_clock(BLACK));
   // set_board decides the result of the start position, so a loaded mate
   // or stalemate without moves is already over.
   loaded.set_board(opening);
