@@ -15,10 +15,13 @@
 #              soak changes nothing
 #   -l LEGS    comma-separated subset of: self,self-ponder,phalanx,phalanx-ponder,
 #              sjeng,sjeng-ponder (default all six)
+#   -s         only print the summary of the games already in OUTDIR
 #
 # A game that does not end within its time budget is a hang: xboard and its
 # engines are killed and the leg goes on with a fresh xboard. An engine that
-# dies (xboard quits) is a crash; the leg resumes with the games left.
+# dies (xboard quits) is a crash; the leg resumes with the games left. A
+# crash in the last game of a match leaves no trace but the loss on time,
+# and counts as a time forfeit.
 # Needs the Debian packages xboard, xvfb, xauth, phalanx and sjeng.
 # Exit status 0 when every game was played and Tarnwick committed no fault.
 set -u
@@ -31,8 +34,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 engine=$root/build/tarnwick
 legs=self,self-ponder,phalanx,phalanx-ponder,sjeng,sjeng-ponder
 
-usage() { sed -n '7,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
-while getopts "g:t:j:o:e:l:h" opt; do
+usage() { sed -n '7,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+summary_only=false
+while getopts "g:t:j:o:e:l:sh" opt; do
   case $opt in
     g) games=$OPTARG ;;
     t) tc=$OPTARG ;;
@@ -40,6 +44,7 @@ while getopts "g:t:j:o:e:l:h" opt; do
     o) outdir=$OPTARG ;;
     e) engine=$OPTARG ;;
     l) legs=$OPTARG ;;
+    s) summary_only=true ;;
     *) usage ;;
   esac
 done
@@ -48,7 +53,7 @@ export PATH="$PATH:/usr/games"
 for tool in xboard Xvfb python3 phalanx sjeng; do
   command -v "$tool" >/dev/null || { echo "soak.sh: $tool not found" >&2; exit 2; }
 done
-[ -x "$engine" ] || { echo "soak.sh: no engine at $engine" >&2; exit 2; }
+$summary_only || [ -x "$engine" ] || { echo "soak.sh: no engine at $engine" >&2; exit 2; }
 mkdir -p "$outdir" || exit 2
 outdir=$(cd "$outdir" && pwd)
 
@@ -61,9 +66,11 @@ budget=$(( 8 * secs + 60 ))
 
 # A private copy of the engine and its book.
 bindir=$outdir/engine
-mkdir -p "$bindir"
-cp "$engine" "$bindir/tarnwick" || exit 2
-[ -f "$(dirname "$engine")/book.dat" ] && cp "$(dirname "$engine")/book.dat" "$bindir/"
+if ! $summary_only; then
+  mkdir -p "$bindir"
+  cp "$engine" "$bindir/tarnwick" || exit 2
+  [ -f "$(dirname "$engine")/book.dat" ] && cp "$(dirname "$engine")/book.dat" "$bindir/"
+fi
 
 pids=()
 cleanup() {
@@ -142,7 +149,7 @@ play_leg() {
     # Engines left behind by a killed or crashed xboard.
     kill -KILL -- "-$group" 2>/dev/null
     group=
-    (( rc != 0 )) && echo "xboard-exit run$run status $rc after game $(count)" >>"$dir/events"
+    echo "run $run status $rc games $done_games $(count)" >>"$dir/events"
     if (( $(count) == done_games )); then stalls=$((stalls + 1)); else stalls=0; fi
   done
   kill "$xvfb_pid" 2>/dev/null
@@ -154,6 +161,7 @@ start=$(date +%s)
 IFS=, read -r -a leglist <<<"$legs"
 for leg in "${leglist[@]}"; do
   case $leg in self|self-ponder|phalanx|phalanx-ponder|sjeng|sjeng-ponder) ;; *) usage ;; esac
+  $summary_only && continue
   while (( $(jobs -rp | wc -l) >= jobs )); do sleep 2; done
   play_leg "$leg" &
   pids+=($!)
@@ -173,19 +181,24 @@ def tag(game, name):
     m = re.search(r'^\[%s "([^"]*)"\]' % name, game, re.M)
     return m.group(1) if m else ""
 
+def read(path):
+    return open(path, errors="replace").read() if os.path.exists(path) else ""
+
 kinds = ("illegal", "claim", "time", "crash", "hang")
+names = {"illegal": "illegal moves", "claim": "false claims", "time": "time forfeits",
+         "crash": "crashes", "hang": "hangs"}
 total = {"games": 0, "W": 0, "L": 0, "D": 0, "unfinished": 0}
 faults = {k: [0, 0] for k in kinds}  # [Tarnwick, opponent]
+engine_errors = 0
 status = 0
 lines = []
 for leg in legs:
     d = os.path.join(outdir, leg)
-    pgn = os.path.join(d, "games.pgn")
-    text = open(pgn, errors="replace").read() if os.path.exists(pgn) else ""
-    games = [g for g in re.split(r"\n(?=\[Event )", text) if "[Result " in g]
+    games = [g for g in re.split(r"\n(?=\[Event )", read(os.path.join(d, "games.pgn"))) if "[Result " in g]
     self_play = leg.startswith("self")
     w = l = dr = unf = 0
     lf = {k: [0, 0] for k in kinds}
+    fault_of = []  # per game: (kind, who) or None
     for g in games:
         white, result = tag(g, "White"), tag(g, "Result")
         side = 0 if white == "Tarnwick" else 1
@@ -202,19 +215,48 @@ for leg in legs:
         else: dr += 1
         # The side that lost by a fault committed it; in self-play both are Tarnwick.
         who = 0 if self_play or (score is not None and score < 0) else 1
-        if "wins on time" in reason: lf["time"][who] += 1
-        elif "invalid move" in reason or ("illegal" in reason and "claim" not in reason): lf["illegal"][who] += 1
-        elif "false" in reason or "claim" in reason: lf["claim"][who] += 1
-        elif "error writing" in reason or "disconnect" in reason or "crash" in reason or "xboard exit" in reason:
-            lf["crash"][0 if self_play or score is None else who] += 1
-    # Faults outside the saved games: hangs found by the watchdog, engine
-    # deaths and error reports on the engines' standard error.
-    events = open(os.path.join(d, "events"), errors="replace").read() if os.path.exists(os.path.join(d, "events")) else ""
-    lf["hang"][0] += len(re.findall(r"^hang ", events, re.M))
-    for log in glob.glob(os.path.join(d, "xboard-run*.log")):
-        for line in open(log, errors="replace"):
-            if re.search(r"assertion .* failed|Segmentation fault|AddressSanitizer|terminate called|Aborted", line):
-                lf["crash"][0] += 1
+        kind = None
+        if "wins on time" in reason: kind = "time"
+        elif "invalid move" in reason or ("illegal" in reason and "claim" not in reason): kind = "illegal"
+        elif "false" in reason or "claim" in reason: kind = "claim"
+        elif "error writing" in reason or "disconnect" in reason or "crash" in reason:
+            kind = "crash"
+            if score is None: who = 0
+        fault_of.append((kind, who) if kind else None)
+
+    # An engine that died shows as a loss on time (it was on move) and
+    # xboard quitting with "Error writing to ... chess program"; the last
+    # game of that run is then a crash. Hangs were found by the watchdog.
+    events = read(os.path.join(d, "events"))
+    hung_runs = set(re.findall(r"^hang run(\d+)", events, re.M))
+    lf["hang"][0] += len(hung_runs)
+    extra_crashes = [0, 0]
+    for run, rc, before, after in re.findall(r"^run (\d+) status (\d+) games (\d+) (\d+)", events, re.M):
+        if run in hung_runs:
+            continue
+        log = read(os.path.join(d, "xboard-run%s.log" % run))
+        for engine, pat in ((0, "first"), (1, "second")):
+            who = 0 if self_play else engine
+            died = re.search(r"Error writing to %s chess program|%s chess program .*(exited|died|terminated)" % (pat, pat), log)
+            died = died or (engine == 0 and re.search(r"assertion .* failed|Segmentation fault|AddressSanitizer|terminate called", log))
+            if not died:
+                continue
+            i = int(after) - 1
+            if int(after) > int(before) and fault_of[i] and fault_of[i][0] in ("time", "crash"):
+                fault_of[i] = ("crash", who)
+            else:
+                extra_crashes[who] += 1
+    for f in fault_of:
+        if f: lf[f[0]][f[1]] += 1
+    for i in (0, 1): lf["crash"][i] += extra_crashes[i]
+
+    # Error lines Tarnwick sent to xboard (protocol trouble short of a fault).
+    pats = ["first"] + (["second"] if self_play else [])
+    for f in glob.glob(os.path.join(d, "run*-game*.debug")):
+        for line in open(f, errors="replace"):
+            if re.match(r"\d+ <(%s)\s*: *(Error|Illegal move)" % "|".join(pats), line):
+                engine_errors += 1
+
     for k in kinds:
         for i in (0, 1): faults[k][i] += lf[k][i]
     n = len(games)
@@ -226,10 +268,10 @@ for leg in legs:
 
 print("Soak, tc %s, %ss" % (tc, secs))
 for s in lines: print(s)
-print("TOTAL games %d/%d, Tarnwick W-L-D %d-%d-%d (self-play counts both sides), unfinished %d" % (
+print("TOTAL games %d/%d, Tarnwick W-L-D %d-%d-%d (self-play: the first engine's score), unfinished %d" % (
     total["games"], wanted * len(legs), total["W"], total["L"], total["D"], total["unfinished"]))
-names = {"illegal": "illegal moves", "claim": "false claims", "time": "time forfeits", "crash": "crashes", "hang": "hangs"}
-print("Tarnwick faults: " + ", ".join("%s %d" % (names[k], faults[k][0]) for k in kinds))
+print("Tarnwick faults: " + ", ".join("%s %d" % (names[k], faults[k][0]) for k in kinds)
+      + "; error lines sent to xboard %d" % engine_errors)
 print("Opponent faults: " + ", ".join("%s %d" % (names[k], faults[k][1]) for k in kinds))
 print("SOAK %s" % ("PASSED" if status == 0 else "FAILED"))
 sys.exit(status)
