@@ -190,6 +190,7 @@ names = {"illegal": "illegal moves", "claim": "false claims", "time": "time forf
 total = {"games": 0, "W": 0, "L": 0, "D": 0, "unfinished": 0}
 faults = {k: [0, 0] for k in kinds}  # [Tarnwick, opponent]
 engine_errors = 0
+lowest_clock = None  # centiseconds
 status = 0
 lines = []
 for leg in legs:
@@ -250,12 +251,16 @@ for leg in legs:
         if f: lf[f[0]][f[1]] += 1
     for i in (0, 1): lf["crash"][i] += extra_crashes[i]
 
-    # Error lines Tarnwick sent to xboard (protocol trouble short of a fault).
-    pats = ["first"] + (["second"] if self_play else [])
+    # Error lines Tarnwick sent to xboard (protocol trouble short of a fault),
+    # and the least time it was ever left with on its clock.
+    pats = "|".join(["first"] + (["second"] if self_play else []))
     for f in glob.glob(os.path.join(d, "run*-game*.debug")):
         for line in open(f, errors="replace"):
-            if re.match(r"\d+ <(%s)\s*: *(Error|Illegal move)" % "|".join(pats), line):
+            if re.match(r"\d+ <(%s)\s*: *(Error|Illegal move)" % pats, line):
                 engine_errors += 1
+            m = re.match(r"\d+ >(%s)\s*: time (-?\d+)" % pats, line)
+            if m and (lowest_clock is None or int(m.group(2)) < lowest_clock):
+                lowest_clock = int(m.group(2))
 
     for k in kinds:
         for i in (0, 1): faults[k][i] += lf[k][i]
@@ -271,7 +276,8 @@ for s in lines: print(s)
 print("TOTAL games %d/%d, Tarnwick W-L-D %d-%d-%d (self-play: the first engine's score), unfinished %d" % (
     total["games"], wanted * len(legs), total["W"], total["L"], total["D"], total["unfinished"]))
 print("Tarnwick faults: " + ", ".join("%s %d" % (names[k], faults[k][0]) for k in kinds)
-      + "; error lines sent to xboard %d" % engine_errors)
+      + "; error lines sent to xboard %d" % engine_errors
+      + ("; lowest clock %.2f s" % (lowest_clock / 100.0) if lowest_clock is not None else ""))
 print("Opponent faults: " + ", ".join("%s %d" % (names[k], faults[k][1]) for k in kinds))
 print("SOAK %s" % ("PASSED" if status == 0 else "FAILED"))
 sys.exit(status)
