@@ -60,7 +60,8 @@ char* format_result_terminal(int depth, char ch, unsigned maxply, unsigned maxqp
     char time[32];
     snprintf(buf, size, "%2d%c   %2d/%2d", depth, ch, (int)maxply, (int)maxqply);
     append(buf, size, "%s", format_line_time(t, time, sizeof(time)));
-    append(buf, size, " %7.2f  %9d  ", score / 100.0, (int)nodes);
+    // Unsigned: a long analysis passes 2^31 nodes.
+    append(buf, size, " %7.2f  %9u  ", score / 100.0, nodes);
     append(buf, size, "%s", pv);
     return buf;
 }
@@ -72,7 +73,7 @@ char* format_thinking_terminal(int depth, unsigned maxply, unsigned maxqply, uns
     char time[32];
     snprintf(buf, size, "%2d?   %2d/%2d", depth, (int)maxply, (int)maxqply);
     append(buf, size, "%s", format_line_time(t, time, sizeof(time)));
-    append(buf, size, "          %9d  ", (int)nodes);
+    append(buf, size, "          %9u  ", nodes);
     append(buf, size, "%d. %s%s", moveno, black ? "... " : "", san);
     append(buf, size, " (%d/%d)", move_no, nr_moves);
     return buf;
@@ -146,7 +147,7 @@ void Search::print_result_xboard(int depth, int score, char ch)
 {
     char pv[1024];
     pv_text(depth, ch, pv, sizeof(pv));
-    atomic_printf("%d %d %d %d %s\n", depth, score, (int)elapsed_time(), (int)(fw_nodes + q_nodes), pv);
+    atomic_printf("%d %d %u %u %s\n", depth, score, elapsed_time(), fw_nodes + q_nodes, pv);
     fflush(stdout);
 }
 
@@ -182,7 +183,7 @@ void Search::print_thinking_xboard(int depth)
     const Node& root = *tree[0];
     Board board = tree.get_rootboard();
     int size = (int)root.get_movelist_size();
-    atomic_printf("stat01: %d %d %d %d %d %s\n", (int)elapsed_time(), (int)(fw_nodes + q_nodes), depth,
+    atomic_printf("stat01: %u %u %d %d %d %s\n", elapsed_time(), fw_nodes + q_nodes, depth,
                   size - root.get_current_move_no() - 1, size, root.get_current_move().san(board).c_str());
     fflush(stdout);
 }

@@ -83,6 +83,11 @@ TEST(SearchOutputFormat, ResultAndStatusLines)
                  " 4?    6/11    3.50              45678  12. ... Nc6 (3/27)");
     EXPECT_STREQ(format_thinking_terminal(10, 12, 20, 72000, 5, 1, false, "e4", 20, 20, buf, sizeof(buf)),
                  "10?   12/20   12:00                  5  1. e4 (20/20)");
+    // Node counts past 2^31 stay positive.
+    EXPECT_STREQ(format_result_terminal(20, '.', 30, 40, 100, 0, 3000000000u, "1. e4", buf, sizeof(buf)),
+                 "20.   30/40    1.00    0.00  3000000000  1. e4");
+    EXPECT_STREQ(format_thinking_terminal(20, 30, 40, 100, 3000000000u, 1, false, "e4", 1, 20, buf, sizeof(buf)),
+                 "20?   30/40    1.00          3000000000  1. e4 (1/20)");
 }
 
 // A search object with a root, a best move and a line in the table.
