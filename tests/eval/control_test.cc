@@ -45,7 +45,7 @@ int reference_control(const Board& b, int side) {
 }
 
 std::vector<std::string> positions() {
-  std::vector<std::string> fens(evaltest::bench_fens, evaltest::bench_fens + 30);
+  std::vector<std::string> fens(evaltest::bench_fens.begin(), evaltest::bench_fens.end());
   fens.push_back(INITIAL_FEN);
   fens.push_back("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   return fens;

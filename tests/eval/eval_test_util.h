@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/bench.h"
 #include "board/board.h"
 
 // Marks for ThreadSanitizer around the tests' own OpenMP regions: the
@@ -27,7 +29,7 @@ namespace evaltest {
 void init_tables();
 
 // The thirty speed-test positions of the benchmark.
-extern const char* const bench_fens[30];
+inline const std::span<const char* const, BENCH_POSITIONS> bench_fens(bench_positions, BENCH_POSITIONS);
 
 // The colour-mirrored twin: ranks reversed, colours swapped, side to move,
 // castling rights and en passant square mirrored.

@@ -36,7 +36,7 @@ const char* const extra_fens[] = {
 };
 
 std::vector<std::string> all_fens() {
-  std::vector<std::string> fens(evaltest::bench_fens, evaltest::bench_fens + 30);
+  std::vector<std::string> fens(evaltest::bench_fens.begin(), evaltest::bench_fens.end());
   fens.insert(fens.end(), std::begin(extra_fens), std::end(extra_fens));
   return fens;
 }
