@@ -13,13 +13,14 @@
 
 // "verbose" and "debug": one numeric argument sets the level; no argument
 // or several show it; a single non-numeric argument does nothing.
-static void set_level(const std::vector<std::string>& tokens, int& level, const char* text) {
+static void set_level(const std::vector<std::string>& tokens, std::atomic<int>& level,
+                      const char* text) {
   if (tokens.size() == 2) {
     int value;
     if (sscanf(tokens[1].c_str(), "%d", &value) != 1) return;
     level = value;
   }
-  printf(text, level);
+  printf(text, level.load());
 }
 
 void Shell::cmd_verbose() { set_level(tokens, verbosity, "Verbosity set to %d.\n"); }

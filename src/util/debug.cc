@@ -9,8 +9,8 @@
 
 #include "util/config.h"
 
-int verbosity = 0;
-int debuglevel = 0;
+constinit std::atomic<int> verbosity{0};
+constinit std::atomic<int> debuglevel{0};
 bool use_color = false;
 FILE* logfile = nullptr;
 constinit Mutex stdout_mutex;

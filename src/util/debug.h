@@ -3,13 +3,16 @@
 #ifndef TARNWICK_UTIL_DEBUG_H
 #define TARNWICK_UTIL_DEBUG_H
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 #include "util/thread.h"
 
-extern int verbosity;   // how much the search, clock and benchmarks report
-extern int debuglevel;  // highest level of DBG messages shown on screen
+// The shell's "verbose" and "debug" change these while a background search
+// reads them, hence atomics.
+extern std::atomic<int> verbosity;   // how much the search, clock and benchmarks report
+extern std::atomic<int> debuglevel;  // highest level of DBG messages shown on screen
 extern bool use_color;  // write terminal colour escapes
 extern FILE* logfile;   // the open log, or nullptr
 extern Mutex stdout_mutex;
