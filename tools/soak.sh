@@ -239,7 +239,7 @@ for leg in legs:
         for engine, pat in ((0, "first"), (1, "second")):
             who = 0 if self_play else engine
             died = re.search(r"Error writing to %s chess program|%s chess program .*(exited|died|terminated)" % (pat, pat), log)
-            died = died or (engine == 0 and re.search(r"assertion .* failed|Segmentation fault|AddressSanitizer|terminate called", log))
+            died = died or (engine == 0 and re.search(r"assertion .* failed|Segmentation fault|AddressSanitizer|ThreadSanitizer|runtime error|terminate called", log))
             if not died:
                 continue
             i = int(after) - 1
