@@ -247,14 +247,17 @@ TEST_F(GameTest, InsufficientMaterial) {
         int result;
     } cases[] = {
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", RESULT_MATERIAL},     // bare kings
-        {"4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", RESULT_MATERIAL}, // two knights
-        {"4kb2/8/8/8/8/8/8/1N2K3 w - - 0 1", RESULT_MATERIAL},  // knight v bishop
+        {"4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", RESULT_OPEN},     // two knights: a mate exists
+        {"4kb2/8/8/8/8/8/8/1N2K3 w - - 0 1", RESULT_OPEN},      // knight v bishop: a mate exists
         {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", RESULT_MATERIAL},   // one bishop
+        {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", RESULT_MATERIAL},   // one knight
+        {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", RESULT_MATERIAL},  // bishops on one colour
+        {"2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", RESULT_OPEN},     // bishops on both colours
         {"4k3/8/8/8/8/8/8/1N2KB2 w - - 0 1", RESULT_OPEN},      // bishop and knight
         {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", RESULT_OPEN},      // two bishops
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", RESULT_OPEN},       // a pawn
         {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", RESULT_OPEN},        // a rook
-        {"4kn2/8/8/8/8/8/8/1N2K1N1 w - - 0 1", RESULT_MATERIAL},// two knights v knight
+        {"4kn2/8/8/8/8/8/8/1N2K1N1 w - - 0 1", RESULT_OPEN},    // two knights v knight
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fen);

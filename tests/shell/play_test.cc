@@ -255,6 +255,28 @@ TEST(PlayMoves, BookMoveIsPlayedWithoutSearchAndMarked) {
   std::remove(path.c_str());
 }
 
+// A result line is a claim the interface checks: a draw by insufficient
+// material is claimed only where no mate is possible at all.
+TEST(PlayMoves, ClaimsADrawOnlyWhereNoMateIsPossible) {
+  const struct {
+    const char* fen;
+    const char* move;
+    const char* output;
+  } cases[] = {
+      {"4k3/8/2b5/5q2/3N4/8/8/4K3 w - - 0 1", "Nxf5", ""},  // knight against bishop
+      {"4k3/8/8/5q2/3N4/8/8/1N2K3 w - - 0 1", "Nxf5", ""},  // two knights
+      {"4k3/8/8/5q2/3N4/8/8/4K3 w - - 0 1", "Nxf5", "1/2-1/2 {Insufficient material}\n"},
+      {"4kb2/8/8/6q1/8/8/3B4/4K3 w - - 0 1", "Bxg5", "1/2-1/2 {Insufficient material}\n"},
+      {"2b1k3/8/8/6q1/8/8/3B4/4K3 w - - 0 1", "Bxg5", ""},  // bishops on both colours
+  };
+  for (const auto& c : cases) {
+    TestShell t;
+    run(t.shell, "force");
+    run(t.shell, std::string("setboard ") + c.fen);
+    EXPECT_EQ(run(t.shell, c.move), c.output) << c.fen;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Clock charging
 
