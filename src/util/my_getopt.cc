@@ -158,15 +158,15 @@ int my_getopt_long(int argc, char** argv, const char* optstring, const my_option
 
   // A short option, possibly one of a cluster such as -vv.
   char c = *nextchar++;
-  const char* spec = strchr(shorts, c);
+  const char* decl = strchr(shorts, c);
   if (*nextchar == '\0') my_optind++;
-  if (spec == nullptr || c == ':') {
+  if (decl == nullptr || c == ':') {
     if (print) fprintf(stderr, "%s: illegal option -- %c\n", prog, c);
     my_optopt = c;
     return '?';
   }
-  if (spec[1] == ':') {
-    if (spec[2] == ':') {
+  if (decl[1] == ':') {
+    if (decl[2] == ':') {
       // Optional argument: only when attached (-xon).
       if (*nextchar != '\0') {
         my_optarg = nextchar;
