@@ -1,17 +1,6 @@
 // The attack tables, built once at start-up.
 #include "board/bitboard.h"
-
-// The OpenMP runtime is not built for the thread sanitizer, which therefore
-// cannot see that the parallel region's end orders the workers' writes
-// before the main thread's reads; these marks tell it.
-#ifdef __SANITIZE_THREAD__
-#include <sanitizer/tsan_interface.h>
-#define OMP_HAPPENS_BEFORE(addr) __tsan_release(addr)
-#define OMP_HAPPENS_AFTER(addr) __tsan_acquire(addr)
-#else
-#define OMP_HAPPENS_BEFORE(addr) ((void)(addr))
-#define OMP_HAPPENS_AFTER(addr) ((void)(addr))
-#endif
+#include "util/tsan.h"
 
 const char* const square_name[64] = {
     "a1", "b1", "c1", "d1", "e1", "f1", "g1", "h1", "a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2",

@@ -93,6 +93,16 @@ class alignas(16) Board {
     return blocker_l45.atkl45(sq) | blocker_r45.atkr45(sq);
   }
   Bitboard queen_attacks(int sq) const { return rook_attacks(sq) | bishop_attacks(sq); }
+  // The squares a knight, bishop, rook, queen or king (p) on sq attacks.
+  Bitboard piece_attacks(int p, int sq) const {
+    switch (p) {
+      case KNIGHT: return knight_attack_bb[sq];
+      case BISHOP: return bishop_attacks(sq);
+      case ROOK: return rook_attacks(sq);
+      case QUEEN: return queen_attacks(sq);
+      default: return king_attack_bb[sq];
+    }
+  }
 
   // Predicates; they need both kings on the board.
   bool is_attacked(int sq, int c) const;

@@ -93,15 +93,7 @@ void Board::generate_captures(Movelist& list, bool all_promotions) const {
     for (Bitboard b = piece_bb[side][p]; b;) {
       int from = b.firstbit();
       b.clearbit(from);
-      Bitboard t;
-      switch (p) {
-        case KNIGHT: t = knight_attack_bb[from]; break;
-        case BISHOP: t = bishop_attacks(from); break;
-        case ROOK: t = rook_attacks(from); break;
-        case QUEEN: t = queen_attacks(from); break;
-        default: t = king_attack_bb[from]; break;
-      }
-      for (t &= enemy; t;) {
+      for (Bitboard t = piece_attacks(p, from) & enemy; t;) {
         int to = t.firstbit();
         t.clearbit(to);
         list.add(Move::capture(from, to, p, enemy_at(to)));
@@ -147,15 +139,7 @@ void Board::generate_noncaptures(Movelist& list) const {
     for (Bitboard b = piece_bb[side][p]; b;) {
       int from = b.firstbit();
       b.clearbit(from);
-      Bitboard t;
-      switch (p) {
-        case KNIGHT: t = knight_attack_bb[from]; break;
-        case BISHOP: t = bishop_attacks(from); break;
-        case ROOK: t = rook_attacks(from); break;
-        case QUEEN: t = queen_attacks(from); break;
-        default: t = king_attack_bb[from]; break;
-      }
-      for (t &= empty; t;) {
+      for (Bitboard t = piece_attacks(p, from) & empty; t;) {
         int to = t.firstbit();
         t.clearbit(to);
         list.add(Move::normal(from, to, p));
@@ -312,17 +296,11 @@ bool Board::is_valid_move(Move move) const {
   if (p == PAWN && (rank_of(to) == (side == WHITE ? 7 : 0)) != ((fl & Move::PROMOTION) != 0)) return false;
 
   Bitboard targets;
-  switch (p) {
-    case PAWN:
-      targets = (fl & (Move::CAPTURE | Move::ENPASSANT)) ? pawn_captures(from, side)
-                                                          : pawn_noncaptures(from, side);
-      break;
-    case KNIGHT: targets = knight_attack_bb[from]; break;
-    case BISHOP: targets = bishop_attacks(from); break;
-    case ROOK: targets = rook_attacks(from); break;
-    case QUEEN: targets = queen_attacks(from); break;
-    default: targets = king_attack_bb[from]; break;
-  }
+  if (p == PAWN)
+    targets = (fl & (Move::CAPTURE | Move::ENPASSANT)) ? pawn_captures(from, side)
+                                                        : pawn_noncaptures(from, side);
+  else
+    targets = piece_attacks(p, from);
   return targets.testbit(to);
 }
 

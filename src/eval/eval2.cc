@@ -6,18 +6,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-
-// The OpenMP runtime is not built for ThreadSanitizer, which therefore
-// cannot see the ordering its fork, join and critical section give; these
-// marks tell it.
-#ifdef __SANITIZE_THREAD__
-#include <sanitizer/tsan_interface.h>
-#define OMP_HAPPENS_BEFORE(addr) __tsan_release(addr)
-#define OMP_HAPPENS_AFTER(addr) __tsan_acquire(addr)
-#else
-#define OMP_HAPPENS_BEFORE(addr) ((void)(addr))
-#define OMP_HAPPENS_AFTER(addr) ((void)(addr))
-#endif
+#include "util/tsan.h"
 
 namespace {
 
