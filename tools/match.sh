@@ -28,6 +28,7 @@ tc=10+0.1
 ponder=false
 outdir=/tmp/tarnwick-match
 engine="$(cd "$(dirname "$0")/.." && pwd)/build/tarnwick"
+. "$(dirname "$0")/xboard-options.sh"
 opponent=phalanx
 
 usage() { sed -n '6,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
@@ -118,14 +119,9 @@ while :; do
   HOME=$home DISPLAY=$display setsid xboard \
     -fcp "./$(basename "$engine")" -fd "$(dirname "$engine")" -fn Tarnwick \
     -scp "$opponent" -sn "${opponent%% *}" \
-    -matchMode true -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
-    -saveGameFile "$pgn" -pgnExtendedInfo true \
-    -autoCallFlag true -testClaims true -checkMates true -materialDraws true \
-    -trivialDraws false -ruleMoves 50 -repeatsToDraw 3 \
-    -ponderNextMove "$ponder" -matchPause 500 \
-    -popupExitMessage false -popupMoveErrors false -saveSettingsOnExit false \
-    -soundProgram "" -autoInstall "" \
-    -debugMode true -nameOfDebugFile "$logdir/run$runs-game%d.debug" -engineDebugOutput 1 \
+    "${xboard_match_options[@]}" -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
+    -saveGameFile "$pgn" -ponderNextMove "$ponder" \
+    -nameOfDebugFile "$logdir/run$runs-game%d.debug" \
     ${extra[@]+"${extra[@]}"} \
     >"$logdir/xboard-run$runs.log" 2>&1 &
   group_pid=$!

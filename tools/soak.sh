@@ -31,6 +31,7 @@ tc=40/20
 jobs=3
 outdir=/tmp/tarnwick-soak
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/xboard-options.sh"
 engine=$root/build/tarnwick
 legs=self,self-ponder,phalanx,phalanx-ponder,sjeng,sjeng-ponder
 
@@ -120,14 +121,9 @@ play_leg() {
     colour=()
     (( done_games % 2 == 1 )) && colour=(-firstPlaysBlack true)
     HOME=$home DISPLAY=$display setsid xboard "${first[@]}" "${second[@]}" \
-      -matchMode true -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
-      -saveGameFile "$pgn" -pgnExtendedInfo true \
-      -autoCallFlag true -testClaims true -checkMates true -materialDraws true \
-      -trivialDraws false -ruleMoves 50 -repeatsToDraw 3 \
-      -ponderNextMove "$ponder" -matchPause 500 \
-      -popupExitMessage false -popupMoveErrors false -saveSettingsOnExit false \
-      -soundProgram "" -autoInstall "" \
-      -debugMode true -nameOfDebugFile "$dir/run$run-game%d.debug" -engineDebugOutput 1 \
+      "${xboard_match_options[@]}" -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
+      -saveGameFile "$pgn" -ponderNextMove "$ponder" \
+      -nameOfDebugFile "$dir/run$run-game%d.debug" \
       >"$dir/xboard-run$run.log" 2>&1 &
     group=$!
     last=$(count)
