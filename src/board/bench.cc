@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "eval/eval.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "util/util.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
-#include "search/clock.h"
+#include "game/clock.h"
 
 // Who played a move. User, GUI and PGN moves have neither flag; engine
 // moves have computer; book moves have both.

@@ -8,7 +8,7 @@
 
 #include "board/move.h"
 #include "eval/eval.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "search/historytable.h"
 #include "search/tree.h"
 #include "util/config.h"

@@ -20,7 +20,7 @@
 #include "game/book.h"
 #include "game/game.h"
 #include "game/pgn.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "util/util.h"

@@ -10,7 +10,7 @@
 #include "board/move.h"
 #include "game/book.h"
 #include "game/game.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "util/util.h"

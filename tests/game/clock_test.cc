@@ -1,6 +1,6 @@
 // Clock: modes, settlement, time planning and printout, driven by a fake
 // time source so that no test waits for real time.
-#include "search/clock.h"
+#include "game/clock.h"
 
 #include <gtest/gtest.h>
 

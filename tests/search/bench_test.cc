@@ -16,7 +16,7 @@
 #include "board/bench.h"
 #include "board/board.h"
 #include "board/movelist.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "util/util.h"
 
 namespace {

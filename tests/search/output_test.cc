@@ -7,7 +7,7 @@
 
 #include "board/board.h"
 #include "game/game.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/search_util.h"

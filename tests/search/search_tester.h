@@ -3,7 +3,7 @@
 #define TARNWICK_TESTS_SEARCH_TESTER_H
 
 #include "game/game.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
 

@@ -12,7 +12,7 @@
 #include "board/board.h"
 #include "game/game.h"
 #include "init.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "util/util.h"

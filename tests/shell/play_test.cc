@@ -20,7 +20,7 @@
 #include "game/book.h"
 #include "game/game.h"
 #include "init.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "search/search.h"
 #include "shell/shell.h"
 

@@ -1,4 +1,4 @@
-#include "search/clock.h"
+#include "game/clock.h"
 
 #include <cstdint>
 #include <ctime>
