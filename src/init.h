@@ -7,4 +7,8 @@ void init();
 // Closes the log.
 void fini();
 
+// The sizes of the main data structures, shown at start-up with --debug;
+// here because only init.cc sees the types of every layer.
+void debug_print_storagesizes();
+
 #endif

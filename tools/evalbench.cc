@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "board/board.h"
-#include "board/bench.h"
+#include "board/bench_positions.h"
 #include "eval/eval.h"
 
 namespace {

@@ -1,7 +1,5 @@
-// The benchmark's test positions. They live apart from the benchmarks so
-// that the lower layers' tests and tools can use them without the clock and
-// the evaluator the benchmarks need.
-#include "board/bench.h"
+// The benchmark's test positions.
+#include "board/bench_positions.h"
 
 const char* const bench_positions[] = {
     "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",

@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 
-#include "board/bench.h"
+#include "board/bench_positions.h"
 
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"

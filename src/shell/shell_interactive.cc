@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "board/bench.h"
+#include "search/bench.h"
 #include "board/board.h"
 #include "board/move.h"
 #include "board/movelist.h"

@@ -68,9 +68,8 @@ void close_log();
 // printf to standard output under stdout_mutex; returns the characters written.
 int atomic_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The two build-configuration reports shown at start-up with --debug.
+// The build-configuration report shown at start-up with --debug; the other
+// one, of storage sizes, is in init.h.
 void debug_print_compiletime_config();
-// Defined in init.cc, which sees the types of every layer.
-void debug_print_storagesizes();
 
 #endif

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/bench.h"
+#include "board/bench_positions.h"
 #include "board/board.h"
 
 // Marks for ThreadSanitizer around the tests' own OpenMP regions: the

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "board/bench.h"
+#include "search/bench.h"
 #include "board/board.h"
 #include "board/movelist.h"
 #include "game/clock.h"

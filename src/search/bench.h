@@ -2,17 +2,12 @@
 // fixed set of test positions. Each measured routine runs for about one
 // second per position; the results go to the terminal and, in a form for
 // scripts, to the log.
-#ifndef TARNWICK_BOARD_BENCH_H
-#define TARNWICK_BOARD_BENCH_H
+#ifndef TARNWICK_SEARCH_BENCH_H
+#define TARNWICK_SEARCH_BENCH_H
 
+#include "board/bench_positions.h"
 #include "board/board.h"
 #include "board/movelist.h"
-
-// The 30 test positions, in order, followed by nullptr. Positions 25 to 27
-// hold far more pieces than a game can; in 28 to 30 the side to move is in
-// check.
-extern const char* const bench_positions[];
-constexpr int BENCH_POSITIONS = 30;
 
 class Bench {
  public:

@@ -1,4 +1,4 @@
-#include "board/bench.h"
+#include "search/bench.h"
 
 #include <cstdint>
 #include <cstdio>
