@@ -140,7 +140,7 @@ void Board::make_move(Move move) {
     int lost = 0;
     if (!promotion) {
       if (piece == KING)
-        lost |= side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
+        lost |= side == WHITE ? CASTLE_WHITE : CASTLE_BLACK;
       else if (piece == ROOK)
         lost |= corner_right(from);
     }
@@ -341,7 +341,7 @@ std::string Board::get_fen() const {
   if (flags & CASTLE_WQ) fen += 'Q';
   if (flags & CASTLE_BK) fen += 'k';
   if (flags & CASTLE_BQ) fen += 'q';
-  if (!(flags & 15)) fen += '-';
+  if (!(flags & CASTLE_ALL)) fen += '-';
   char tail[40];
   snprintf(tail, sizeof(tail), " %s %d %d", epsq >= 0 ? square_name[epsq] : "-", halfmoves, moveno);
   fen += tail;
@@ -361,7 +361,7 @@ uint64_t Board::compute_hashkey() const {
       }
   if (epsq != -1) key ^= hashkey_ep[epsq];
   if (side == BLACK) key ^= hashkey_side;
-  key ^= hashkey_castle[flags & 15];
+  key ^= hashkey_castle[flags & CASTLE_ALL];
   return key;
 }
 
@@ -409,7 +409,7 @@ bool Board::check_invariants(std::string* why) const {
     r45.setbit(rot_r45[sq]);
   }
   if (l90 != blocker_l90 || l45 != blocker_l45 || r45 != blocker_r45) return fail("rotated sets");
-  if (flags & ~15) return fail("castling flags");
+  if (flags & ~CASTLE_ALL) return fail("castling flags");
   if (epsq < -1 || epsq > 63) return fail("en passant square");
   if (hashkey != compute_hashkey()) return fail("hash key");
   if (pawn_hashkey != compute_pawn_hashkey()) return fail("pawn hash key");

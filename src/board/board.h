@@ -18,11 +18,17 @@
 
 #define INITIAL_FEN "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
-// Castling rights in Board::flags.
-inline constexpr int CASTLE_WK = 1;  // K
-inline constexpr int CASTLE_WQ = 2;  // Q
-inline constexpr int CASTLE_BK = 4;  // k
-inline constexpr int CASTLE_BQ = 8;  // q
+// Castling rights: Board::flags holds a set of these bits.
+enum CastlingRights : int {
+  CASTLE_WK = 1,  // K
+  CASTLE_WQ = 2,  // Q
+  CASTLE_BK = 4,  // k
+  CASTLE_BQ = 8,  // q
+  CASTLE_WHITE = CASTLE_WK | CASTLE_WQ,
+  CASTLE_BLACK = CASTLE_BK | CASTLE_BQ,
+  CASTLE_ALL = CASTLE_WHITE | CASTLE_BLACK,
+  CASTLE_SETS = CASTLE_ALL + 1  // how many sets of rights there are
+};
 
 // The stored key material and the keys Board::init copies out of it.
 extern const uint64_t uint64_table[];
@@ -32,7 +38,7 @@ extern uint64_t hashkey_ep[64];
 extern uint64_t hashkey_side;
 // Indexed by a set of rights: the XOR of the keys of the rights in it, so
 // hashkey_castle[CASTLE_WK] is the key of K alone.
-extern uint64_t hashkey_castle[16];
+extern uint64_t hashkey_castle[CASTLE_SETS];
 
 class alignas(16) Board {
  public:

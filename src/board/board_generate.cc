@@ -106,7 +106,7 @@ void Board::generate_noncaptures(Movelist& list) const {
   const Bitboard empty = ~blocker;
 
   // Step 1: castling, when king and rook stand where the right needs them.
-  if ((flags & (side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ))) && !in_check()) {
+  if ((flags & (side == WHITE ? CASTLE_WHITE : CASTLE_BLACK)) && !in_check()) {
     for (int i = 2 * side; i < 2 * side + 2; i++) {
       const CastleRule& rule = castle_rules[i];
       if ((flags & rule.flag) && castle_pieces_in_place(rule.flag) && !(blocker & Bitboard(rule.empty)) &&

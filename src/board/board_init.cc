@@ -613,7 +613,7 @@ const int uint64_table_size = sizeof(uint64_table) / sizeof(uint64_table[0]);
 uint64_t hashkey_piece[2][6][64];
 uint64_t hashkey_ep[64];
 uint64_t hashkey_side;
-uint64_t hashkey_castle[16];
+uint64_t hashkey_castle[CASTLE_SETS];
 
 void Board::init() {
   int k = 2 * 6 * 64 + 64 + 1 + 4;
@@ -628,7 +628,7 @@ void Board::init() {
   for (int i = 0; i < 4; i++) single[i] = uint64_table[k++];
   // Every set of rights gets the XOR of its members' keys, so a change of
   // rights is one lookup.
-  for (int set = 0; set < 16; set++) {
+  for (int set = 0; set < CASTLE_SETS; set++) {
     hashkey_castle[set] = 0;
     for (int i = 0; i < 4; i++)
       if (set & (1 << i)) hashkey_castle[set] ^= single[i];

@@ -10,8 +10,8 @@ Move Board::parse_move(const std::string& text) const {
   for (unsigned i = 0; i < list.size(); i++) {
     Move m = list[i];
     if (m.str() == text) return m;
-    for (int form = 0; form <= 5; form++)
-      if (m.san(*this, form) == text) return m;
+    for (int form = SAN_STANDARD; form < SAN_FORMATS; form++)
+      if (m.san(*this, SanFormat(form)) == text) return m;
   }
   return Move();
 }

@@ -36,7 +36,7 @@ std::string Move::str() const {
   return s;
 }
 
-std::string Move::san(const Board& board, int san_format) const {
+std::string Move::san(const Board& board, SanFormat san_format) const {
   // The null move and "no move" have no SAN; making them to look for a
   // check would end the program, so they get their coordinate text.
   if (is_null() || flags() == 0) return str();
@@ -51,7 +51,7 @@ std::string Move::san(const Board& board, int san_format) const {
     // Step 2: pawn moves; an en passant capture is written as a capture.
     if (is_capture() || is_enpassant()) {
       s += (char)('a' + file_of(from_sq));
-      if (san_format != 2) s += 'x';
+      if (san_format != SAN_NO_CAPTURE) s += 'x';
     }
     s += square_name[to_sq];
     if (is_promotion()) {
@@ -62,8 +62,8 @@ std::string Move::san(const Board& board, int san_format) const {
     // Step 3: piece moves, disambiguated against the other legal moves of
     // the same piece type to the same square.
     s += piece_char[ptype()];
-    bool need_file = san_format == 3 || san_format == 5;
-    bool need_rank = san_format == 4 || san_format == 5;
+    bool need_file = san_format == SAN_FROM_FILE || san_format == SAN_FROM_SQUARE;
+    bool need_rank = san_format == SAN_FROM_RANK || san_format == SAN_FROM_SQUARE;
     Movelist list;
     board.generate_moves(list, true);
     list.filter_illegal(board);
@@ -77,12 +77,12 @@ std::string Move::san(const Board& board, int san_format) const {
     }
     if (need_file) s += (char)('a' + file_of(from_sq));
     if (need_rank) s += (char)('1' + rank_of(from_sq));
-    if (is_capture() && san_format != 2) s += 'x';
+    if (is_capture() && san_format != SAN_NO_CAPTURE) s += 'x';
     s += square_name[to_sq];
   }
 
   // Step 4: check and mate signs.
-  if (san_format != 1) {
+  if (san_format != SAN_NO_CHECK) {
     Board copy = board;
     copy.make_move(*this);
     if (copy.in_check()) s += copy.is_mate() ? '#' : '+';

@@ -9,6 +9,19 @@
 
 class Board;
 
+// The forms of SAN that are written and read: the standard one, and the
+// variants other programs write ("Qh5" for "Qh5+", "Ne5" for "Nxe5", "Ngf3"
+// or "N1f3" or "Ng1f3" for "Nf3"). The input side tries them all.
+enum SanFormat {
+  SAN_STANDARD = 0,
+  SAN_NO_CHECK = 1,     // without the check and mate signs
+  SAN_NO_CAPTURE = 2,   // without the capture sign
+  SAN_FROM_FILE = 3,    // the file of departure always
+  SAN_FROM_RANK = 4,    // the rank of departure always
+  SAN_FROM_SQUARE = 5,  // both
+  SAN_FORMATS = 6
+};
+
 // Bits 0-5 from, 6-11 to, 12-14 piece field (the piece promoted to for a
 // promotion, else the moving piece), 15-17 captured type (7 = none), 18-23
 // flags. Raw value 0 is "no move". Example: Nf3 from g1 is 0x00079546.
@@ -73,10 +86,8 @@ class Move {
 
   // Coordinate notation: "e2e4", "e7e8q", "e1g1".
   std::string str() const;
-  // SAN in the position before the move. Forms: 0 standard, 1 without check
-  // sign, 2 without capture sign, 3 file of departure always, 4 rank always,
-  // 5 both.
-  std::string san(const Board& board, int san_format = 0) const;
+  // SAN in the position before the move, in one of the forms below.
+  std::string san(const Board& board, SanFormat san_format = SAN_STANDARD) const;
 
  private:
   uint32_t mov;

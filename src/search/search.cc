@@ -101,7 +101,7 @@ void Search::start(Game g, int side)
     UNLOCK(start_mutex);
 }
 
-void Search::start_thread(const Game& g, int m, int side)
+void Search::start_thread(const Game& g, SearchMode m, int side)
 {
     LOCK(start_mutex);
     if (thread) {

@@ -20,8 +20,9 @@ class HashTable;
 class PawnHashTable;
 class EvaluationCache;
 
-// Search modes.
-enum { MODE_TIMED = 0, MODE_ANALYSIS = 1, MODE_PONDER = 2 };
+// What a search is for: a move on the clock, analysis without end, or
+// thinking on the opponent's time.
+enum SearchMode : int { MODE_TIMED = 0, MODE_ANALYSIS = 1, MODE_PONDER = 2 };
 
 // Bits of the time parameter: extra time on these events.
 enum {
@@ -61,7 +62,7 @@ public:
     // Synchronous search of a copy of `game`; returns when it is over.
     void start(Game game, int myside);
     // Background search of a copy of `game` (MODE_ANALYSIS or MODE_PONDER).
-    void start_thread(const Game& game, int mode, int myside);
+    void start_thread(const Game& game, SearchMode mode, int myside);
     // Ends a background search, if any, and waits for its thread.
     void stop_thread();
     // Asks a running search to stop.
@@ -130,7 +131,7 @@ private:
     int depth = 0;
     std::atomic<int> depthlimit{MAXDEPTH};
     unsigned maxply = 0, maxqply = 0;
-    int mode = MODE_TIMED;
+    SearchMode mode = MODE_TIMED;
     int myside = -1;
     std::atomic<unsigned> param_time{0};
     Mutex start_mutex;

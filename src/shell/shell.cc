@@ -197,7 +197,7 @@ void Shell::stop_background_search() {
   if (search != nullptr) search->stop_thread();
 }
 
-void Shell::start_background_search(int mode, int side) {
+void Shell::start_background_search(SearchMode mode, int side) {
   search->start_thread(*game, mode, side);
 }
 
@@ -280,14 +280,14 @@ void Shell::main() {
         }
         if (ponder && game_running(*this)) {
           DBG(1, "starting background search...");
-          start_background_search(2, engine_side);
+          start_background_search(MODE_PONDER, engine_side);
           input();
           continue;
         }
       }
       if (analyze) {
         DBG(1, "starting background search...");
-        start_background_search(1, -1);
+        start_background_search(MODE_ANALYSIS, -1);
       }
     }
     input();

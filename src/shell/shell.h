@@ -14,6 +14,7 @@ class PawnHashTable;
 class EvaluationCache;
 class Book;
 class Move;
+enum SearchMode : int;  // search/search.h
 
 class Shell {
  public:
@@ -84,7 +85,7 @@ class Shell {
   // Search control used by the main loop and the handlers; they do nothing
   // while no search exists.
   void stop_background_search();
-  void start_background_search(int mode, int side);
+  void start_background_search(SearchMode mode, int side);
 
   // Handlers of the command table, by command word.
   void cmd_xboard();

@@ -65,7 +65,7 @@ void Shell::user_move(Move move) {
     Board board = game->get_board();
     if (!move.is_valid(board)) BUG("user_move() called with invalid move: %s", move.str().c_str());
     if (!move.is_legal(board)) BUG("user_move() called with illegal move: %s", move.str().c_str());
-    std::string san = move.san(board, 0);
+    std::string san = move.san(board);
 
     game->make_move(move, MoveAttributes(false, false));
 
@@ -117,7 +117,7 @@ void Shell::engine_move() {
     }
 
     // Step 6-10: play it and tell.
-    std::string san = move.san(board, 0);
+    std::string san = move.san(board);
     game->make_move(move, MoveAttributes(true, bookmove));
     if (xboard) {
         atomic_printf("move %s\n", move.str().c_str());

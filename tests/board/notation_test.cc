@@ -11,54 +11,54 @@ namespace {
 struct SanCase {
   const char* fen;
   const char* move;  // coordinate text
-  int form;
+  SanFormat form;
   const char* san;
 };
 
 TEST(San, Forms) {
   const SanCase cases[] = {
-      {INITIAL_FEN, "e2e4", 0, "e4"},
-      {INITIAL_FEN, "g1f3", 0, "Nf3"},
-      {INITIAL_FEN, "g1f3", 3, "Ngf3"},
-      {INITIAL_FEN, "g1f3", 4, "N1f3"},
-      {INITIAL_FEN, "g1f3", 5, "Ng1f3"},
-      {INITIAL_FEN, "e2e4", 5, "e4"},
+      {INITIAL_FEN, "e2e4", SAN_STANDARD, "e4"},
+      {INITIAL_FEN, "g1f3", SAN_STANDARD, "Nf3"},
+      {INITIAL_FEN, "g1f3", SAN_FROM_FILE, "Ngf3"},
+      {INITIAL_FEN, "g1f3", SAN_FROM_RANK, "N1f3"},
+      {INITIAL_FEN, "g1f3", SAN_FROM_SQUARE, "Ng1f3"},
+      {INITIAL_FEN, "e2e4", SAN_FROM_SQUARE, "e4"},
       // Disambiguation: file first, rank when the file is shared, both when
       // needed.
-      {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "b1d2", 0, "Nbd2"},
-      {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "f3d2", 0, "Nfd2"},
-      {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "a1a3", 0, "R1a3"},
-      {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "a5a3", 0, "R5a3"},
-      {"8/7k/8/Q7/8/8/8/Q3Q2K w - - 0 1", "a1e5", 0, "Qa1e5"},
-      {"8/7k/8/Q7/8/8/8/Q3Q2K w - - 0 1", "a5e5", 0, "Qa5e5"},
-      {"8/7k/8/Q7/8/8/8/Q3Q2K w - - 0 1", "e1e5", 0, "Qee5"},
+      {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "b1d2", SAN_STANDARD, "Nbd2"},
+      {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "f3d2", SAN_STANDARD, "Nfd2"},
+      {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "a1a3", SAN_STANDARD, "R1a3"},
+      {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "a5a3", SAN_STANDARD, "R5a3"},
+      {"8/7k/8/Q7/8/8/8/Q3Q2K w - - 0 1", "a1e5", SAN_STANDARD, "Qa1e5"},
+      {"8/7k/8/Q7/8/8/8/Q3Q2K w - - 0 1", "a5e5", SAN_STANDARD, "Qa5e5"},
+      {"8/7k/8/Q7/8/8/8/Q3Q2K w - - 0 1", "e1e5", SAN_STANDARD, "Qee5"},
       // A pinned knight is no rival.
-      {"4k3/8/8/8/4b3/5N2/6K1/1N6 w - - 0 1", "b1d2", 0, "Nd2"},
+      {"4k3/8/8/8/4b3/5N2/6K1/1N6 w - - 0 1", "b1d2", SAN_STANDARD, "Nd2"},
       // Captures, promotions, en passant.
-      {"4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", 0, "Nxe5"},
-      {"4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", 2, "Ne5"},
-      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 0, "exd5"},
-      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 2, "ed5"},
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0, "exd6"},
-      {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8n", 0, "bxa8=N"},
-      {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 0, "b8=Q+"},
-      {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 1, "b8=Q"},
-      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8q", 0, "exd8=Q+"},
-      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8r", 0, "e8=R+"},
-      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", 0, "e8=N"},
+      {"4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", SAN_STANDARD, "Nxe5"},
+      {"4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", SAN_NO_CAPTURE, "Ne5"},
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", SAN_STANDARD, "exd5"},
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", SAN_NO_CAPTURE, "ed5"},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", SAN_STANDARD, "exd6"},
+      {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8n", SAN_STANDARD, "bxa8=N"},
+      {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", SAN_STANDARD, "b8=Q+"},
+      {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", SAN_NO_CHECK, "b8=Q"},
+      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8q", SAN_STANDARD, "exd8=Q+"},
+      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8r", SAN_STANDARD, "e8=R+"},
+      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", SAN_STANDARD, "e8=N"},
       // Check and mate signs.
-      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", "d1h5", 0, "Qh5"},
-      {"rnbqkbnr/ppppp1pp/5p2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "d1h5", 0, "Qh5+"},
-      {"rnbqkbnr/ppppp1pp/5p2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "d1h5", 1, "Qh5"},
-      {"rnbqkbnr/ppppp2p/5p2/6p1/4P3/8/PPPP1PPP/RNBQKBNR w KQkq g6 0 3", "d1h5", 0, "Qh5#"},
-      {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", 0, "Ra8#"},
-      {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", 1, "Ra8"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", "d1h5", SAN_STANDARD, "Qh5"},
+      {"rnbqkbnr/ppppp1pp/5p2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "d1h5", SAN_STANDARD, "Qh5+"},
+      {"rnbqkbnr/ppppp1pp/5p2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "d1h5", SAN_NO_CHECK, "Qh5"},
+      {"rnbqkbnr/ppppp2p/5p2/6p1/4P3/8/PPPP1PPP/RNBQKBNR w KQkq g6 0 3", "d1h5", SAN_STANDARD, "Qh5#"},
+      {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", SAN_STANDARD, "Ra8#"},
+      {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", SAN_NO_CHECK, "Ra8"},
       // Castling, with the rook giving check.
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", 0, "O-O"},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", 0, "O-O-O"},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", 5, "O-O-O"},
-      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0, "O-O+"},
-      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", 0, "O-O-O+"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", SAN_STANDARD, "O-O"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", SAN_STANDARD, "O-O-O"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", SAN_FROM_SQUARE, "O-O-O"},
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", SAN_STANDARD, "O-O+"},
+      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", SAN_STANDARD, "O-O-O+"},
   };
   for (const SanCase& c : cases) {
     Board b(c.fen);

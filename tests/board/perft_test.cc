@@ -188,7 +188,7 @@ void walk(const Board& b, int depth, int ply, WalkStats& stats) {
       std::string san = m.san(b);
       ASSERT_EQ(b.parse_move_1(san), m) << b.get_fen() << " " << san;
       ASSERT_EQ(b.parse_move_1(m.str()), m) << b.get_fen() << " " << m.str();
-      ASSERT_EQ(b.parse_move_1(m.san(b, 1)), m) << b.get_fen() << " " << m.san(b, 1);
+      ASSERT_EQ(b.parse_move_1(m.san(b, SAN_NO_CHECK)), m) << b.get_fen() << " " << m.san(b, SAN_NO_CHECK);
       bool checks = child.in_check();
       ASSERT_EQ(san.back() == '+' || san.back() == '#', checks) << san;
       ASSERT_EQ(san.back() == '#', child.is_mate()) << san;

@@ -251,7 +251,7 @@ TEST_F(SearchOutput, StatusLines)
     search.set_xboard(true);
     EXPECT_EQ(thinking(4), "stat01: 350 123 4 19 20 h4\n");
     // Only analysis shows the xboard status line.
-    for (int mode : {MODE_TIMED, MODE_PONDER}) {
+    for (SearchMode mode : {MODE_TIMED, MODE_PONDER}) {
         SearchTester::set_mode(search, mode);
         EXPECT_EQ(thinking(4), "");
     }

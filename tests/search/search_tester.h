@@ -11,7 +11,7 @@ class SearchTester {
 public:
     // Prepares `s` as Search::main does before the first iteration, on the
     // current position of `g`, without searching.
-    static void setup(Search& s, Game& g, int myside = -1, int mode = MODE_TIMED)
+    static void setup(Search& s, Game& g, int myside = -1, SearchMode mode = MODE_TIMED)
     {
         s.game = &g;
         s.mode = mode;
@@ -44,7 +44,7 @@ public:
     static int search_root(Search& s, int depth, int alpha, int beta) { return s.search_root(depth, alpha, beta); }
     static bool is_draw(Search& s) { return s.is_draw(); }
     static void set_stop(Search& s, bool on) { s.stop = on; }
-    static void set_mode(Search& s, int mode) { s.mode = mode; }
+    static void set_mode(Search& s, SearchMode mode) { s.mode = mode; }
     static void set_depth(Search& s, int depth) { s.depth = depth; }
     static Clock& clock(Search& s) { return s.clock; }
 

@@ -146,7 +146,7 @@ TEST(SearchThread, BackgroundSearchesSearchAForcedMove)
 {
     // In analysis and pondering a single legal move is searched like any
     // other position; here it leads to a forced mate against the mover.
-    for (int mode : {MODE_ANALYSIS, MODE_PONDER}) {
+    for (SearchMode mode : {MODE_ANALYSIS, MODE_PONDER}) {
         HashTable table(10000);
         Search search;
         search.set_hashtable(&table);
