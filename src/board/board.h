@@ -158,7 +158,15 @@ class alignas(16) Board {
   Move do_parse_move_1(const std::string& text) const;
   bool is_mate() const;
   bool is_stalemate() const;
+  // Insufficient material, in two strengths. The search scores a position
+  // as a draw when neither side has the material to force a mate
+  // (is_material_draw: kings and at most a minor piece or two knights a
+  // side); the game ends only when no mate can arise at all (is_dead_position:
+  // at most one minor piece, or bishops all on one colour), because its
+  // result is a draw claim that an interface checks, and in KN v KB or KNN v
+  // K a mate can still be reached.
   bool is_material_draw() const;
+  bool is_dead_position() const;
 
   void print(FILE* stream, Move last_move = Move()) const;
   void print_small(FILE* stream) const;

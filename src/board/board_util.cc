@@ -214,9 +214,24 @@ bool Board::is_stalemate() const {
 bool Board::is_material_draw() const {
   if (material[WHITE] == 0 && material[BLACK] == 0) return true;
   if (piece_bb[WHITE][PAWN] | piece_bb[BLACK][PAWN]) return false;
+  // A rook's worth can win, two knights (600) cannot.
   for (int c = 0; c < 2; c++)
     if (material[c] >= 500 && (material[c] != 600 || piece_bb[c][KNIGHT].popcnt() != 2)) return false;
   return true;
+}
+
+bool Board::is_dead_position() const {
+  Bitboard others, knights, bishops;
+  for (int c = 0; c < 2; c++) {
+    others |= piece_bb[c][PAWN] | piece_bb[c][ROOK] | piece_bb[c][QUEEN];
+    knights |= piece_bb[c][KNIGHT];
+    bishops |= piece_bb[c][BISHOP];
+  }
+  if (others != Bitboard()) return false;
+  if (knights.popcnt() + bishops.popcnt() <= 1) return true;
+  if (knights != Bitboard()) return false;
+  const Bitboard light(0x55aa55aa55aa55aaULL);  // b1, d1, ..., a2, c2, ...
+  return (bishops & light) == Bitboard() || (bishops & ~light) == Bitboard();
 }
 
 namespace {

@@ -183,29 +183,6 @@ void Game::set_result(int code) {
     }
 }
 
-// Insufficient material as a game result: the result line is a draw claim
-// that an interface checks, and a claim that no mate is possible is false
-// in king and knight against king and bishop or with two knights (a mate
-// can be reached there). So only positions without pawns, rooks and queens
-// where at most one minor piece is left, or only bishops, all on squares of
-// one colour, count.
-static bool is_dead_position(const Board &b) {
-    Bitboard others, knights, bishops;
-    for (int c = 0; c < 2; c++) {
-        others |= b.get_pawns(c) | b.get_rooks(c) | b.get_queens(c);
-        knights |= b.get_knights(c);
-        bishops |= b.get_bishops(c);
-    }
-    if (others != Bitboard())
-        return false;
-    if (knights.popcnt() + bishops.popcnt() <= 1)
-        return true;
-    if (knights != Bitboard())
-        return false;
-    const Bitboard light(0x55aa55aa55aa55aaULL);  // b1, d1, ..., a2, c2, ...
-    return (bishops & light) == Bitboard() || (bishops & ~light) == Bitboard();
-}
-
 void Game::update_result() {
     // The first test that holds decides: a mate on the 100th quiet
     // half-move is a mate.
@@ -217,7 +194,7 @@ void Game::update_result() {
         set_result(RESULT_FIFTY_MOVES);
     else if (repetitions(current_board) >= 2)
         set_result(RESULT_REPETITION);
-    else if (is_dead_position(current_board))
+    else if (current_board.is_dead_position())
         set_result(RESULT_MATERIAL);
     else
         set_result(RESULT_OPEN);

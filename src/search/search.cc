@@ -654,18 +654,10 @@ bool Search::is_draw()
     if (b.get_halfmoves() >= 100)
         return true;
 
-    // Insufficient material: with no pawn on the board a side needs at
-    // least a rook's worth, two knights excepted.
-    int mw = b.get_material(WHITE);
-    int mb = b.get_material(BLACK);
-    if (mw == 0 && mb == 0)
+    // Neither side can force a mate (the game's stricter rule is
+    // Board::is_dead_position).
+    if (b.is_material_draw())
         return true;
-    if (!b.get_pawns(WHITE) && !b.get_pawns(BLACK)) {
-        bool white_can_win = mw >= 500 && !(mw == 600 && b.get_knights(WHITE).popcnt() == 2);
-        bool black_can_win = mb >= 500 && !(mb == 600 && b.get_knights(BLACK).popcnt() == 2);
-        if (!white_can_win && !black_can_win)
-            return true;
-    }
 
     // Repetition inside the tree: once is enough.
     uint64_t key = b.get_hashkey();

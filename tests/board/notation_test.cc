@@ -258,29 +258,40 @@ TEST(GameEnd, MateAndStalemate) {
   }
 }
 
-TEST(GameEnd, MaterialDraw) {
+// The search's draw (no side can force a mate) and the game's dead position
+// (no mate can arise) side by side: they part in KN v KB, KB v KB on
+// opposite colours and with two knights.
+TEST(GameEnd, MaterialDrawAndDeadPosition) {
   struct Case {
     const char* fen;
     bool draw;
+    bool dead;
   } cases[] = {
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
-      {"4k3/8/8/8/8/8/8/3NK3 w - - 0 1", true},
-      {"4k3/8/8/8/8/8/8/3BK3 w - - 0 1", true},
-      {"3bk3/8/8/8/8/8/8/3NK3 w - - 0 1", true},
-      {"3bk3/8/8/8/8/8/8/3BK3 w - - 0 1", true},
-      {"4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", true},
-      {"2nnk3/8/8/8/8/8/8/2NNK3 w - - 0 1", true},
-      {"4k3/8/8/8/8/8/8/2BBK3 w - - 0 1", false},
-      {"4k3/8/8/8/8/8/8/2BNK3 w - - 0 1", false},
-      {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", false},
-      {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},
-      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
-      {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", false},
-      {"2nnk3/8/8/8/8/8/8/2BBK3 w - - 0 1", false},
-      {"2n1k3/8/8/8/8/8/8/2N1K3 w - - 0 1", true},
-      {"1nnnk3/8/8/8/8/8/8/4K3 w - - 0 1", false},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true, true},
+      {"4k3/8/8/8/8/8/8/3NK3 w - - 0 1", true, true},
+      {"4k3/8/8/8/8/8/8/3BK3 w - - 0 1", true, true},
+      {"3bk3/8/8/8/8/8/8/3NK3 w - - 0 1", true, false},
+      {"3bk3/8/8/8/8/8/8/3BK3 w - - 0 1", true, false},    // d1 and d8: opposite colours
+      {"2b1k3/8/8/8/8/8/8/3BK3 w - - 0 1", true, true},    // d1 and c8: both light
+      {"2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", true, false},  // c1 and c8: opposite colours
+      {"4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", true, false},
+      {"2nnk3/8/8/8/8/8/8/2NNK3 w - - 0 1", true, false},
+      {"4k3/8/8/8/8/8/8/2BBK3 w - - 0 1", false, false},
+      {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", false, true},   // a1 and c1: both dark
+      {"4k3/8/8/8/8/8/8/2BNK3 w - - 0 1", false, false},
+      {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", false, false},
+      {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false, false},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false, false},
+      {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", false, false},
+      {"2nnk3/8/8/8/8/8/8/2BBK3 w - - 0 1", false, false},
+      {"2n1k3/8/8/8/8/8/8/2N1K3 w - - 0 1", true, false},
+      {"1nnnk3/8/8/8/8/8/8/4K3 w - - 0 1", false, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(Board(c.fen).is_material_draw(), c.draw) << c.fen;
+  for (const auto& c : cases) {
+    Board b(c.fen);
+    EXPECT_EQ(b.is_material_draw(), c.draw) << c.fen;
+    EXPECT_EQ(b.is_dead_position(), c.dead) << c.fen;
+  }
 }
 
 std::string printed(const Board& b, Move last, bool small) {
