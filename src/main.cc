@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   }
   use_color = v == 1 || (v == 2 && is_terminal(stdout));
 
-  // Step 8.
+  // Step 8: the attack tables, the keys and the streams.
   init();
 
   // Steps 9 and 10: the shell and its tables.
@@ -255,7 +255,8 @@ int main(int argc, char** argv) {
   }
   if (FILE* fp = fopen("tarnwick.rc", "r")) shell->source_file(fp, "tarnwick.rc");
 
-  // Steps 13 and 14.
+  // Steps 13 and 14: read commands until "quit" or the end of input, then
+  // close the log.
   shell->main();
   delete shell;
   fini();

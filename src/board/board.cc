@@ -309,7 +309,7 @@ bool Board::parse_fen(const char* fen) {
     set_epsq(square(ep[0] - 'a', ep[1] - '1'));
   }
 
-  // Steps 7 and 8.
+  // Steps 7 and 8: the move counters, then the whole position checked.
   halfmoves = half;
   moveno = full;
   return is_valid();

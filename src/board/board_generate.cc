@@ -167,14 +167,14 @@ void Board::add_move(Movelist& list, int from, int to) const {
 }
 
 void Board::generate_escapes(Movelist& list) const {
-  // Step 1.
+  // Step 1: only a side in check has escapes to generate.
   if (!in_check()) {
     DBG(1, "generate_escapes() called but not in check!");
     return;
   }
   const int ksq = king_sq[side];
 
-  // Step 2.
+  // Step 2: who gives check.
   const Bitboard checkers = attackers(ksq, xside);
 
   // Step 3: king moves to squares not attacked with the king still standing.
@@ -212,7 +212,7 @@ void Board::generate_escapes(Movelist& list) const {
     }
   }
 
-  // Step 7.
+  // Step 7: a pawn's or a knight's check cannot be blocked.
   if (piece_bb[xside][PAWN].testbit(c) || piece_bb[xside][KNIGHT].testbit(c)) return;
 
   // Step 8: interpose on the line between checker and king.
@@ -242,7 +242,7 @@ void Board::generate_escapes(Movelist& list) const {
 }
 
 bool Board::is_valid_move(Move move) const {
-  // Step 1.
+  // Step 1: the null move is valid only in its one encoding.
   if (move.is_null()) return move == NULL_MOVE;
   const int from = move.from();
   const int to = move.to();

@@ -61,7 +61,7 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
     score += own - score_control(opp);
   }
 
-  // Steps 9-11.
+  // Steps 9-11: the pawn entry to its table, the score to the cache.
   finish();
   if (evalcache != nullptr) evalcache->put(b, score);
   return score;

@@ -120,7 +120,7 @@ int Evaluator::score_pawns(int side) {
     return pawn_entry.score[side];
   }
 
-  // Step 2.
+  // Step 2: no entry, so score the pawns afresh.
   passed[side] = Bitboard();
   int score = 0;
   const Bitboard own = board->get_pawns(side);
@@ -147,7 +147,7 @@ int Evaluator::score_pawns(int side) {
     }
   }
 
-  // Step 5.
+  // Step 5: the side's half of the entry; finish() stores it.
   pawn_entry.score[side] = score;
   pawn_entry.passed[side] = passed[side];
   return score;

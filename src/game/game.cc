@@ -63,7 +63,8 @@ void Game::make_move(Move mov, MoveAttributes attr) {
         if (c.is_running())
             c.stop();
 
-    // Steps 3-5.
+    // Steps 3-5: record the position before the move, play it, and keep
+    // the clocks as they stand now for the new position.
     history.emplace_back(current_board, mov, position_clocks[0], position_clocks[1], attr);
     current_board.make_move(mov);
     position_clocks[0] = clocks[0];
@@ -80,7 +81,8 @@ void Game::make_move(Move mov, MoveAttributes attr) {
         running = true;
     }
 
-    // Steps 8-9.
+    // Steps 8-9: the keys for the repetition test; a new move ends the
+    // line that undo had kept for redo.
     update_hashkeys();
     redo_list.clear();
 }

@@ -391,7 +391,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
     if (is_draw())
         return 0;
 
-    // Step 3.
+    // Step 3: count the node and the deepest ply reached.
     fw_nodes++;
     if (ply > maxply)
         maxply = ply;
@@ -434,7 +434,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
     }
 #endif
 
-    // Step 7.
+    // Step 7: a full-width node, ordered by its side's history.
     node.type = NODE_FULLWIDTH;
     node.history = &history[board.get_side()];
 
@@ -563,7 +563,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
 #endif
     }
 
-    // Step 14.
+    // Step 14: statistics for the report.
     fw_moves += moves;
     fw_expanded++;
     return result;
@@ -630,7 +630,7 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
     if (moves == 0 && node.in_check)
         best = (int)ply - MATE_VALUE;
 
-    // Step 9.
+    // Step 9: the result to the table; mate scores never enter it.
     if (hashtable && best >= -STORABLE_BOUND && best <= STORABLE_BOUND) {
         HashEntry e;
         e.key = board.get_hashkey();
