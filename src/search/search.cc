@@ -410,7 +410,6 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
         node.hashmove = entry.move;
     }
 
-#ifdef USE_NULLMOVE
     // Step 5: null move; never right after a null move, in the endgame or in
     // check. A null-move node may try one itself, so two can follow.
     if (!tree[ply - 1]->move.is_null() &&
@@ -423,16 +422,13 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
             return beta;
         }
     }
-#endif
 
-#ifdef USE_IID
     // Step 6: internal iterative deepening finds a move to try first; the
     // node keeps the moves it generated.
     if ((uint32_t)node.hashmove == 0 && depth > 2) {
         search(ply, depth - IID_REDUCTION, 0, alpha, beta);
         node.hashmove = node.best;
     }
-#endif
 
     // Step 7: a full-width node, ordered by its side's history.
     node.type = NODE_FULLWIDTH;
@@ -440,29 +436,22 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
 
     // Step 8: futility, from the material balance alone.
     bool futile = false;
-#ifdef USE_FUTILITYPRUNING
     if (depth == 1) {
         futile = node.material_diff + FUTILITY_MARGIN <= alpha;
     }
-#ifdef USE_EXTENDED_FUTILITYPRUNING
     else if (depth == 2 && node.material_diff + EXT_FUTILITY_MARGIN <= alpha) {
         ext_futility++;
         futile = true;
         depth = 1;
     }
-#endif
-#endif
 
     // Step 9: extensions. An extended node grants none to its children.
     int child_ext = 0;
     if (ext != 0) {
         depth += ext;
     } else {
-#ifdef EXTEND_IN_CHECK
         if (node.in_check)
             child_ext = 1;
-#endif
-#ifdef EXTEND_RECAPTURE
         if (ply >= 3) {
             int m0 = tree[ply]->material_diff;
             int m1 = tree[ply - 1]->material_diff;
@@ -472,7 +461,6 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
                 abs(m0 + m3) >= SWING_THRESHOLD)
                 child_ext++;
         }
-#endif
     }
 
     // Step 10: the moves, with PVS.
@@ -497,7 +485,6 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
         }
 
         int score;
-#ifdef USE_PVS
         if (first) {
             score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
             first = false;
@@ -506,9 +493,6 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
             if (score > alpha && score < beta)
                 score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
         }
-#else
-        score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
-#endif
         tree.top--;
 
         if (fw_nodes >= next_check) {
@@ -554,13 +538,9 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
     // Step 13: history and killers.
     Move best = node.best;
     if ((uint32_t)best != 0) {
-#ifdef USE_HISTORY
         history[board.get_side()].add(best.from(), best.to());
-#endif
-#ifdef USE_KILLER
         if (best != node.hashmove && !is_tactical(best))
             node.add_killer(best);
-#endif
     }
 
     // Step 14: statistics for the report.

@@ -125,7 +125,6 @@ private:
     HistoryTable history[2];
     Book* book = nullptr;
     Game* game = nullptr;
-    bool own_game = false;  // the background copy is ours to delete
     Clock clock;
     Tree tree;
     int depth = 0;

@@ -1,5 +1,4 @@
-// Build-time configuration: default sizes, feature switches and limits.
-// A switch is on when its macro is defined (with an empty expansion).
+// Build-time configuration: default sizes and limits.
 #ifndef TARNWICK_UTIL_CONFIG_H
 #define TARNWICK_UTIL_CONFIG_H
 
@@ -7,17 +6,6 @@
 #define DEFAULT_PAWNHASHSIZE "4M"
 #define DEFAULT_EVALCACHESIZE "4M"
 #define DEFAULT_BOOK "book.dat"
-
-#define USE_IID
-#define USE_PVS
-#define USE_HISTORY
-#define USE_KILLER
-#define USE_NULLMOVE
-#define USE_FUTILITYPRUNING
-#define USE_EXTENDED_FUTILITYPRUNING
-#define USE_EVALCACHE
-#define EXTEND_IN_CHECK
-#define EXTEND_RECAPTURE
 
 #ifndef MAXDEPTH
 #define MAXDEPTH 900
@@ -28,8 +16,6 @@
 #ifndef MOVELIST_MAXSIZE
 #define MOVELIST_MAXSIZE 256
 #endif
-
-#define COLLECT_STATISTICS
 
 // Identification; the version and build date come from the build system.
 #ifndef TARNWICK_VERSION

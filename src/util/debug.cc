@@ -122,7 +122,6 @@ void __bug(const __debug_helper& h, const char* format, ...) {
   fflush(h.stream);
   if (h.mutex != nullptr) h.mutex->unlock();
   abort();
-  exit(1);
 }
 
 void vlog(const char* format, va_list ap) {
@@ -180,6 +179,9 @@ int atomic_printf(const char* format, ...) {
 #define TW_STR2(x) #x
 #define TW_STR(x) TW_STR2(x)
 #define TW_CONFIG_LINE(name) printf("\t%s %s\n", #name, TW_STR(name))
+// The search's techniques and its statistics: every build has them, so
+// the report names each with no value.
+#define TW_FEATURE_LINE(name) printf("\t%s \n", #name)
 
 void debug_print_compiletime_config() {
   printf("Compile-time configuration:\n");
@@ -187,19 +189,19 @@ void debug_print_compiletime_config() {
   TW_CONFIG_LINE(DEFAULT_PAWNHASHSIZE);
   TW_CONFIG_LINE(DEFAULT_EVALCACHESIZE);
   TW_CONFIG_LINE(DEFAULT_BOOK);
-  TW_CONFIG_LINE(USE_IID);
-  TW_CONFIG_LINE(USE_PVS);
-  TW_CONFIG_LINE(USE_HISTORY);
-  TW_CONFIG_LINE(USE_KILLER);
-  TW_CONFIG_LINE(USE_NULLMOVE);
-  TW_CONFIG_LINE(USE_FUTILITYPRUNING);
-  TW_CONFIG_LINE(USE_EXTENDED_FUTILITYPRUNING);
-  TW_CONFIG_LINE(USE_EVALCACHE);
-  TW_CONFIG_LINE(EXTEND_IN_CHECK);
-  TW_CONFIG_LINE(EXTEND_RECAPTURE);
+  TW_FEATURE_LINE(USE_IID);
+  TW_FEATURE_LINE(USE_PVS);
+  TW_FEATURE_LINE(USE_HISTORY);
+  TW_FEATURE_LINE(USE_KILLER);
+  TW_FEATURE_LINE(USE_NULLMOVE);
+  TW_FEATURE_LINE(USE_FUTILITYPRUNING);
+  TW_FEATURE_LINE(USE_EXTENDED_FUTILITYPRUNING);
+  TW_FEATURE_LINE(USE_EVALCACHE);
+  TW_FEATURE_LINE(EXTEND_IN_CHECK);
+  TW_FEATURE_LINE(EXTEND_RECAPTURE);
   TW_CONFIG_LINE(MAXDEPTH);
   TW_CONFIG_LINE(MAXPLY);
   TW_CONFIG_LINE(MOVELIST_MAXSIZE);
-  TW_CONFIG_LINE(COLLECT_STATISTICS);
+  TW_FEATURE_LINE(COLLECT_STATISTICS);
   printf("\n");
 }
