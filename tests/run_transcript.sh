@@ -10,10 +10,20 @@
 #   BASE.err     (optional) expected standard error; without it stderr is not
 #                compared. BASE.errfilter (optional) is applied to it first.
 #   BASE.env     (optional) lines NAME=VALUE exported to the engine
+#   BASE.startup (optional, empty) the start-up report below is part of the
+#                case and is compared as well
 # The engine runs with argv[0] = "build/tarnwick".
 # Before any filter, the build-dependent banner lines are normalised in both
 # streams: "Tarnwick <version> (<date>)" becomes "Tarnwick VERSION (DATE)" and
-# "Compiler: ..." becomes "Compiler: COMPILER". The scratch directory starts
+# "Compiler: ..." becomes "Compiler: COMPILER". Then, unless BASE.startup
+# exists, the start-up report is dropped from the expected and the actual
+# standard output alike, so that a transcript shows the session: the banner
+# (name, copyright and licence lines, platform and compiler) and the table
+# report that follows it (the opening book, the hash table, the pawn hash
+# table and the evaluation cache, each "disabled" or its size and usage).
+# The lines that may stand between the two (diagnostics, log, xboard mode)
+# stay; an expected file without a banner is left as it is. The scratch
+# directory starts
 # with a copy of tests/transcripts/files/; the engine is run from there, so
 # relative file names in BASE.in and BASE.args refer to those files. A
 # directory BASE.files/ is copied in as well, for files of one case only.
@@ -49,14 +59,64 @@ normalise() {
   sed -E -e 's/^Tarnwick [^ ]+ \([^)]*\)$/Tarnwick VERSION (DATE)/' \
          -e 's/^Compiler: .*$/Compiler: COMPILER/' "$1"
 }
+# The start-up report described at the top, read as a sequence:
+# the banner, then the kept start-up lines, then the book line and one entry
+# per table in their fixed order. The first line that does not fit ends it.
+strip_startup() {
+  if [ -f "$base.startup" ]; then
+    cat "$1"
+    return
+  fi
+  awk '
+    state == "" && /^Tarnwick VERSION \(DATE\)$/ { state = "banner"; n = 1; next }
+    state == "banner" {
+      n++
+      if ((n == 2 && /^Copyright /) || (n == 3 && /^This is free software/) || (n == 4 && /^$/) ||
+          (n == 5 && /^Platform: /) || (n == 6 && /^Compiler: /))
+        next
+      state = "startup"
+      if (n == 7 && /^$/) next
+    }
+    # Debug traces may come between any two lines of it.
+    state != "" && state != "session" && /^debug\[[0-9]+\]: / { print; next }
+    state == "startup" {
+      if (/^(Opening book: .*|Opening book disabled\.|Failed to open opening book\.)$/) { state = "hash"; next }
+      if (/^$|^\t|^Compile-time configuration:$|^Storage sizes:|^(Verbosity|Debug level) set to |^Logging to |^stdout is not a terminal|^Warning: /) { print; next }
+      state = "session"; print; next
+    }
+    state == "hash" {
+      if (/^Hash table disabled\.$/) { state = "pawn"; next }
+      if (/^Hash table size: /) { state = "hash_usage"; next }
+    }
+    state == "hash_usage" && /^Hash table usage: / { state = "hash_scheme"; next }
+    state == "hash_scheme" && /^Hash table replacement scheme: / { state = "pawn"; next }
+    state == "pawn" {
+      if (/^Pawn hash table disabled\.$/) { state = "cache"; next }
+      if (/^Pawn hash table size: /) { state = "pawn_usage"; next }
+    }
+    state == "pawn_usage" && /^Pawn hash table usage: / { state = "cache"; next }
+    state == "cache" {
+      if (/^Evaluation cache disabled\.$/) { state = "session"; next }
+      if (/^Evaluation cache size: /) { state = "cache_usage"; next }
+    }
+    state == "cache_usage" && /^Evaluation cache usage: / { state = "session"; next }
+    # A table that could not be had reports its error and then "disabled".
+    state ~ /^(hash|pawn|cache)$/ && /^Error: not enough memory for / { print; next }
+    state != "session" && state != "" { state = "session"; print; next }
+    { print }
+  ' "$1"
+}
+
 normalise actual.raw > actual.norm
+strip_startup actual.norm > actual.session
 if [ -f "$base.filter" ]; then
-  sed -E -f "$base.filter" actual.norm > actual.txt
+  sed -E -f "$base.filter" actual.session > actual.txt
 else
-  cp actual.norm actual.txt
+  cp actual.session actual.txt
 fi
+strip_startup "$base.out" > expected.txt
 fail=0
-if ! diff -u "$base.out" actual.txt; then
+if ! diff -u expected.txt actual.txt; then
   fail=1
 fi
 if [ -f "$base.err" ]; then
