@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "board/board.h"
+#include "common/test_util.h"
 #include "util/debug.h"
 
 namespace {
@@ -295,17 +296,12 @@ TEST(GameEnd, MaterialDrawAndDeadPosition) {
 }
 
 std::string printed(const Board& b, Move last, bool small) {
-  char* buf = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buf, &size);
-  if (small)
-    b.print_small(f);
-  else
-    b.print(f, last);
-  fclose(f);
-  std::string out(buf, size);
-  free(buf);
-  return out;
+  return testutil::capture([&](FILE* f) {
+    if (small)
+      b.print_small(f);
+    else
+      b.print(f, last);
+  });
 }
 
 TEST(Print, Framed) {

@@ -11,6 +11,7 @@
 
 #include "board/bench_positions.h"
 #include "board/board.h"
+#include "common/test_util.h"
 
 // Marks for ThreadSanitizer around the tests' own OpenMP regions: the
 // runtime's fork and join are invisible to it.
@@ -69,19 +70,7 @@ inline std::string mirror_fen(const std::string& fen) {
   return out;
 }
 
-// Everything a function writes to a stream, as text.
-template <class F>
-std::string capture(F f) {
-  FILE* tmp = tmpfile();
-  f(tmp);
-  std::string text;
-  rewind(tmp);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) text.append(buf, n);
-  fclose(tmp);
-  return text;
-}
+using testutil::capture;
 
 }  // namespace evaltest
 

@@ -6,12 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
+#include "common/test_util.h"
 #include "util/debug.h"
 
 namespace {
@@ -22,16 +22,7 @@ TimeStamp fake_time() {
                      static_cast<int32_t>(fake_ms % 1000) * 1000};
 }
 
-std::string capture(const std::function<void(FILE *)> &write) {
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&buf, &len);
-    write(fp);
-    fclose(fp);
-    std::string s(buf, len);
-    free(buf);
-    return s;
-}
+using testutil::capture;
 
 class GameTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "common/test_util.h"
 
 namespace {
 
@@ -19,22 +20,7 @@ HashEntry entry(uint64_t key, int type, int depth, int score, Move move = Move()
     return e;
 }
 
-// Captures what a call writes to a FILE* through a temporary file.
-template <class F>
-std::string output_of(F f)
-{
-    FILE* fp = tmpfile();
-    f(fp);
-    fflush(fp);
-    rewind(fp);
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), fp)) > 0)
-        text.append(buf, n);
-    fclose(fp);
-    return text;
-}
+using testutil::capture;
 
 TEST(HashTable, EntryIsCountedAsTwentyFourBytes)
 {
@@ -177,7 +163,7 @@ TEST(HashTable, ClearKeepsSizeAndScheme)
     EXPECT_EQ(table.get_replacement_scheme(), 1);
     EXPECT_EQ(table.get_used(), 0u);
     EXPECT_EQ(table.get_probes(), 0u);
-    EXPECT_EQ(output_of([&](FILE* f) { table.print_info(f); }),
+    EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
               "Hash table size: 1000 entries (0.0 MiB)\n"
               "Hash table usage: 0 entries (0%)\n"
               "Hash table replacement scheme: same depth or deeper\n");
@@ -188,7 +174,7 @@ TEST(HashTable, InfoLines)
     HashTable table(33554432 / HashTable::ENTRY_SIZE);
     for (uint64_t k = 0; k < 500000; k++)
         table.put(entry(k, HASH_EXACT, 1, 0));
-    EXPECT_EQ(output_of([&](FILE* f) { table.print_info(f); }),
+    EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
               "Hash table size: 1398101 entries (32.0 MiB)\n"
               "Hash table usage: 500000 entries (35%)\n"
               "Hash table replacement scheme: always replace\n");
@@ -200,7 +186,7 @@ TEST(HashTable, StatisticsLines)
     table.put(entry(0, HASH_EXACT, 1, 0));
     table.put(entry(3, HASH_EXACT, 1, 0));  // slot 0 again: a collision
     // Without probes there is no probe line.
-    EXPECT_EQ(output_of([&](FILE* f) { table.print_statistics(f); }),
+    EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
               "Hash table entries: 1 (33% full)\n"
               "Hash table collisions: 1/0\n");
 
@@ -212,7 +198,7 @@ TEST(HashTable, StatisticsLines)
     Board empty("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_FALSE(table.probe(empty, e));
     table.add_cutoff();
-    EXPECT_EQ(output_of([&](FILE* f) { table.print_statistics(f); }),
+    EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
               std::string("Hash table entries: ") + std::to_string(table.get_used()) + " (" +
                   std::to_string(table.get_used() * 100 / 3) + "% full)\n" +
                   "Hash table probes: 4, hits: 3/1 (75%/25%)\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "common/test_util.h"
 #include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -185,8 +186,9 @@ TEST(SearchThread, DestroyingARunningSearchStopsIt)
 {
     auto* search = new Search;
     search->start_thread(game_of(INITIAL_FEN), MODE_ANALYSIS, -1);
-    delete search;  // must not hang or leak the thread
-    SUCCEED();
+    // An analysis has no end of its own: only the destructor can stop it.
+    EXPECT_TRUE(testutil::returns_within(std::chrono::seconds(60), [search] { delete search; }))
+        << "deleting a running search did not return";
 }
 
 TEST(SearchThreadDeathTest, StartWhileAThreadExists)

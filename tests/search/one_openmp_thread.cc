@@ -1,4 +1,5 @@
-// Set-up shared by the whole test binary.
+// The search tests run with one OpenMP thread (see below); the board
+// tables come from tests/common/board_tables.cc.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,9 +7,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "board/bitboard.h"
-#include "board/board.h"
 
 namespace {
 
@@ -47,19 +45,5 @@ __attribute__((constructor)) void one_openmp_thread()
     execv("/proc/self/exe", argv.data());
     // Could not start again: run on with the default team.
 }
-
-class InitEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Forking a threaded process for death tests needs the re-executing
-        // style.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        Bitboard::init();
-        Board::init();
-    }
-};
-
-const testing::Environment* const init_env = testing::AddGlobalTestEnvironment(new InitEnvironment);
 
 }  // namespace

@@ -1,4 +1,6 @@
-// The attack tables and hash keys, built once for the whole test binary.
+// The attack tables and hash keys, built once for the whole test binary;
+// linked into the test binaries of the board and of every layer that needs
+// no more set-up than that.
 #include <gtest/gtest.h>
 
 #include "board/bitboard.h"
