@@ -173,7 +173,9 @@ TEST(SearchThread, SettingsChangeDuringABackgroundSearch)
     search.set_xboard(false);
     testing::internal::CaptureStdout();
     search.set_param("time", "3");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "param_time = 0x3\n");
+    // The search, in terminal mode now, may clear its status line meanwhile.
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("param_time = 0x3\n"), std::string::npos) << out;
     testing::internal::CaptureStdout();
     table.print_statistics(stdout);
     table.print_info(stdout);
