@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "eval/eval.h"
 #include "game/clock.h"
@@ -43,6 +44,39 @@ void gen_escapes(const Board& b, Movelist& l) { b.generate_escapes(l); }
 // Results are folded in here so that the compiler cannot drop the work.
 volatile uint64_t sink;
 
+// What one benchmark reports of each position: the words of its log line
+// (after `log_prefix`, the count is named `count_name`) and of its line at
+// verbosity 2 ("<done>: N in T s (Xk <rate>/s)").
+struct Report {
+  const char* log_prefix;
+  const char* count_name;
+  const char* done;
+  const char* rate;
+};
+
+// The average speed of one routine over the positions in which it counts
+// anything. `work(board)` gives the routine to repeat on that position.
+template <typename Work>
+float average_speed(const Report& r, bool stop_if_empty, Work work) {
+  float sum = 0;
+  unsigned counted = 0;
+  for (int p = 0; bench_positions[p] != nullptr; p++) {
+    const char* fen = bench_positions[p];
+    if (verbosity > 1) printf("\tPosition: %s\n", fen);
+    const Board board(fen);
+    Timing t = measure(work(board), stop_if_empty);
+    if (!t.counts()) continue;
+    log("%sposition='%s', %s=%lu, time=%.2f, speed=%.0f\n", r.log_prefix, fen, r.count_name,
+        static_cast<unsigned long>(t.count), t.time, t.speed());
+    sum += t.speed();
+    counted++;
+    if (verbosity > 1)
+      printf("\t%s: %lu in %.2f s (%.1fk %s/s)\n", r.done, static_cast<unsigned long>(t.count), t.time,
+             t.speed() / 1000, r.rate);
+  }
+  return counted == 0 ? 0 : sum / counted;
+}
+
 }  // namespace
 
 unsigned Bench::bench_movegen(movegen_t movegen, const char* movegen_name) {
@@ -50,30 +84,16 @@ unsigned Bench::bench_movegen(movegen_t movegen, const char* movegen_name) {
   ASSERT(movegen_name != NULL);
   if (verbosity != 0) printf("Move generator: %s\n", movegen_name);
 
-  float sum = 0;
-  unsigned counted = 0;
-  for (int p = 0; bench_positions[p] != nullptr; p++) {
-    const char* fen = bench_positions[p];
-    if (verbosity > 1) printf("\tPosition: %s\n", fen);
-    Board board(fen);
-    Movelist list;
-    Timing t = measure(
-        [&] {
-          list.clear();
-          movegen(board, list);
-          return list.size();
-        },
-        true);
-    if (!t.counts()) continue;
-    log("movegen=%s, position='%s', moves=%lu, time=%.2f, speed=%.0f\n", movegen_name, fen,
-        static_cast<unsigned long>(t.count), t.time, t.speed());
-    sum += t.speed();
-    counted++;
-    if (verbosity > 1)
-      printf("\tMoves generated: %lu in %.2f s (%.1fk moves/s)\n", static_cast<unsigned long>(t.count),
-             t.time, t.speed() / 1000);
-  }
-  return counted == 0 ? 0 : static_cast<unsigned>(sum / counted);
+  std::string prefix = std::string("movegen=") + movegen_name + ", ";
+  float speed = average_speed({prefix.c_str(), "moves", "Moves generated", "moves"}, true,
+                              [&](const Board& board) {
+                                return [&board, movegen, list = Movelist()]() mutable {
+                                  list.clear();
+                                  movegen(board, list);
+                                  return list.size();
+                                };
+                              });
+  return static_cast<unsigned>(speed);
 }
 
 float Bench::weighted_speed(unsigned mps_moves, unsigned mps_captures, unsigned mps_noncaptures) {
@@ -109,34 +129,18 @@ void Bench::bench_movegen() {
 void Bench::bench_makemove() {
   printf("Running makemove benchmark...\n");
   log("bench makemove\n");
-  float sum = 0;
-  unsigned counted = 0;
-  for (int p = 0; bench_positions[p] != nullptr; p++) {
-    const char* fen = bench_positions[p];
-    if (verbosity > 1) printf("\tPosition: %s\n", fen);
-    const Board board(fen);
+  float avg = average_speed({"", "moves", "Moves made", "moves"}, false, [](const Board& board) {
     Movelist list;
     board.generate_moves(list, true);
-    Timing t = measure(
-        [&] {
-          for (unsigned i = 0; i < list.size(); i++) {
-            Board copy = board;
-            copy.make_move(list[i]);
-            sink = sink ^ copy.get_hashkey();
-          }
-          return list.size();
-        },
-        false);
-    if (!t.counts()) continue;
-    log("position='%s', moves=%lu, time=%.2f, speed=%.0f\n", fen, static_cast<unsigned long>(t.count),
-        t.time, t.speed());
-    sum += t.speed();
-    counted++;
-    if (verbosity > 1)
-      printf("\tMoves made: %lu in %.2f s (%.1fk moves/s)\n", static_cast<unsigned long>(t.count), t.time,
-             t.speed() / 1000);
-  }
-  float avg = counted == 0 ? 0 : sum / counted;
+    return [&board, list] {
+      for (unsigned i = 0; i < list.size(); i++) {
+        Board copy = board;
+        copy.make_move(list[i]);
+        sink = sink ^ copy.get_hashkey();
+      }
+      return list.size();
+    };
+  });
   printf("Average makemove speed: %.1fk moves/s\n", avg / 1000);
   log("mps_avg=%.0f\n", avg);
   log("bench makemove finished\n");
@@ -146,28 +150,13 @@ void Bench::bench_evaluator() {
   printf("Running evaluator benchmark...\n");
   log("bench evaluator\n");
   Evaluator evaluator;  // no pawn hash table, no evaluation cache
-  float sum = 0;
-  unsigned counted = 0;
-  for (int p = 0; bench_positions[p] != nullptr; p++) {
-    const char* fen = bench_positions[p];
-    if (verbosity > 1) printf("\tPosition: %s\n", fen);
-    const Board board(fen);
-    Timing t = measure(
-        [&] {
+  float eps_avg =
+      average_speed({"", "evals", "Evaluations", "evaluations"}, false, [&](const Board& board) {
+        return [&board, &evaluator] {
           sink = sink + static_cast<uint64_t>(evaluator.eval(board, -100000, 100000, -1));
           return 1u;
-        },
-        false);
-    if (!t.counts()) continue;
-    log("position='%s', evals=%lu, time=%.2f, speed=%.0f\n", fen, static_cast<unsigned long>(t.count),
-        t.time, t.speed());
-    sum += t.speed();
-    counted++;
-    if (verbosity > 1)
-      printf("\tEvaluations: %lu in %.2f s (%.1fk evaluations/s)\n", static_cast<unsigned long>(t.count),
-             t.time, t.speed() / 1000);
-  }
-  float eps_avg = counted == 0 ? 0 : sum / counted;
+        };
+      });
   printf("Average evaluator speed: %.1fk evaluations/s\n", eps_avg / 1000);
   log("eps_avg=%.0f\n", eps_avg);
   log("bench evaluator finished\n");

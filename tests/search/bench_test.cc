@@ -206,6 +206,16 @@ TEST_F(BenchTest, Makemove) {
                      strprintf("Average makemove speed: %.1fk moves/s\n", avg / 1000));
 }
 
+TEST_F(BenchTest, MakemovePerPositionLinesAtVerbosityTwo) {
+  verbosity = 2;
+  auto [out, lines] = run([] { Bench().bench_makemove(); }, false);
+  unsigned n = moves_of(bench_positions[0], all_moves);
+  std::string first = strprintf("Running makemove benchmark...\n\tPosition: %s\n"
+                                "\tMoves made: %u in 2.00 s (%.1fk moves/s)\n\tPosition: %s\n",
+                                bench_positions[0], 1000 * n, 500.0 * n / 1000, bench_positions[1]);
+  EXPECT_EQ(out.substr(0, first.size()), first);
+}
+
 TEST_F(BenchTest, Evaluator) {
   verbosity = 2;
   // The evaluation's parallel loop costs far more than the evaluation on a
