@@ -12,7 +12,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # Run against an empty expectation and print the "+" side of the diff.
 cp "$base.in" "$tmp/x.in"
-for ext in args filter status env errfilter; do
+for ext in args filter status env errfilter startup; do
   [ -f "$base.$ext" ] && cp "$base.$ext" "$tmp/x.$ext"
 done
 : > "$tmp/x.out"
