@@ -24,23 +24,35 @@ uint64_t polyglot_key(const Board& board) {
       }
     }
 
+  // A right counts with its king and rook at home: a FEN may claim a right
+  // that the position cannot have, and the board keeps such claims.
+  struct Right {
+    int flag, colour, king, rook;
+  };
+  static constexpr Right rights[4] = {
+      {CASTLE_WK, WHITE, E1, H1}, {CASTLE_WQ, WHITE, E1, A1}, {CASTLE_BK, BLACK, E8, H8}, {CASTLE_BQ, BLACK, E8, A8}};
   const int flags = board.get_flags();
-  const int rights[4] = {CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ};
-  for (int i = 0; i < 4; i++)
-    if (flags & rights[i]) key ^= polyglot_random64[CASTLE_OFFSET + i];
+  for (int i = 0; i < 4; i++) {
+    const Right& r = rights[i];
+    if ((flags & r.flag) && board.get_kings(r.colour).testbit(r.king) && board.get_rooks(r.colour).testbit(r.rook))
+      key ^= polyglot_random64[CASTLE_OFFSET + i];
+  }
 
   // Unlike a FEN's en passant square, the file counts only when a pawn of
   // the side to move stands next to the pawn that moved, whether or not
-  // the capture would be legal (a pin does not matter).
+  // the capture would be legal (a pin does not matter). A FEN may also name
+  // a square that no double step can have left.
+  const int side = board.get_side();
+  const int epsq = board.get_epsq();
   const int pawn = board.get_eppawn();
-  if (pawn >= 0) {
-    const Bitboard own = board.get_pawns(board.get_side());
+  if (epsq >= 0 && rank_of(epsq) == (side == WHITE ? 5 : 2) && board.get_pawns(board.get_xside()).testbit(pawn)) {
+    const Bitboard own = board.get_pawns(side);
     const int file = file_of(pawn);
     if ((file > 0 && own.testbit(pawn - 1)) || (file < 7 && own.testbit(pawn + 1)))
       key ^= polyglot_random64[EP_OFFSET + file];
   }
 
-  if (board.get_side() == WHITE) key ^= polyglot_random64[TURN_OFFSET];
+  if (side == WHITE) key ^= polyglot_random64[TURN_OFFSET];
   return key;
 }
 

@@ -59,6 +59,32 @@ TEST(PolyglotKey, EnPassantFileOnlyWithACapturer) {
   EXPECT_NE(polyglot_key(real_pin), polyglot_key(real_pin_no_ep));
 }
 
+// Claims of a FEN that the position cannot back count for nothing: a
+// castling right without its rook at home, an en passant square on the
+// wrong rank or with no pawn in front of it.
+TEST(PolyglotKey, FenClaimsWithoutPieces) {
+  struct Case {
+    const char* claimed;
+    const char* plain;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2R w Kq - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
+      {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"},
+      {"4k3/8/8/8/8/8/8/R3K1R1 w KQ - 0 1", "4k3/8/8/8/8/8/8/R3K1R1 w Q - 0 1"},
+      {"4k3/8/8/8/3Pp3/8/8/4K3 w - e3 0 1", "4k3/8/8/8/3Pp3/8/8/4K3 w - - 0 1"},
+      {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1"},
+  };
+  unsigned keyed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claimed);
+    Board claimed, plain;
+    if (!claimed.parse_fen(c.claimed)) continue;  // refused by the board itself: nothing to key
+    keyed++;
+    ASSERT_TRUE(plain.parse_fen(c.plain));
+    EXPECT_EQ(polyglot_key(claimed), polyglot_key(plain));
+  }
+  EXPECT_EQ(keyed, std::size(cases));
+}
+
 TEST(PolyglotMove, CodesBothWays) {
   struct Case {
     const char* fen;
