@@ -232,7 +232,8 @@ bool PolyglotBook::create_from_pgn(const std::string& bookfile, const std::strin
     std::vector<PolyglotEntry> kept;
     uint64_t heaviest = 0;
     for (const auto& [code, t] : tallies) {
-      if (t.games < min_move_count) continue;
+      // A move that only ever lost would never be played (weight 0).
+      if (t.games < min_move_count || t.score == 0) continue;
       PolyglotEntry e;
       e.key = key;
       e.move = code;
@@ -242,7 +243,7 @@ bool PolyglotBook::create_from_pgn(const std::string& bookfile, const std::strin
     if (kept.empty()) continue;
     for (PolyglotEntry& e : kept) {
       uint64_t score = tallies.at(e.move).score;
-      if (heaviest > 0xffff) score = std::max<uint64_t>(score * 0xffff / heaviest, score > 0 ? 1 : 0);
+      if (heaviest > 0xffff) score = std::max<uint64_t>(score * 0xffff / heaviest, 1);
       e.weight = static_cast<uint16_t>(score);
     }
     std::stable_sort(kept.begin(), kept.end(),

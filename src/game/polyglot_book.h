@@ -61,9 +61,10 @@ class PolyglotBook {
   // plies 0 to depth of each game (all for depth 0), keeping the moves
   // played at least min_move_count times from a position. A move's weight
   // is 2 for each game the side that played it won and 1 for each draw or
-  // game without a result, 0 for a loss; a position whose largest weight
-  // passes 65535 has its weights scaled down in proportion (a weight above
-  // 0 stays above 0). Entries are sorted by key, then heaviest first. The
+  // game without a result, 0 for a loss; moves of weight 0 are left out. A
+  // position whose largest weight passes 65535 has its weights scaled down
+  // in proportion, none below 1. Entries are sorted by key, then heaviest
+  // first. The
   // book is written under a temporary name and renamed when complete.
   // Prints its progress and figures on standard output; false (after a
   // message on standard error) when a file cannot be read or written.

@@ -208,7 +208,7 @@ TEST_F(PolyglotBookTest, WrittenBookReadsBackWithItsWeights) {
 
   // The entries: sorted by key, then heaviest first; no learn data.
   Bytes bytes = read_bytes(bin);
-  EXPECT_EQ(bytes.size(), 10 * PolyglotEntry::SIZE);
+  EXPECT_EQ(bytes.size(), 8 * PolyglotEntry::SIZE);
   std::vector<PolyglotEntry> got = decode(bytes);
   for (size_t i = 1; i < got.size(); i++) {
     ASSERT_LE(got[i - 1].key, got[i].key) << i;
@@ -229,8 +229,8 @@ TEST_F(PolyglotBookTest, WrittenBookReadsBackWithItsWeights) {
       {"e2e4", " c5          2 ( 66.7%)\n e5          1 ( 33.3%)\n", true},
       {"d2d4", " d5          1 (100.0%)\n", true},
       {"e2e4 e7e5", " Nf3         4 (100.0%)\n", true},
-      // Only lost with: listed, never played.
-      {"e2e4 e7e5 g1f3", " Nc6         0 (  0.0%)\n", false},
+      // Only lost with: left out.
+      {"e2e4 e7e5 g1f3", "(nothing)", false},
       // Castling, stored as the king taking its rook.
       {"e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", " O-O         2 (100.0%)\n", true},
       {"e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", "(nothing)", false},
@@ -261,7 +261,7 @@ TEST_F(PolyglotBookTest, WrittenBookReadsBackWithItsWeights) {
 }
 
 // Weights are 16 bits: a position whose largest score passes 65535 is
-// scaled down in proportion, and a move scoring anything keeps weight 1.
+// scaled down in proportion, and a move scoring anything keeps at least 1.
 TEST_F(PolyglotBookTest, LargeWeightsAreScaled) {
   std::string text;
   for (int i = 0; i < 33000; i++) text += "[Result \"1-0\"]\n\n1. e4 1-0\n\n";
@@ -273,15 +273,13 @@ TEST_F(PolyglotBookTest, LargeWeightsAreScaled) {
   ASSERT_TRUE(Book::create_from_pgn(bin, pgn, 0, 1));
   testing::internal::GetCapturedStdout();
   std::vector<PolyglotEntry> got = decode(read_bytes(bin));
-  ASSERT_EQ(got.size(), 3u);
-  // e4 66000 -> 65535, d4 3 -> 2 (3 * 65535 / 66000), c4 0 stays 0.
-  Move e4 = start.parse_move("e4"), d4 = start.parse_move("d4"), c4 = start.parse_move("c4");
+  ASSERT_EQ(got.size(), 2u);
+  // e4 66000 -> 65535, d4 3 -> 2 (3 * 65535 / 66000); c4 only lost.
+  Move e4 = start.parse_move("e4"), d4 = start.parse_move("d4");
   EXPECT_EQ(got[0].move, polyglot_move_code(e4));
   EXPECT_EQ(got[0].weight, 65535u);
   EXPECT_EQ(got[1].move, polyglot_move_code(d4));
   EXPECT_EQ(got[1].weight, 2u);
-  EXPECT_EQ(got[2].move, polyglot_move_code(c4));
-  EXPECT_EQ(got[2].weight, 0u);
 }
 
 TEST_F(PolyglotBookTest, CreateFailuresLeaveNoFile) {
