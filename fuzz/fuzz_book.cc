@@ -1,6 +1,7 @@
-// Book files: arbitrary bytes written to a file and opened as a book. A
-// file that opens answers lookups along a few plies from the opening
-// without ever giving a move that is not legal in the position asked about.
+// Book files, own or Polyglot: arbitrary bytes written to a file and opened
+// as a book. A file that opens answers lookups along a few plies from the
+// opening without ever giving a move that is not legal in the position asked
+// about.
 #include <unistd.h>
 
 #include "fuzz_common.h"
@@ -12,6 +13,12 @@ static std::string book_path() {
 }
 
 static void check_lookup(Book& book, const Board& b) {
+  // Either format, through the calls the shell makes.
+  Move chosen;
+  if (book.choose(b, chosen) && (!chosen.is_valid(b) || !chosen.is_legal(b)))
+    fuzz::fail("book choice not legal", &b, chosen.str());
+  book.print(b);
+
   BookEntry entry;
   if (!book.lookup(b, entry)) return;
   if (entry.key != b.get_hashkey()) fuzz::fail("book entry of another key", &b);

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # deps.sh [test]: installs the build requirements with apt-get when any is
 # missing (Debian/Ubuntu); with "test" also those of the tests (GoogleTest,
-# and clang with its fuzzer and OpenMP runtimes for the fuzz run). Uses sudo
-# when not run as root.
+# clang with its fuzzer and OpenMP runtimes for the fuzz run, and Debian's
+# Polyglot book from gnuchess-book, which the book tests read where the
+# package puts it). Uses sudo when not run as root.
 set -eu
 packages=(g++ cmake make libgtest-dev)
 if [ "${1:-}" = test ]; then
-  packages+=(clang libclang-rt-dev libomp-dev)
+  packages+=(clang libclang-rt-dev libomp-dev gnuchess-book)
 fi
 missing=()
 for p in "${packages[@]}"; do

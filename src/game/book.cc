@@ -9,6 +9,7 @@
 #include <map>
 
 #include "game/pgn.h"
+#include "game/polyglot_book.h"
 #include "util/util.h"
 
 namespace {
@@ -152,6 +153,25 @@ Book::Book(const std::string& path) {
     swap = true;  // written on a machine of the other byte order?
     read_header();
     if (header.magic != MAGIC) {
+      // No own header: a Polyglot book, or no book at all.
+      std::string fault = PolyglotBook::check(file, length);
+      if (fault.empty()) {
+        polyglot = std::make_unique<PolyglotBook>(file, length);
+        header = BookHeader(0);
+        swap = false;
+        return;
+      }
+      // A file that the own layout fills exactly is an own book with a
+      // foreign or damaged magic; that message tells more.
+      auto fills = [length](uint32_t slots) {
+        return HEADER_BYTES + static_cast<long long>(slots) * BookEntry::SLOT_SIZE == length;
+      };
+      if (length >= PolyglotEntry::SIZE && !fills(header.size) && !fills(__builtin_bswap32(header.size))) {
+        fclose(file);
+        file = nullptr;
+        throw BookException(strprintf("%s is no opening book: it has no Tarnwick book header, and %s\n",
+                                      path.c_str(), fault.c_str()));
+      }
       unsigned long magic = header.magic;
       fclose(file);
       file = nullptr;
@@ -299,10 +319,28 @@ bool Book::put(const BookEntry& entry) {
   return false;
 }
 
+bool Book::choose(const Board& board, Move& move) {
+  if (polyglot) return polyglot->choose(board, move);
+  BookEntry entry;
+  if (!lookup(board, entry)) return false;
+  move = entry.choose();
+  return true;
+}
+
+bool Book::print(const Board& board) {
+  if (polyglot) return polyglot->print(board);
+  BookEntry entry;
+  if (!lookup(board, entry)) return false;
+  entry.print(board);
+  return true;
+}
+
 // ------------------------------------------------------------ Book creation
 
 bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
                            unsigned depth, unsigned min_move_count) {
+  if (PolyglotBook::is_polyglot_name(bookfile))
+    return PolyglotBook::create_from_pgn(bookfile, pgnfile, depth, min_move_count);
   FILE* fp = fopen(pgnfile.c_str(), "r");
   struct stat st;
   int err = fp == nullptr ? errno : fstat(fileno(fp), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;

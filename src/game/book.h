@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "board/board.h"
 #include "board/move.h"
+
+class PolyglotBook;
 
 // Raised when a book file cannot be used; the shell then plays without a book.
 class BookException : public std::exception {
@@ -69,8 +72,11 @@ class Book {
  public:
   static constexpr uint32_t MAGIC = BookHeader::MAGIC;
 
-  // Opens an existing book for reading; throws BookException when the file
-  // cannot be opened, is no book or is shorter than its header says.
+  // Opens an existing book for reading, in the own format or Polyglot's,
+  // told apart by content: the own format has its header, a Polyglot book
+  // is a whole number of 16-byte entries sorted by key. Throws
+  // BookException when the file cannot be opened, is neither or is shorter
+  // than its header says.
   explicit Book(const std::string& path);
   // Creates a new book of `size` empty slots in host byte order, replacing
   // any file of that name; throws BookException when it cannot be opened.
@@ -79,6 +85,16 @@ class Book {
   Book(const Book&) = delete;
   Book& operator=(const Book&) = delete;
 
+  // Either format. A move for the board drawn in proportion to the counts
+  // or weights; false when the position is not in the book or has nothing
+  // to draw from.
+  bool choose(const Board& board, Move& move);
+  // The "bk" listing of the board's moves; false (nothing printed) when the
+  // position is not in the book.
+  bool print(const Board& board);
+  bool is_polyglot() const { return polyglot != nullptr; }
+
+  // The own format; a Polyglot book has 0 slots and finds nothing here.
   uint32_t get_size() const { return header.size; }
   bool is_swapped() const { return swap; }
 
@@ -103,7 +119,8 @@ class Book {
   // Builds `bookfile` from the games of `pgnfile`: the moves played from the
   // positions at plies 0 to depth of each game (all of them for depth 0;
   // depth 1 gives the first move and the reply), keeping per position the
-  // four most played of those played at least min_move_count times. Prints
+  // four most played of those played at least min_move_count times. A name
+  // ending in ".bin" gets a Polyglot book instead (PolyglotBook). Prints
   // its progress and figures on standard output. The file is replaced only
   // by a complete book; false (after a message on standard error) when a
   // file cannot be opened.
@@ -114,6 +131,7 @@ class Book {
   FILE* file = nullptr;
   bool swap = false;  // the file's byte order differs from the host's
   BookHeader header;
+  std::unique_ptr<PolyglotBook> polyglot;  // set for a Polyglot book
 };
 
 #endif

@@ -101,9 +101,7 @@ void Shell::engine_move() {
     Board board = game->get_board();
     Move move;
     bool bookmove = false;
-    BookEntry entry;
-    if (book != nullptr && book->lookup(board, entry)) {
-        move = entry.choose();
+    if (book != nullptr && book->choose(board, move)) {
         bookmove = true;
         if (!move.is_valid(board)) BUG("book returned invalid move: %s", move.str().c_str());
         if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());
@@ -375,8 +373,6 @@ void Shell::cmd_setboard() {
 
 void Shell::cmd_bk() {
     Board board = game->get_board();
-    BookEntry entry;
-    if (book != nullptr && book->lookup(board, entry)) entry.print(board);
-    else atomic_printf(" Nothing found in book\n");
+    if (book == nullptr || !book->print(board)) atomic_printf(" Nothing found in book\n");
     atomic_printf("\n");
 }
