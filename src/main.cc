@@ -1,5 +1,6 @@
 // Program entry: options, banner, start-up files and the shell.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,11 +110,22 @@ static int parse_bool_word(const char* word) {
 // Reads a table size; a bad or negative one ends the program.
 static int table_size(const char* text, const char* what) {
   int bytes;
-  if (!parse_size(text, bytes) || bytes < 0) {
+  if (!parse_size(text, bytes)) {
     printf("Error: Illegal value for %s: %s\n", what, text);
     exit(1);
   }
   return bytes;
+}
+
+// -v and -d: one more without a value, else the value given.
+static bool level_option(const char* text, std::atomic<int>& level, const char* option) {
+  int value = level + 1;
+  if (text != nullptr && !parse_int(text, 0, INT_MAX, value)) {
+    fprintf(stderr, "Illegal argument to option %s: %s\n", option, text);
+    return false;
+  }
+  level = value;
+  return true;
 }
 
 int main(int argc, char** argv) {
@@ -139,10 +151,10 @@ int main(int argc, char** argv) {
         print_version();
         return 0;
       case 'v':
-        verbosity = my_optarg != nullptr ? atoi(my_optarg) : verbosity + 1;
+        if (!level_option(my_optarg, verbosity, "--verbose")) return 1;
         break;
       case 'd':
-        debuglevel = my_optarg != nullptr ? atoi(my_optarg) : debuglevel + 1;
+        if (!level_option(my_optarg, debuglevel, "--debug")) return 1;
         break;
       case 'L':
         logfile_name = my_optarg;

@@ -32,14 +32,11 @@ void Game::set_board(const Board &board) {
     update_hashkeys();
 }
 
-bool Game::set_board(const std::string &fen) {
+bool Game::set_board(const std::string &fen, const char **why) {
+    // A refused position changes nothing: the game goes on as it was.
     Board board;
-    if (!board.parse_fen(fen)) {
-        history.clear();
-        running = false;
-        result = RESULT_NO_POSITION;
+    if (!board.parse_fen(fen, why))
         return false;
-    }
     set_board(board);
     return true;
 }

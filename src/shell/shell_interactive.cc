@@ -248,15 +248,11 @@ void Shell::cmd_savegame() {
 
 // ---- book (opening book commands)
 
-// Reads a count argument of "book create" the way "%d" does (leading
-// digits, the rest ignored); false for text that is no number, for negative
-// numbers and for numbers beyond the range of an int.
+// A count argument of "book create": a whole non-negative number that fits
+// an int.
 static bool read_count(const std::string& word, unsigned& value) {
-  const char* s = word.c_str();
-  char* end = nullptr;
-  errno = 0;
-  long v = strtol(s, &end, 10);
-  if (end == s || errno == ERANGE || v < 0 || v > INT_MAX) return false;
+  int v;
+  if (!parse_int(word.c_str(), 0, INT_MAX, v)) return false;
   value = static_cast<unsigned>(v);
   return true;
 }

@@ -96,14 +96,17 @@ TEST_F(GameTest, SetBoardFromFen) {
 
     play(game, "e4 e5");
     ASSERT_EQ(game.get_history().size(), 2u);
-    // A FEN that does not parse: code 7, history gone, board kept.
-    EXPECT_FALSE(game.set_board("8/8/8/8/8/8/8/K6k w - -"));
-    EXPECT_EQ(game.get_result(), RESULT_NO_POSITION);
-    EXPECT_TRUE(game.get_history().empty());
-    EXPECT_FALSE(game.is_running());
+    // A FEN that does not parse changes nothing: the game goes on.
+    bool was_running = game.is_running();
+    const char *why = nullptr;
+    EXPECT_FALSE(game.set_board("8/8/8/8/8/8/8/K6k w - -", &why));
+    EXPECT_STREQ(why, "fewer than six fields");
+    EXPECT_EQ(game.get_result(), RESULT_OPEN);
+    EXPECT_EQ(game.get_history().size(), 2u);
+    EXPECT_EQ(game.is_running(), was_running);
     EXPECT_EQ(game.get_board().get_fen(),
               "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
-    EXPECT_EQ(game.get_result_str(), "*");  // the texts are left as they were
+    EXPECT_EQ(game.get_result_str(), "*");
     EXPECT_EQ(game.get_result_comment(), "Open");
     EXPECT_FALSE(game.set_board(std::string("")));
     EXPECT_FALSE(game.set_board("garbage"));
