@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "init.h"
 #include "shell/shell.h"
@@ -257,15 +258,23 @@ int main(int argc, char** argv) {
 
   // Steps 11 and 12: start-up files; the last pushed is read first.
   if (rcfile != nullptr) {
-    FILE* fp = fopen(rcfile, "r");
+    std::string why;
+    FILE* fp = open_for_reading(rcfile, "r", why, true);
     if (fp == nullptr) {
-      fprintf(stderr, "Cannot open %s for reading: %s\n", rcfile, strerror(errno));
+      fprintf(stderr, "Cannot open %s for reading: %s\n", rcfile, why.c_str());
       delete shell;
       return 1;
     }
     shell->source_file(fp, rcfile);
   }
-  if (FILE* fp = fopen("tarnwick.rc", "r")) shell->source_file(fp, "tarnwick.rc");
+  // No start-up file is no fault; one that cannot be read is told.
+  if (access("tarnwick.rc", F_OK) == 0) {
+    std::string why;
+    if (FILE* fp = open_for_reading("tarnwick.rc", "r", why, true))
+      shell->source_file(fp, "tarnwick.rc");
+    else
+      fprintf(stderr, "Cannot open tarnwick.rc for reading: %s\n", why.c_str());
+  }
 
   // Steps 13 and 14.
   shell->main();

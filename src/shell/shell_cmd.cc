@@ -68,9 +68,10 @@ void Shell::cmd_help() {
 
 void Shell::cmd_source() {
   if (!check_args(1)) return;
-  FILE* fp = fopen(tokens[1].c_str(), "r");
+  std::string why;
+  FILE* fp = open_for_reading(tokens[1].c_str(), "r", why, true);
   if (fp == nullptr) {
-    fprintf(stderr, "Cannot open %s for reading: %s\n", tokens[1].c_str(), strerror(errno));
+    fprintf(stderr, "Cannot open %s for reading: %s\n", tokens[1].c_str(), why.c_str());
     // No search thread may outlive the exit.
     stop_background_search();
     exit(1);

@@ -125,7 +125,8 @@ FILE* open_for_reading(const char* name, const char* mode, std::string& why, boo
     return fp;
   }
   if (!S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? strerror(EISDIR) : "not a regular file";
+    errno = S_ISDIR(st.st_mode) ? EISDIR : 0;
+    why = errno != 0 ? strerror(errno) : "not a regular file";
     return nullptr;
   }
   // Not blocking, and checked again, in case the name changed meanwhile.
@@ -137,6 +138,7 @@ FILE* open_for_reading(const char* name, const char* mode, std::string& why, boo
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = "not a regular file";
     close(fd);
+    errno = 0;
     return nullptr;
   }
   int flags = fcntl(fd, F_GETFL);

@@ -34,7 +34,7 @@ bool parse_seconds(const char* text, long long max_ms, long long& ms);
 // file, and a name that is not a regular file is refused: a device such as
 // /dev/zero never ends, and a FIFO without a writer blocks the open. On
 // failure `why` holds the reason (the system's text, or "not a regular
-// file") and nullptr is returned. Command files may also be FIFOs or pipes
+// file", when errno is 0) and nullptr is returned. Command files may also be FIFOs or pipes
 // ("--rcfile <(...)"); they end when the writer closes them.
 FILE* open_for_reading(const char* name, const char* mode, std::string& why, bool fifo_ok = false);
 // Flushes and closes a stream that was written; false, with the system's
