@@ -264,12 +264,12 @@ bool Board::read_fen(const char* fen, const char** why, bool piece_limits) {
   side_ch = side_word[0];
   if (!scan.number(half)) {
     scan.skip();
-    reason = *scan.p ? "the halfmove clock is no number from 0 up" : "fewer than six fields";
+    reason = *scan.p ? "the halfmove clock is no whole number from 0 to 2147483647" : "fewer than six fields";
     return false;
   }
   if (!scan.number(full)) {
     scan.skip();
-    reason = *scan.p ? "the move number is no number from 0 up" : "fewer than six fields";
+    reason = *scan.p ? "the move number is no whole number from 0 to 2147483647" : "fewer than six fields";
     return false;
   }
 

@@ -74,8 +74,8 @@ TEST(Fen, RefusedFormsWithTheirReason) {
   const char* more_squares = "a rank has more than 8 squares";
   const char* letter = "a character of the placement is no piece, digit or \"/\"";
   const char* rights = "a castling right without its king and rook at home";
-  const char* half = "the halfmove clock is no number from 0 up";
-  const char* full = "the move number is no number from 0 up";
+  const char* half = "the halfmove clock is no whole number from 0 to 2147483647";
+  const char* full = "the move number is no whole number from 0 to 2147483647";
   const char* ep = "the en passant field is no square on rank 3 or 6";
   const char* castling = "the castling field holds a letter other than K, Q, k, q or \"-\"";
   const char* side = "the side to move is not \"w\" or \"b\"";
