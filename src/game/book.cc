@@ -27,9 +27,13 @@ uint32_t raw(Move m) { return static_cast<uint32_t>(m); }
 
 // A failed write (a full disk, say) is told to the writer, which removes
 // its partial book and goes on.
+struct BookWriteFailure : BookException {
+  using BookException::BookException;
+};
+
 [[noreturn]] void book_write_failure(const char* what) {
   int err = errno;
-  throw BookException(strprintf("%s: %s\n", what, strerror(err)), err);
+  throw BookWriteFailure(strprintf("%s: %s\n", what, strerror(err)), err);
 }
 
 uint32_t to_from_file(uint32_t v, bool swap) { return swap ? __builtin_bswap32(v) : v; }
@@ -201,6 +205,8 @@ Book::Book(const std::string& path, uint32_t size) {
       if (fwrite(zeros, 1, chunk, file) != chunk) book_write_failure("Book::Book(): fwrite() failed");
       left -= chunk;
     }
+    // Flushed here, so that a full disk shows now and not in a later seek.
+    if (fflush(file) != 0) book_write_failure("Book::Book(): fflush() failed");
   } catch (const BookException&) {
     fclose(file);  // no destructor runs for a constructor that throws
     file = nullptr;
@@ -262,7 +268,7 @@ void Book::write_entry(uint32_t slot, const BookEntry& entry) {
   encode(entry, buf, swap);
   long offset = HEADER_BYTES + static_cast<long>(slot) * BookEntry::SLOT_SIZE;
   if (fseek(file, offset, SEEK_SET) != 0) book_write_failure("Book::write_entry(), fseek failed");
-  if (fwrite(buf, 1, sizeof buf, file) != sizeof buf)
+  if (fwrite(buf, 1, sizeof buf, file) != sizeof buf || fflush(file) != 0)
     book_write_failure("Book::write_entry(): fwrite() failed");
 }
 
@@ -409,10 +415,8 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
   // file, and a failed run leaves no half-written book behind.
   const std::string partial = bookfile + ".tmp";
   unsigned long written = 0, collisions = 0;
-  bool opened = false;
   try {
     Book book(partial, size);
-    opened = true;
     done = 0;
     for (const BookEntry& entry : entries) {
       if (book.put(entry))
@@ -426,13 +430,13 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
       }
     }
     book.finish();
-  } catch (const BookException& e) {
+  } catch (const BookWriteFailure& e) {
     // No partial book is left behind, and none replaces a good one.
-    if (opened)
-      fprintf(stderr, "Cannot write %s: %s\n", bookfile.c_str(), strerror(e.get_errno()));
-    else
-      fprintf(stderr, "Cannot open %s for writing: %s\n", bookfile.c_str(), strerror(e.get_errno()));
+    fprintf(stderr, "Cannot write %s: %s\n", bookfile.c_str(), strerror(e.get_errno()));
     remove(partial.c_str());
+    return false;
+  } catch (const BookException& e) {
+    fprintf(stderr, "Cannot open %s for writing: %s\n", bookfile.c_str(), strerror(e.get_errno()));
     return false;
   }
   if (rename(partial.c_str(), bookfile.c_str()) != 0) {
