@@ -168,15 +168,15 @@ void Board::make_move(Move move) {
   hashkey ^= hashkey_side;
   side = xside;
   xside = !side;
-  // The counters may hold anything a FEN gave them; unsigned steps keep a
-  // huge value from overflowing.
-  if (side == WHITE) moveno = (int)((unsigned)moveno + 1);
+  // The counters may start at any value a FEN gives them; they stop at
+  // INT_MAX, so that the position's own FEN is always one the reader takes.
+  if (side == WHITE) moveno += moveno < INT_MAX;
 
   // Step 5: halfmove clock.
   if (promotion || piece == PAWN || (fl & (Move::CASTLE | Move::CAPTURE)))
     halfmoves = 0;
   else
-    halfmoves = (int)((unsigned)halfmoves + 1);
+    halfmoves += halfmoves < INT_MAX;
 
   // Step 6: per-square move counters of the move's own two squares.
   if (!(fl & Move::NULLMOVE)) {

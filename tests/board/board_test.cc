@@ -168,6 +168,17 @@ TEST(Fen, RefusedFormsWithTheirReason) {
   }
 }
 
+// The counters stop at the largest int: the position's own FEN must stay
+// one the reader takes.
+TEST(Fen, CountersStopAtTheLargestInt) {
+  Board b("4k3/8/8/8/8/8/8/4K1N1 b - - 2147483646 2147483647");
+  const Move moves[] = {Move::normal(E8, D8, KING), Move::normal(G1, F3, KNIGHT),
+                        Move::normal(D8, E8, KING)};
+  for (Move m : moves) b.make_move(m);
+  EXPECT_EQ(b.get_fen(), "4k3/8/8/8/8/5N2/8/4K3 w - - 2147483647 2147483647");
+  EXPECT_TRUE(Board().parse_fen(b.get_fen()));
+}
+
 TEST(Fen, OpeningPosition) {
   Board b(INITIAL_FEN);
   EXPECT_EQ(b.get_pieces(WHITE).popcnt(), 16);
