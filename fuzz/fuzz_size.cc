@@ -1,9 +1,6 @@
-// Table sizes: parse_size against a plain reading of the same rule (the
-// leading decimal number, times 1024 or 1048576 when the last character is
-// K or M, refused outside the signed 32-bit range).
-#include <cerrno>
+// Table sizes: parse_size against a plain reading of the same rule (decimal
+// digits and nothing else but one final K or M, 0 to INT_MAX bytes).
 #include <climits>
-#include <cstdlib>
 
 #include "fuzz_common.h"
 #include "util/util.h"
@@ -14,21 +11,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int result = 0;
   bool ok = parse_size(text.c_str(), result);
 
-  bool expect_ok = false;
+  std::string digits = text;
+  long long factor = 1;
+  if (!digits.empty() && digits.back() == 'M') factor = 1048576;
+  else if (!digits.empty() && digits.back() == 'K') factor = 1024;
+  if (factor != 1) digits.pop_back();
+  bool expect_ok = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
   long long expect = 0;
-  if (!text.empty()) {
-    char* end;
-    errno = 0;
-    long long n = strtoll(text.c_str(), &end, 10);
-    if (end != text.c_str() && errno != ERANGE) {
-      long long factor = text.back() == 'M' ? 1048576 : text.back() == 'K' ? 1024 : 1;
-      if (n <= INT_MAX / factor && n >= INT_MIN / factor) {
-        expect_ok = true;
-        expect = n * factor;
-      }
-    }
+  for (char c : digits) {
+    if (!expect_ok) break;
+    expect = expect * 10 + (c - '0');
+    if (expect > INT_MAX) expect_ok = false;
   }
+  if (expect_ok && expect * factor > INT_MAX) expect_ok = false;
   if (ok != expect_ok) fuzz::fail("parse_size accepts otherwise", nullptr, text);
-  if (ok && result != expect) fuzz::fail("parse_size value", nullptr, text);
+  if (ok && result != expect * factor) fuzz::fail("parse_size value", nullptr, text);
   return 0;
 }

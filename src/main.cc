@@ -1,8 +1,10 @@
 // Program entry: options, banner, start-up files and the shell.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "init.h"
 #include "shell/shell.h"
@@ -109,11 +111,22 @@ static int parse_bool_word(const char* word) {
 // Reads a table size; a bad or negative one ends the program.
 static int table_size(const char* text, const char* what) {
   int bytes;
-  if (!parse_size(text, bytes) || bytes < 0) {
+  if (!parse_size(text, bytes)) {
     printf("Error: Illegal value for %s: %s\n", what, text);
     exit(1);
   }
   return bytes;
+}
+
+// -v and -d: one more without a value, else the value given.
+static bool level_option(const char* text, std::atomic<int>& level, const char* option) {
+  int value = level + 1;
+  if (text != nullptr && !parse_int(text, 0, INT_MAX, value)) {
+    fprintf(stderr, "Illegal argument to option %s: %s\n", option, text);
+    return false;
+  }
+  level = value;
+  return true;
 }
 
 int main(int argc, char** argv) {
@@ -139,10 +152,10 @@ int main(int argc, char** argv) {
         print_version();
         return 0;
       case 'v':
-        verbosity = my_optarg != nullptr ? atoi(my_optarg) : verbosity + 1;
+        if (!level_option(my_optarg, verbosity, "--verbose")) return 1;
         break;
       case 'd':
-        debuglevel = my_optarg != nullptr ? atoi(my_optarg) : debuglevel + 1;
+        if (!level_option(my_optarg, debuglevel, "--debug")) return 1;
         break;
       case 'L':
         logfile_name = my_optarg;
@@ -245,15 +258,23 @@ int main(int argc, char** argv) {
 
   // Steps 11 and 12: start-up files; the last pushed is read first.
   if (rcfile != nullptr) {
-    FILE* fp = fopen(rcfile, "r");
+    std::string why;
+    FILE* fp = open_for_reading(rcfile, "r", why, true);
     if (fp == nullptr) {
-      fprintf(stderr, "Cannot open %s for reading: %s\n", rcfile, strerror(errno));
+      fprintf(stderr, "Cannot open %s for reading: %s\n", rcfile, why.c_str());
       delete shell;
       return 1;
     }
     shell->source_file(fp, rcfile);
   }
-  if (FILE* fp = fopen("tarnwick.rc", "r")) shell->source_file(fp, "tarnwick.rc");
+  // No start-up file is no fault; one that cannot be read is told.
+  if (access("tarnwick.rc", F_OK) == 0) {
+    std::string why;
+    if (FILE* fp = open_for_reading("tarnwick.rc", "r", why, true))
+      shell->source_file(fp, "tarnwick.rc");
+    else
+      fprintf(stderr, "Cannot open tarnwick.rc for reading: %s\n", why.c_str());
+  }
 
   // Steps 13 and 14: read commands until "quit" or the end of input, then
   // close the log.

@@ -12,6 +12,10 @@
 #   BASE.env     (optional) lines NAME=VALUE exported to the engine
 #   BASE.startup (optional, empty) the start-up report below is part of the
 #                case and is compared as well
+#   BASE.fifos   (optional) names of FIFOs to make in the scratch directory,
+#                one a line (nothing ever writes to them)
+#   BASE.timeout (optional) seconds the engine may run; past them it is
+#                killed and the case fails, so that a hang cannot stall the run
 # The engine runs with argv[0] = "build/tarnwick".
 # Before any filter, the build-dependent banner lines are normalised in both
 # streams: "Tarnwick <version> (<date>)" becomes "Tarnwick VERSION (DATE)" and
@@ -46,11 +50,26 @@ if [ -f "$base.env" ]; then
   done < "$base.env"
 fi
 cd "$work" || exit 2
+if [ -f "$base.fifos" ]; then
+  while IFS= read -r name; do
+    [ -n "$name" ] && mkfifo "$name"
+  done < "$base.fifos"
+fi
+limit=()
+[ -f "$base.timeout" ] && limit=(timeout -k 5 "$(cat "$base.timeout")")
 # argv[0] is "build/tarnwick", as when started by hand from the top of the
 # checkout, so that texts naming the program do not depend on the build dir.
-(if [ ${#envs[@]} -gt 0 ]; then export "${envs[@]}"; fi; exec -a build/tarnwick "$engine" ${args[@]+"${args[@]}"}) \
+(if [ ${#envs[@]} -gt 0 ]; then export "${envs[@]}"; fi
+ if [ ${#limit[@]} -gt 0 ]; then
+   exec "${limit[@]}" bash -c 'exec -a build/tarnwick "$@"' bash "$engine" ${args[@]+"${args[@]}"}
+ fi
+ exec -a build/tarnwick "$engine" ${args[@]+"${args[@]}"}) \
   < "$base.in" > actual.raw 2> stderr.raw
 status=$?
+if [ ${#limit[@]} -gt 0 ] && { [ "$status" = 124 ] || [ "$status" = 137 ]; }; then
+  echo "timed out after $(cat "$base.timeout") s"
+  exit 1
+fi
 want_status=0
 [ -f "$base.status" ] && want_status=$(cat "$base.status")
 [ "$want_status" = abort ] && want_status=134

@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "board/bench_positions.h"
 #include "eval/eval.h"
+#include "util/util.h"
 
 namespace {
 
@@ -44,8 +45,13 @@ volatile int sink;
 }  // namespace
 
 int main(int argc, char** argv) {
-  double limit = argc > 1 ? atof(argv[1]) : 0.5;
-  if (limit <= 0) limit = 0.5;
+  double limit = 0.5;
+  long long ms;
+  if (argc > 1 && !parse_seconds(argv[1], 3600 * 1000, ms)) {
+    fprintf(stderr, "Illegal time: %s\n", argv[1]);
+    return 1;
+  }
+  if (argc > 1 && ms > 0) limit = ms / 1000.0;
   Bitboard::init();
   Board::init();
   const int threads = omp_get_max_threads();

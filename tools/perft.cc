@@ -8,6 +8,7 @@
 // an optional number of leaves per row, and reports each count and the
 // speed; it is the benchmark for the deep counts.
 #include <chrono>
+#include <climits>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "util/util.h"
 
 namespace {
 
@@ -72,14 +74,13 @@ int run_suite(const char* file, uint64_t max_nodes) {
       if (p != nullptr) *p++ = 0;
     }
     if (n < 4) continue;
-    char* end;
-    long depth = strtol(fields[2], &end, 10);
-    if (*end != 0 || depth < 0 || depth > MAX_PERFT_DEPTH) continue;  // the header, or junk
-    uint64_t expected = strtoull(fields[3], &end, 10);
-    if (*end != 0 || expected > max_nodes) continue;
+    long long depth, count;
+    if (!parse_int(fields[2], 0, MAX_PERFT_DEPTH, depth)) continue;  // the header, or junk
+    if (!parse_int(fields[3], 0, LLONG_MAX, count) || (uint64_t)count > max_nodes) continue;
+    uint64_t expected = (uint64_t)count;
     Board board;
     if (!board.parse_fen(fields[1])) {
-      printf("%s depth %ld: illegal FEN on line %d: %s\n", fields[0], depth, lineno, fields[1]);
+      printf("%s depth %lld: illegal FEN on line %d: %s\n", fields[0], depth, lineno, fields[1]);
       failed++;
       continue;
     }
@@ -90,7 +91,7 @@ int run_suite(const char* file, uint64_t max_nodes) {
     total_secs += secs;
     bool ok = nodes == expected;
     ok ? passed++ : failed++;
-    printf("%-28s depth %ld: %12" PRIu64 " %s %8.3f s\n", fields[0], depth, nodes, ok ? "ok  " : "FAIL", secs);
+    printf("%-28s depth %lld: %12" PRIu64 " %s %8.3f s\n", fields[0], depth, nodes, ok ? "ok  " : "FAIL", secs);
     if (!ok) printf("  expected %" PRIu64 "\n", expected);
   }
   fclose(fp);
@@ -106,13 +107,13 @@ int main(int argc, char** argv) {
   int arg = 1;
   if (argc >= 3 && argc <= 4 && strcmp(argv[1], "--suite") == 0) {
     uint64_t max_nodes = UINT64_MAX;
+    long long limit;
     if (argc == 4) {
-      char* end;
-      max_nodes = strtoull(argv[3], &end, 10);
-      if (*argv[3] == 0 || *argv[3] == '-' || *end != 0) {
+      if (!parse_int(argv[3], 0, LLONG_MAX, limit)) {
         fprintf(stderr, "Illegal node limit: %s\n", argv[3]);
         return 1;
       }
+      max_nodes = (uint64_t)limit;
     }
     return run_suite(argv[2], max_nodes);
   }
@@ -127,9 +128,8 @@ int main(int argc, char** argv) {
   if (arg >= argc) return usage();
 
   const char* depth_text = argv[arg++];
-  char* end;
-  long depth = strtol(depth_text, &end, 10);
-  if (*depth_text == 0 || *end != 0 || depth < 0 || depth > MAX_PERFT_DEPTH) {
+  long long depth;
+  if (!parse_int(depth_text, 0, MAX_PERFT_DEPTH, depth)) {
     fprintf(stderr, "Illegal depth: %s\n", depth_text);
     return 1;
   }

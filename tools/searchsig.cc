@@ -16,6 +16,7 @@
 
 #include "init.h"
 #include "search/search_util.h"
+#include "util/util.h"
 
 static void show(int index, uint64_t nodes)
 {
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
         verbose = true;
         arg++;
     }
-    if (argc - arg > 1 || (argc - arg == 1 && (depth = atoi(argv[arg])) <= 0)) {
+    if (argc - arg > 1 || (argc - arg == 1 && !parse_int(argv[arg], 1, MAXDEPTH - 1, depth))) {
         fprintf(stderr, "Usage: %s [-v] [depth]\n", argv[0]);
         return 1;
     }

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "util/debug.h"
+#include "util/util.h"
 
 Board::Board(const std::string& fen) {
   clear();
-  if (!parse_fen(fen)) BUG("Constructor called with illegal FEN: %s", fen.c_str());
+  if (!read_fen(fen.c_str(), nullptr, false)) BUG("Constructor called with illegal FEN: %s", fen.c_str());
 }
 
 void Board::clear() {
@@ -167,15 +168,15 @@ void Board::make_move(Move move) {
   hashkey ^= hashkey_side;
   side = xside;
   xside = !side;
-  // The counters may hold anything a FEN gave them; unsigned steps keep a
-  // huge value from overflowing.
-  if (side == WHITE) moveno = (int)((unsigned)moveno + 1);
+  // The counters may start at any value a FEN gives them; they stop at
+  // INT_MAX, so that the position's own FEN is always one the reader takes.
+  if (side == WHITE) moveno += moveno < INT_MAX;
 
   // Step 5: halfmove clock.
   if (promotion || piece == PAWN || (fl & (Move::CASTLE | Move::CAPTURE)))
     halfmoves = 0;
   else
-    halfmoves = (int)((unsigned)halfmoves + 1);
+    halfmoves += halfmoves < INT_MAX;
 
   // Step 6: per-square move counters of the move's own two squares.
   if (!(fl & Move::NULLMOVE)) {
@@ -188,9 +189,7 @@ void Board::make_move(Move move) {
 
 namespace {
 
-// Reads the six fields the way the scan pattern "%80s %c %4s %2s %d %d"
-// does: white space before each field is skipped, the text fields stop at
-// white space or at their width.
+// Reads the six fields, words separated by white space.
 struct FenScanner {
   const char* p;
 
@@ -205,29 +204,18 @@ struct FenScanner {
     out[n] = 0;
     return n > 0;
   }
-  bool character(char& out) {
-    skip();
-    if (!*p) return false;
-    out = *p++;
-    return true;
-  }
-  // A decimal number with an optional sign; values beyond int are clamped.
+  bool at_word_end() const { return !*p || space(*p); }
+  // A move counter: a whole word that is a number from 0 to INT_MAX.
   bool number(int& out) {
+    char text[24];
     skip();
-    const char* q = p;
-    bool neg = false;
-    if (*q == '+' || *q == '-') neg = *q++ == '-';
-    if (*q < '0' || *q > '9') return false;
-    long long v = 0;
-    while (*q >= '0' && *q <= '9') {
-      if (v < (long long)INT_MAX + 1) v = v * 10 + (*q - '0');
-      q++;
+    const char* start = p;
+    if (!word(text, sizeof(text) - 1)) return false;
+    if (*p && !space(*p)) return false;  // too long for any such number
+    if (!parse_int(text, 0, INT_MAX, out)) {
+      p = start;
+      return false;
     }
-    if (neg) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    out = (int)v;
-    p = q;
     return true;
   }
 };
@@ -240,7 +228,12 @@ int piece_of_letter(char ch) {
 
 }  // namespace
 
-bool Board::parse_fen(const char* fen) {
+bool Board::parse_fen(const char* fen, const char** why) { return read_fen(fen, why, true); }
+
+bool Board::read_fen(const char* fen, const char** why, bool piece_limits) {
+  const char* dummy;
+  const char*& reason = why != nullptr ? *why : dummy;
+  reason = nullptr;
   clear();
   if (fen == nullptr) return false;
 
@@ -249,23 +242,63 @@ bool Board::parse_fen(const char* fen) {
   char side_ch;
   int half, full;
   FenScanner scan{fen};
-  if (!scan.word(placement, 80) || !scan.character(side_ch) || !scan.word(castling, 4) ||
-      !scan.word(ep, 2) || !scan.number(half) || !scan.number(full))
+  // Each field is a whole word: a field too long for its kind is refused,
+  // never read on into the next one.
+  char side_word[2];
+  const char* long_field = nullptr;
+  auto field = [&](char* out, int width, const char* too_long) {
+    if (!scan.word(out, width)) return false;
+    if (!scan.at_word_end()) {
+      if (long_field == nullptr) long_field = too_long;
+      while (!scan.at_word_end()) scan.p++;
+    }
+    return true;
+  };
+  if (!field(placement, 80, "the placement is longer than 80 characters") ||
+      !field(side_word, 1, "the side to move is not \"w\" or \"b\"") ||
+      !field(castling, 4, "the castling field holds a letter other than K, Q, k, q or \"-\"") ||
+      !field(ep, 2, "the en passant field is no square on rank 3 or 6")) {
+    reason = "fewer than six fields";
     return false;
+  }
+  side_ch = side_word[0];
+  if (!scan.number(half)) {
+    scan.skip();
+    reason = *scan.p ? "the halfmove clock is no whole number from 0 to 2147483647" : "fewer than six fields";
+    return false;
+  }
+  if (!scan.number(full)) {
+    scan.skip();
+    reason = *scan.p ? "the move number is no whole number from 0 to 2147483647" : "fewer than six fields";
+    return false;
+  }
 
-  // Step 3: placement, from a8 rank by rank.
+  if (long_field != nullptr) {
+    reason = long_field;
+    return false;
+  }
+
+  // Step 3: placement, from a8 rank by rank: eight ranks of eight squares.
   int rank = 7, file = 0;
   for (const char* c = placement; *c; c++) {
     if (*c == '/') {
+      if (file != 8) {
+        reason = "a rank has fewer than 8 squares";
+        return false;
+      }
       if (rank == 0) {
         if (c[1] == 0) break;  // a closing "/" is harmless
+        reason = "more than 8 ranks";
         return false;
       }
       rank--;
       file = 0;
     } else if (*c >= '1' && *c <= '8') {
       file += *c - '0';
-      if (file > 8) return false;
+      if (file > 8) {
+        reason = "a rank has more than 8 squares";
+        return false;
+      }
     } else {
       int p = piece_of_letter(*c);
       int colour = WHITE;
@@ -274,28 +307,65 @@ bool Board::parse_fen(const char* fen) {
         colour = BLACK;
         if (*c < 'a' || *c > 'z') p = -1;
       }
-      if (p < 0 || file >= 8) return false;
+      if (p < 0) {
+        reason = "a character of the placement is no piece, digit or \"/\"";
+        return false;
+      }
+      if (file >= 8) {
+        reason = "a rank has more than 8 squares";
+        return false;
+      }
       place_piece(square(file, rank), colour, p);
       file++;
     }
   }
+  if (rank != 0) {
+    reason = "fewer than 8 ranks";
+    return false;
+  }
+  if (file != 8) {
+    reason = "a rank has fewer than 8 squares";
+    return false;
+  }
+  static const char* const too_many_pieces[2] = {"more than 16 white pieces",
+                                                 "more than 16 black pieces"};
+  static const char* const too_many_pawns[2] = {"more than 8 white pawns",
+                                                "more than 8 black pawns"};
+  static const char* const kings[2] = {"white needs exactly one king",
+                                       "black needs exactly one king"};
+  for (int c = WHITE; c <= BLACK; c++) {
+    if (piece_limits && colour_bb[c].popcnt() > 16) reason = too_many_pieces[c];
+    else if (piece_limits && piece_bb[c][PAWN].popcnt() > 8) reason = too_many_pawns[c];
+    else if (piece_bb[c][KING].popcnt() != 1) reason = kings[c];
+    else if (piece_bb[c][PAWN] & (rank_bb[0] | rank_bb[7])) reason = "a pawn on rank 1 or 8";
+    if (reason != nullptr) return false;
+  }
 
   // Step 4: side to move.
-  if (side_ch == 'b')
+  if (side_ch == 'b') {
     switch_sides();
-  else if (side_ch != 'w')
+  } else if (side_ch != 'w') {
+    reason = "the side to move is not \"w\" or \"b\"";
     return false;
+  }
 
-  // Step 5: castling rights, trusted as written.
+  // Step 5: castling rights, each with its king and rook at home.
   for (const char* c = castling; *c; c++) {
-    int flag;
+    int flag, colour, rook_sq;
     switch (*c) {
-      case 'K': flag = CASTLE_WK; break;
-      case 'Q': flag = CASTLE_WQ; break;
-      case 'k': flag = CASTLE_BK; break;
-      case 'q': flag = CASTLE_BQ; break;
+      case 'K': flag = CASTLE_WK, colour = WHITE, rook_sq = square(7, 0); break;
+      case 'Q': flag = CASTLE_WQ, colour = WHITE, rook_sq = square(0, 0); break;
+      case 'k': flag = CASTLE_BK, colour = BLACK, rook_sq = square(7, 7); break;
+      case 'q': flag = CASTLE_BQ, colour = BLACK, rook_sq = square(0, 7); break;
       case '-': continue;
-      default: return false;
+      default:
+        reason = "the castling field holds a letter other than K, Q, k, q or \"-\"";
+        return false;
+    }
+    int king_home = colour == WHITE ? square(4, 0) : square(4, 7);
+    if (king_sq[colour] != king_home || !piece_bb[colour][ROOK].testbit(rook_sq)) {
+      reason = "a castling right without its king and rook at home";
+      return false;
     }
     if (!(flags & flag)) {
       flags |= flag;
@@ -305,17 +375,24 @@ bool Board::parse_fen(const char* fen) {
 
   // Step 6: en passant square.
   if (ep[0] != '-') {
-    if (ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')) return false;
+    if (ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')) {
+      reason = "the en passant field is no square on rank 3 or 6";
+      return false;
+    }
     set_epsq(square(ep[0] - 'a', ep[1] - '1'));
   }
 
   // Steps 7 and 8: the move counters, then the whole position checked.
   halfmoves = half;
   moveno = full;
-  return is_valid();
+  if (!is_legal()) {
+    reason = "the side not to move is in check";
+    return false;
+  }
+  return true;
 }
 
-bool Board::parse_fen(const std::string& fen) { return parse_fen(fen.c_str()); }
+bool Board::parse_fen(const std::string& fen, const char** why) { return parse_fen(fen.c_str(), why); }
 
 std::string Board::get_fen() const {
   std::string fen;

@@ -51,7 +51,9 @@ class alignas(16) Board {
     copy_from(other);
     return *this;
   }
-  // A FEN the parser refuses is a fatal error.
+  // A FEN the parser refuses is a fatal error. The program's own positions
+  // may hold more pieces than a game can (the move generator's stress
+  // positions); every other rule of parse_fen holds.
   explicit Board(const std::string& fen);
   explicit Board(const char* fen) : Board(std::string(fen)) {}
 
@@ -131,8 +133,13 @@ class alignas(16) Board {
   // Plays a valid (pseudo-legal) move; test is_legal() afterwards.
   void make_move(Move move);
 
-  bool parse_fen(const std::string& fen);
-  bool parse_fen(const char* fen);
+  // Only a position that could stand on a board is taken: eight ranks of
+  // eight squares, one king and at most 16 pieces and 8 pawns a side, no
+  // pawn on rank 1 or 8, castling rights only with king and rook at home,
+  // move counters from 0 to INT_MAX, the side not to move not in check.
+  // On failure `why` (when given) names the first fault found.
+  bool parse_fen(const std::string& fen, const char** why = nullptr);
+  bool parse_fen(const char* fen, const char** why = nullptr);
   std::string get_fen() const;
 
   // Move generation (pseudo-legal, fixed order).
@@ -179,6 +186,7 @@ class alignas(16) Board {
   bool check_invariants(std::string* why = nullptr) const;
 
  private:
+  bool read_fen(const char* fen, const char** why, bool piece_limits);
   void copy_from(const Board& other) {
 #if defined(__SSE2__)
     static_assert(sizeof(Board) % 16 == 0);

@@ -26,6 +26,17 @@ uint32_t raw(Move m) { return static_cast<uint32_t>(m); }
   exit(1);
 }
 
+// A failed write (a full disk, say) is told to the writer, which removes
+// its partial book and goes on.
+struct BookWriteFailure : BookException {
+  using BookException::BookException;
+};
+
+[[noreturn]] void book_write_failure(const char* what) {
+  int err = errno;
+  throw BookWriteFailure(strprintf("%s: %s\n", what, strerror(err)), err);
+}
+
 uint32_t to_from_file(uint32_t v, bool swap) { return swap ? __builtin_bswap32(v) : v; }
 uint64_t to_from_file(uint64_t v, bool swap) { return swap ? __builtin_bswap64(v) : v; }
 
@@ -119,10 +130,13 @@ void BookEntry::print(const Board& board) const {
 // --------------------------------------------------------------------- Book
 
 Book::Book(const std::string& path) {
-  file = fopen(path.c_str(), "rb");
+  // Only a regular file: a FIFO would block the start-up, a device could
+  // never be read to its end.
+  std::string why;
+  file = open_for_reading(path.c_str(), "rb", why);
   if (file == nullptr) {
     int err = errno;
-    throw BookException(strprintf("Cannot open %s for reading: %s\n", path.c_str(), strerror(err)), err);
+    throw BookException(strprintf("Cannot open %s for reading: %s\n", path.c_str(), why.c_str()), err);
   }
 
   // The length is checked before anything is read, so that a damaged file is
@@ -131,8 +145,6 @@ Book::Book(const std::string& path) {
   int err = 0;
   if (fstat(fileno(file), &st) != 0)
     err = errno;
-  else if (S_ISDIR(st.st_mode))
-    err = EISDIR;
   if (err != 0) {
     fclose(file);
     file = nullptr;
@@ -202,25 +214,39 @@ Book::Book(const std::string& path, uint32_t size) {
   }
   swap = false;
   header = BookHeader(size);
-  write_header();
+  try {
+    write_header();
 
-  // Empty slots are all zero; written in one sequential pass after the header.
-  static const unsigned char zeros[BookEntry::SLOT_SIZE * 256] = {};
-  uint64_t left = static_cast<uint64_t>(size) * BookEntry::SLOT_SIZE;
-  while (left > 0) {
-    size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
-    if (fwrite(zeros, 1, chunk, file) != chunk)
-      book_io_failure("Book::write_entry(): fwrite() failed", file);
-    left -= chunk;
+    // Empty slots are all zero; written in one sequential pass after the header.
+    static const unsigned char zeros[BookEntry::SLOT_SIZE * 256] = {};
+    uint64_t left = static_cast<uint64_t>(size) * BookEntry::SLOT_SIZE;
+    while (left > 0) {
+      size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
+      if (fwrite(zeros, 1, chunk, file) != chunk) book_write_failure("Book::Book(): fwrite() failed");
+      left -= chunk;
+    }
+    // Flushed here, so that a full disk shows now and not in a later seek.
+    if (fflush(file) != 0) book_write_failure("Book::Book(): fflush() failed");
+  } catch (const BookException&) {
+    fclose(file);  // no destructor runs for a constructor that throws
+    file = nullptr;
+    throw;
   }
 }
 
 Book::~Book() {
-  if (file != nullptr) {
-    // A book being written must reach the disk whole; a failed flush is a
-    // failed write.
-    if (fflush(file) != 0) book_io_failure("Book::write_entry(): fwrite() failed", file);
-    fclose(file);
+  if (file != nullptr) fclose(file);
+}
+
+void Book::finish() {
+  // A book being written must reach the disk whole; a failed flush or close
+  // is a failed write.
+  FILE* fp = file;
+  file = nullptr;
+  std::string why;
+  if (!close_written(fp, why)) {
+    errno = errno != 0 ? errno : EIO;
+    book_write_failure("Book::finish(): fclose() failed");
   }
 }
 
@@ -237,9 +263,9 @@ void Book::write_header() {
   unsigned char buf[HEADER_BYTES];
   put32(buf, header.size, swap);
   put32(buf + 4, header.magic, swap);
-  if (fseek(file, 0, SEEK_SET) != 0) book_io_failure("Book::write_header(): fseek() failed", file);
+  if (fseek(file, 0, SEEK_SET) != 0) book_write_failure("Book::write_header(): fseek() failed");
   if (fwrite(buf, 1, sizeof buf, file) != sizeof buf)
-    book_io_failure("Book::write_header(): fwrite() failed", file);
+    book_write_failure("Book::write_header(): fwrite() failed");
 }
 
 BookEntry Book::read_entry(uint32_t slot) {
@@ -261,9 +287,9 @@ void Book::write_entry(uint32_t slot, const BookEntry& entry) {
   unsigned char buf[BookEntry::SLOT_SIZE];
   encode(entry, buf, swap);
   long offset = HEADER_BYTES + static_cast<long>(slot) * BookEntry::SLOT_SIZE;
-  if (fseek(file, offset, SEEK_SET) != 0) book_io_failure("Book::write_entry(), fseek failed", file);
-  if (fwrite(buf, 1, sizeof buf, file) != sizeof buf)
-    book_io_failure("Book::write_entry(): fwrite() failed", file);
+  if (fseek(file, offset, SEEK_SET) != 0) book_write_failure("Book::write_entry(), fseek failed");
+  if (fwrite(buf, 1, sizeof buf, file) != sizeof buf || fflush(file) != 0)
+    book_write_failure("Book::write_entry(): fwrite() failed");
 }
 
 // Probe i of key k in a book of N slots: ((k mod N) + i * (k mod (N - 1))) mod N.
@@ -341,12 +367,10 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
                            unsigned depth, unsigned min_move_count) {
   if (PolyglotBook::is_polyglot_name(bookfile))
     return PolyglotBook::create_from_pgn(bookfile, pgnfile, depth, min_move_count);
-  FILE* fp = fopen(pgnfile.c_str(), "r");
-  struct stat st;
-  int err = fp == nullptr ? errno : fstat(fileno(fp), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (err != 0) {
-    if (fp != nullptr) fclose(fp);
-    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), strerror(err));
+  std::string why;
+  FILE* fp = open_for_reading(pgnfile.c_str(), "r", why);
+  if (fp == nullptr) {
+    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), why.c_str());
     return false;
   }
 
@@ -443,6 +467,12 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
         fflush(stdout);
       }
     }
+    book.finish();
+  } catch (const BookWriteFailure& e) {
+    // No partial book is left behind, and none replaces a good one.
+    fprintf(stderr, "Cannot write %s: %s\n", bookfile.c_str(), strerror(e.get_errno()));
+    remove(partial.c_str());
+    return false;
   } catch (const BookException& e) {
     fprintf(stderr, "Cannot open %s for writing: %s\n", bookfile.c_str(), strerror(e.get_errno()));
     return false;

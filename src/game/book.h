@@ -109,8 +109,13 @@ class Book {
   // along its probe sequence; false when every probe meets another key.
   bool put(const BookEntry& entry);
 
+  // Flushes and closes a book that was written; throws BookException (with
+  // the system's error) when the data did not reach the file.
+  void finish();
+
   // The header at offset 0 and slot i at offset 8 + 40 * i, in the file's
-  // byte order. A failed seek, read or write ends the program.
+  // byte order. A failed seek or read ends the program; a failed write
+  // throws BookException with the system's error.
   void read_header();
   void write_header();
   BookEntry read_entry(uint32_t slot);

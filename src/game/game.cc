@@ -32,14 +32,11 @@ void Game::set_board(const Board &board) {
     update_hashkeys();
 }
 
-bool Game::set_board(const std::string &fen) {
+bool Game::set_board(const std::string &fen, const char **why) {
+    // A refused position changes nothing: the game goes on as it was.
     Board board;
-    if (!board.parse_fen(fen)) {
-        history.clear();
-        running = false;
-        result = RESULT_NO_POSITION;
+    if (!board.parse_fen(fen, why))
         return false;
-    }
     set_board(board);
     return true;
 }
@@ -185,6 +182,33 @@ void Game::set_result(int code) {
     }
 }
 
+// Nothing before a pawn move, capture, promotion or castling can come back:
+// pawns only advance, material only shrinks, castling rights never return.
+static bool is_irreversible(Move m) {
+    return m.ptype() == PAWN || m.is_promotion() || m.is_capture() || m.is_enpassant() ||
+           m.is_castle();
+}
+
+static bool same_position(const Board &a, const Board &b);
+
+// Whether `board`, the position after the last move of `history`, stood
+// there twice before. Only the positions since the last irreversible move
+// are looked at, keys first (equal positions have equal keys), and the scan
+// ends at the second match: loading a game of many thousand moves stays
+// linear where counting every entry was quadratic.
+static bool occurs_twice_before(const std::vector<GameEntry> &history, const Board &board) {
+    int n = 0;
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+        if (is_irreversible(it->get_move()))
+            break;
+        const Board &earlier = it->get_board();
+        if (earlier.get_hashkey() == board.get_hashkey() && same_position(earlier, board) &&
+            ++n == 2)
+            return true;
+    }
+    return false;
+}
+
 void Game::update_result() {
     // The first test that holds decides: a mate on the 100th quiet
     // half-move is a mate.
@@ -194,7 +218,7 @@ void Game::update_result() {
         set_result(RESULT_STALEMATE);
     else if (current_board.get_halfmoves() == 100)
         set_result(RESULT_FIFTY_MOVES);
-    else if (repetitions(current_board) >= 2)
+    else if (occurs_twice_before(history, current_board))
         set_result(RESULT_REPETITION);
     else if (current_board.is_dead_position())
         set_result(RESULT_MATERIAL);
@@ -226,10 +250,8 @@ int Game::repetitions(const Board &board) const {
 void Game::update_hashkeys() {
     nr_hashkeys = 0;
     for (auto it = history.rbegin(); it != history.rend() && nr_hashkeys < MAX_HASHKEYS; ++it) {
-        Move m = it->get_move();
         // Nothing before an irreversible move can come back.
-        if (m.ptype() == PAWN || m.is_promotion() || m.is_capture() || m.is_enpassant() ||
-            m.is_castle())
+        if (is_irreversible(it->get_move()))
             break;
         hashkeys[nr_hashkeys++] = it->get_board().get_hashkey();
     }

@@ -65,9 +65,9 @@ public:
     // their initial settings, the game stops. The board must be valid and
     // legal (fatal assertion otherwise).
     void set_board(const Board &board);
-    // From FEN; on failure the history is emptied, the result becomes 7,
-    // the board is left as it was, and false is returned.
-    bool set_board(const std::string &fen);
+    // From FEN; on failure the game is left as it was, false is returned,
+    // and `why` (when given) names the fault.
+    bool set_board(const std::string &fen, const char **why = nullptr);
     bool set_board(const char *fen) { return set_board(std::string(fen)); }
 
     // Starts the clock of the side to move.

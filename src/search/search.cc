@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "search/hash.h"
 #include "util/debug.h"
+#include "util/util.h"
 
 // The team size of the thread that starts a background search, for that search.
 static std::atomic<int> background_team{1};
@@ -67,21 +68,13 @@ void Search::set_param(const std::string& name, const std::string& value)
 {
     if (name != "time")
         return;
-    const char* s = value.c_str();
-    char* end = nullptr;
-    errno = 0;
-    unsigned long v = 0;
-    bool ok = *s != '\0' && *s != '-' && *s != '+' && !isspace((unsigned char)*s);
-    if (ok) {
-        v = strtoul(s, &end, 16);
-        ok = errno == 0 && end != s && *end == '\0' && v <= 0xffffffffUL;
-    }
-    if (!ok) {
+    long long v = 0;
+    if (!parse_int(value.c_str(), 0, 0xffffffffLL, v, 16)) {
         printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
         return;
     }
     param_time = (unsigned)v;
-    printf("param_time = 0x%lx\n", v);
+    printf("param_time = 0x%llx\n", (unsigned long long)v);
 }
 
 // ---------------------------------------------------------------- threads

@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -213,28 +214,41 @@ void Shell::source_file(FILE* fp, const char* name) {
   current_source = source_t{name, 0, fp};
 }
 
-bool Shell::get_line_fgets(FILE* fp, const char* prompt, std::string& line) {
+bool Shell::get_line_fgets(FILE* fp, const char* prompt, std::string& line, bool* too_long) {
   ASSERT(fp != NULL);
   if (prompt != nullptr) {
     printf("%s", prompt);
     fflush(stdout);
   }
-  char buf[1023];
-  if (fgets(buf, sizeof(buf), fp) == nullptr) return false;
-  line = buf;  // a NUL byte read from the input ends the text there
+  // The whole line is read, however long; only its first MAX_LINE + 1
+  // characters are kept, enough to tell that it was too long.
+  std::string text;
+  size_t length = 0;
+  int c;
+  while ((c = getc(fp)) != EOF) {
+    if (c == '\n') break;
+    if (length++ <= MAX_LINE) text += (char)c;
+  }
+  if (c == EOF && length == 0) return false;
+  if (too_long != nullptr) *too_long = length > MAX_LINE;
+  if (c == '\n') text += '\n';
+  line = text.c_str();  // a NUL byte read from the input ends the text there
   return true;
 }
 
-bool Shell::get_line(const char* prompt, std::string& line) {
+bool Shell::get_line(const char* prompt, std::string& line, bool* too_long) {
   for (;;) {
     if (current_source.fp == nullptr) return false;
     bool ok;
     if (!xboard && fileno(current_source.fp) == 0 && is_terminal(current_source.fp))
-      ok = get_line_fgets(current_source.fp, prompt, line);
+      ok = get_line_fgets(current_source.fp, prompt, line, too_long);
     else
-      ok = get_line_fgets(current_source.fp, nullptr, line);
+      ok = get_line_fgets(current_source.fp, nullptr, line, too_long);
     current_source.lineno++;
     if (ok) return true;
+    // A read error ends a source like its end, but not silently.
+    if (ferror(current_source.fp))
+      fprintf(stderr, "Cannot read %s: %s\n", current_source.name.c_str(), strerror(errno));
     if (source_stack.empty()) return false;
     fclose(current_source.fp);
     current_source = source_stack.back();
@@ -303,8 +317,15 @@ void Shell::input() {
 
   std::string prompt = make_prompt();
   std::string line;
-  if (!get_line(prompt.c_str(), line)) {
+  bool too_long = false;
+  if (!get_line(prompt.c_str(), line, &too_long)) {
     quit = true;
+    return;
+  }
+  // A line cut in pieces could run a piece as a command of its own.
+  if (too_long) {
+    atomic_printf("Error (line too long, more than %d characters): %.40s...\n", (int)MAX_LINE,
+                  line.c_str());
     return;
   }
   if (!line.empty() && line.back() == '\n') line.pop_back();

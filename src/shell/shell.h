@@ -58,12 +58,18 @@ class Shell {
   // closes the stream when it is exhausted.
   void source_file(FILE* fp, const char* name);
 
+  // The longest command line, without its newline.
+  static constexpr size_t MAX_LINE = 1022;
+
   // The next line of input (with its newline, if it had one), or false at
   // the end of all input.
-  bool get_line(const char* prompt, std::string& line);
-  // At most 1022 characters up to and including a newline; false at end of
-  // file. `prompt` may be nullptr.
-  static bool get_line_fgets(FILE* fp, const char* prompt, std::string& line);
+  bool get_line(const char* prompt, std::string& line, bool* too_long = nullptr);
+  // One line up to and including its newline; false at end of file.
+  // `prompt` may be nullptr. A line of more than MAX_LINE characters sets
+  // *too_long and comes back cut (a longer one is read to its end all the
+  // same).
+  static bool get_line_fgets(FILE* fp, const char* prompt, std::string& line,
+                             bool* too_long = nullptr);
 
   // The main loop; returns when `quit` is set or input ends.
   void main();

@@ -1,5 +1,6 @@
 // Setting and utility commands.
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,12 +13,15 @@
 #include "util/util.h"
 
 // "verbose" and "debug": one numeric argument sets the level; no argument
-// or several show it; a single non-numeric argument does nothing.
+// or several show it; a single argument that is no level is refused.
 static void set_level(const std::vector<std::string>& tokens, std::atomic<int>& level,
                       const char* text) {
   if (tokens.size() == 2) {
     int value;
-    if (sscanf(tokens[1].c_str(), "%d", &value) != 1) return;
+    if (!parse_int(tokens[1].c_str(), 0, INT_MAX, value)) {
+      printf("Illegal argument to command '%s': %s\n", tokens[0].c_str(), tokens[1].c_str());
+      return;
+    }
     level = value;
   }
   printf(text, level.load());
@@ -64,9 +68,10 @@ void Shell::cmd_help() {
 
 void Shell::cmd_source() {
   if (!check_args(1)) return;
-  FILE* fp = fopen(tokens[1].c_str(), "r");
+  std::string why;
+  FILE* fp = open_for_reading(tokens[1].c_str(), "r", why, true);
   if (fp == nullptr) {
-    fprintf(stderr, "Cannot open %s for reading: %s\n", tokens[1].c_str(), strerror(errno));
+    fprintf(stderr, "Cannot open %s for reading: %s\n", tokens[1].c_str(), why.c_str());
     // No search thread may outlive the exit.
     stop_background_search();
     exit(1);
@@ -123,7 +128,7 @@ static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(in
   } else if (word == "size") {
     if (!shell.check_args(2)) return true;
     int bytes;
-    if (!parse_size(shell.tokens[2].c_str(), bytes) || bytes < 0) {
+    if (!parse_size(shell.tokens[2].c_str(), bytes)) {
       printf(t.bad_size, shell.tokens[2].c_str());
       return true;
     }

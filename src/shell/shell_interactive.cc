@@ -93,9 +93,10 @@ void Shell::cmd_solve() {
   if (!check_args(1)) return;
   stop_background_search();
   const char* name = tokens[1].c_str();
-  FILE* fp = fopen(name, "r");
+  std::string why;
+  FILE* fp = open_for_reading(name, "r", why);
   if (fp == nullptr) {
-    printf("Cannot open %s: %s\n", name, strerror(errno));
+    printf("Cannot open %s: %s\n", name, why.c_str());
     return;
   }
   log("solve: %s\n", name);
@@ -110,8 +111,9 @@ void Shell::cmd_solve() {
     printf("[%s] %s\n", id.c_str(), fen.c_str());
 
     Board board;
-    if (!board.parse_fen(fen)) {
-      printf("Illegal position, skipping.\n");
+    const char* fault = nullptr;
+    if (!board.parse_fen(fen, &fault)) {
+      printf("Illegal position (%s), skipping.\n", fault);
       skipped++;
       continue;
     }
@@ -178,6 +180,7 @@ void Shell::cmd_solve() {
     printf("Correct: %d of %d (%d%%), skipped: %d\n", correct, searched, 100 * correct / searched,
            skipped);
   }
+  if (ferror(fp)) printf("Cannot read %s: %s\n", name, strerror(errno));
   log("solve finished: correct %d/%d\n", correct, correct + incorrect);
   fclose(fp);
 }
@@ -199,13 +202,20 @@ void Shell::cmd_bench() {
 void Shell::cmd_loadgame() {
   if (!check_args(1)) return;
   const char* name = tokens[1].c_str();
-  FILE* fp = fopen(name, "r");
+  std::string why;
+  FILE* fp = open_for_reading(name, "r", why);
   if (fp == nullptr) {
-    fprintf(stderr, "Cannot open %s for reading: %s\n", name, strerror(errno));
+    fprintf(stderr, "Cannot open %s for reading: %s\n", name, why.c_str());
     return;
   }
   PGN pgn;
   pgn.parse(fp);  // a game that fails part-way keeps the moves read before
+  // Half a game read up to a failing disk is no game to go on with.
+  if (ferror(fp)) {
+    fprintf(stderr, "Cannot read %s: %s\n", name, strerror(errno));
+    fclose(fp);
+    return;
+  }
   fclose(fp);
 
   // Without a tag section, or with a FEN tag that does not parse, the reader
@@ -213,7 +223,10 @@ void Shell::cmd_loadgame() {
   // game.
   Board opening = pgn.get_opening();
   if (!opening.is_valid()) {
+    const char* fault = nullptr;
     if (pgn.get_tag("FEN").empty()) printf("No game found in %s.\n", name);
+    else if (!Board().parse_fen(pgn.get_tag("FEN"), &fault))
+      printf("Illegal position in the FEN tag of %s (%s).\n", name, fault);
     else printf("Illegal position in the FEN tag of %s.\n", name);
     return;
   }
@@ -243,20 +256,17 @@ void Shell::cmd_savegame() {
     return;
   }
   game->write_pgn(fp);
-  fclose(fp);
+  std::string why;
+  if (!close_written(fp, why)) fprintf(stderr, "Cannot write %s: %s\n", name, why.c_str());
 }
 
 // ---- book (opening book commands)
 
-// Reads a count argument of "book create" the way "%d" does (leading
-// digits, the rest ignored); false for text that is no number, for negative
-// numbers and for numbers beyond the range of an int.
+// A count argument of "book create": a whole non-negative number that fits
+// an int.
 static bool read_count(const std::string& word, unsigned& value) {
-  const char* s = word.c_str();
-  char* end = nullptr;
-  errno = 0;
-  long v = strtol(s, &end, 10);
-  if (end == s || errno == ERANGE || v < 0 || v > INT_MAX) return false;
+  int v;
+  if (!parse_int(word.c_str(), 0, INT_MAX, v)) return false;
   value = static_cast<unsigned>(v);
   return true;
 }

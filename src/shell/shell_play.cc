@@ -1,4 +1,5 @@
 // Move flow, engine control and the xboard protocol commands of the shell.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,18 +21,6 @@ namespace {
 // The clocks keep centiseconds in 32 bits; larger settings are refused
 // rather than left to wrap around.
 constexpr long long MAX_CLOCK_SECONDS = INT32_MAX / 100;
-
-// The decimal number at the start of a word, as sscanf("%d") reads it but
-// without undefined behaviour on overflow: false when the word starts with
-// no number or the number does not fit.
-bool read_int(const char* s, long long& value) {
-    char* end;
-    errno = 0;
-    long long v = strtoll(s, &end, 10);
-    if (end == s || errno == ERANGE) return false;
-    value = v;
-    return true;
-}
 
 }  // namespace
 
@@ -272,19 +261,15 @@ void Shell::cmd_level() {
     // Step 1-3: moves per control, base time as "min:sec" or "min", and
     // the increment in whole seconds ("0.1" reads as 0).
     long long mps, minutes, seconds = 0, inc;
-    if (!read_int(mps_word, mps)) mps = -1;
-    char* end;
-    errno = 0;
-    minutes = strtoll(base_word, &end, 10);
-    if (end == base_word || errno == ERANGE) {
+    if (!parse_int(mps_word, 0, INT_MAX, mps)) mps = -1;
+    std::string base = base_word;
+    size_t colon = base.find(':');
+    if (!parse_int(base.substr(0, colon).c_str(), 0, MAX_CLOCK_SECONDS, minutes) ||
+        (colon != std::string::npos &&
+         !parse_int(base.substr(colon + 1).c_str(), 0, MAX_CLOCK_SECONDS, seconds)))
         minutes = -1;
-    } else if (*end == ':') {
-        const char* sec_word = end + 1;
-        char* end2;
-        long long sec = strtoll(sec_word, &end2, 10);
-        if (end2 != sec_word && errno != ERANGE) seconds = sec;
-    }
-    if (!read_int(inc_word, inc)) inc = -1;
+    long long inc_ms;
+    inc = parse_seconds(inc_word, MAX_CLOCK_SECONDS * 1000, inc_ms) ? inc_ms / 1000 : -1;
 
     // Step 4: refuse what no clock can hold; the bounds also keep the sum
     // below from overflowing.
@@ -306,8 +291,9 @@ void Shell::cmd_level() {
 
 void Shell::cmd_st() {
     if (!check_args(1)) return;
-    long long secs;
-    if (!read_int(tokens[1].c_str(), secs)) secs = 0;
+    // Whole seconds for now; "1.5" reads as 1.
+    long long ms, secs = 0;
+    if (parse_seconds(tokens[1].c_str(), MAX_CLOCK_SECONDS * 1000, ms)) secs = ms / 1000;
     if (secs <= 0 || secs > MAX_CLOCK_SECONDS) {
         atomic_printf("Illegal time value.\n");
         return;
@@ -319,26 +305,30 @@ void Shell::cmd_st() {
 void Shell::cmd_sd() {
     if (!check_args(1)) return;
     long long value;
-    if (!read_int(tokens[1].c_str(), value)) value = 0;
-    unsigned depth = (unsigned)value;
+    if (!parse_int(tokens[1].c_str(), 0, LLONG_MAX, value)) {
+        atomic_printf("Illegal argument to command 'sd': %s\n", tokens[1].c_str());
+        return;
+    }
+    // A depth beyond the deepest search is the deepest search; the reply
+    // names the limit that is set.
+    unsigned depth = (unsigned)std::min<long long>(value, MAXDEPTH - 1);
     if (depth != 0) atomic_printf("Search depth limited to %u ply.\n", depth);
     else atomic_printf("Unlimited search depth.\n");
-    // Values outside 1..899, "-1" included, leave the search unlimited.
-    search->set_depthlimit(depth < MAXDEPTH ? (int)depth : 0);
+    search->set_depthlimit((int)depth);
 }
 
 // "time" and "otim" set the remaining time of one clock in centiseconds; a
 // running background search keeps its own copy of the game.
 static void set_remaining(Shell& shell, int side, const char* command) {
     const char* word = shell.tokens[1].c_str();
-    unsigned value;
-    if (sscanf(word, "%u", &value) != 1) {
+    int value;
+    if (!parse_int(word, 0, INT32_MAX, value)) {
         atomic_printf("Illegal argument to command '%s': %s\n", command, word);
         return;
     }
     if (shell.engine_side == -1) return;
     Clock clock = shell.game->get_clock(side);
-    clock.set_remaining((int32_t)value);
+    clock.set_remaining(value);
     shell.game->set_clock(side, clock);
 }
 
@@ -362,12 +352,13 @@ void Shell::cmd_setboard() {
     if (!check_args(6)) return;
     std::string fen = tokens[1];
     for (int i = 2; i <= 6; i++) fen += " " + tokens[i];
-    if (game->set_board(fen)) {
+    const char* why = nullptr;
+    if (game->set_board(fen, &why)) {
         print_result();
     } else if (xboard) {
-        atomic_printf("tellusererror Illegal position\n");
+        atomic_printf("tellusererror Illegal position: %s\n", why);
     } else {
-        atomic_printf("Error (illegal position): %s\n", fen.c_str());
+        atomic_printf("Error (illegal position, %s): %s\n", why, fen.c_str());
     }
 }
 

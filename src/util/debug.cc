@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "util/config.h"
 
@@ -124,10 +125,21 @@ void __bug(const __debug_helper& h, const char* format, ...) {
   abort();
 }
 
+static std::string logfile_name;
+
 void vlog(const char* format, va_list ap) {
   if (logfile == nullptr) return;
   log_mutex.lock();
-  if (logfile != nullptr) vfprintf(logfile, format, ap);
+  // A log that cannot be written (a full disk, say) is told once and
+  // closed; the program goes on without it.
+  if (logfile != nullptr && vfprintf(logfile, format, ap) < 0) {
+    int err = errno;
+    FILE* fp = logfile;
+    logfile = nullptr;
+    fclose(fp);
+    fprintf(stderr, "Cannot write logfile %s: %s; logging stopped\n", logfile_name.c_str(),
+            strerror(err));
+  }
   log_mutex.unlock();
 }
 
@@ -151,6 +163,7 @@ void open_log(const char* filename) {
     exit(1);
   }
   setvbuf(fp, nullptr, _IONBF, 0);
+  logfile_name = filename;
   logfile = fp;
   log("---- Log for %s %s opened on %s", PRODUCT_NAME, VERSION_STRING, now_text());
 }
@@ -162,7 +175,8 @@ void close_log() {
   FILE* fp = logfile;
   logfile = nullptr;
   log_mutex.unlock();
-  fclose(fp);
+  if (fclose(fp) != 0)
+    fprintf(stderr, "Cannot write logfile %s: %s\n", logfile_name.c_str(), strerror(errno));
 }
 
 int atomic_printf(const char* format, ...) {

@@ -13,11 +13,34 @@
 std::string strprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 static constexpr size_t STRPRINTF_MAX = 65535;
 
-// A table size in bytes: a leading decimal number, times 1048576 when the
-// last character is "M", times 1024 when it is "K" ("12MB" is 12 bytes, "1.5M"
-// is 1 MiB). False when there is no leading number or the result does not fit
-// a signed 32-bit int. Negative sizes are returned; callers refuse them.
-bool parse_size(const char* s, int& size);
+// Strict number readers for commands, options and files. The whole text
+// must be the number: "12abc", "", " 12" and values outside the range are
+// refused (false), and the result is left alone then.
+
+// A decimal integer with an optional sign in [min, max]. With base 16 the
+// digits are hexadecimal, after an optional "0x"; no sign is allowed.
+bool parse_int(const char* text, long long min, long long max, long long& value, int base = 10);
+bool parse_int(const char* text, int min, int max, int& value);
+
+// A table size in bytes: decimal digits, times 1024 with a final "K" or
+// 1048576 with a final "M"; 0 to INT_MAX.
+bool parse_size(const char* text, int& bytes);
+
+// Seconds with an optional decimal fraction ("5", "0.1", ".5"), as
+// milliseconds (digits past the third decimal are cut); 0 to max_ms.
+bool parse_seconds(const char* text, long long max_ms, long long& ms);
+
+// Files given by name. Reading stops at a read error as at the end of the
+// file, and a name that is not a regular file is refused: a device such as
+// /dev/zero never ends, and a FIFO without a writer blocks the open. On
+// failure `why` holds the reason (the system's text, or "not a regular
+// file", when errno is 0) and nullptr is returned. Command files may also be FIFOs or pipes
+// ("--rcfile <(...)"); they end when the writer closes them.
+FILE* open_for_reading(const char* name, const char* mode, std::string& why, bool fifo_ok = false);
+// Flushes and closes a stream that was written; false, with the system's
+// reason in `why`, when any write to it failed (a full disk, say). The
+// stream is closed in either case.
+bool close_written(FILE* fp, std::string& why);
 
 // Whether a stream is connected to a terminal.
 bool is_terminal(FILE* fp);

@@ -16,41 +16,44 @@ TEST(Fen, AcceptedForms) {
   const FenCase cases[] = {
       {INITIAL_FEN, nullptr},
       {"8/8/8/8/8/8/8/K6k w - - 0 1", nullptr},
-      // Rights are kept as written even with nothing to castle with.
-      {"K7/8/8/8/8/8/8/7k w KQkq - 0 1", nullptr},
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", nullptr},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", nullptr},
       {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", nullptr},
-      // Short ranks, missing ranks and a closing "/" leave squares empty.
-      {"4k/8/8/8/8/8/8/4K w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-      {"4k3/8/4K3 w - - 0 1", "4k3/8/4K3/8/8/8/8/8 w - - 0 1"},
-      {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      // A closing "/" is harmless; digits may follow each other.
       {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
       {"4k3/8/8/8/8/8/8/K16 w - - 0 1", "4k3/8/8/8/8/8/8/K7 w - - 0 1"},
-      // Castling field: "-" anywhere, repeats, any order.
+      // Castling field: "-" anywhere, repeats, any order; each right with
+      // its king and rook at home.
       {"r3k2r/8/8/8/8/8/8/R3K2R w -K-q - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KK - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w K - 0 1"},
-      // Counters as read; white space of any kind; text after the sixth field.
+      {"4k2r/8/8/8/8/8/8/R3K3 b Qk - 0 1", nullptr},
+      // Counters as read, from 0 to the largest int; white space of any
+      // kind; text after the sixth field.
       {"4k3/8/8/8/8/8/8/4K3 b - - 57 203", nullptr},
-      {"4k3/8/8/8/8/8/8/4K3 w - - -3 +7", "4k3/8/8/8/8/8/8/4K3 w - - -3 7"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 +7", "4k3/8/8/8/8/8/8/4K3 w - - 0 7"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 150 0", nullptr},
       {"  4k3/8/8/8/8/8/8/4K3\tw\n-  -  0  1 and more", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999", "4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647", nullptr},
+      // Sixteen pieces and eight pawns a side, promoted pieces among them.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", nullptr},
+      {"QQQQQQQQ/QQQQQQQK/8/8/8/8/8/k7 b - - 0 1", nullptr},
       // The side to move may be in check; the en passant square is not
       // compared with the pawns.
       {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", nullptr},
       {"4k3/8/8/8/8/8/8/4K3 w - a6 0 1", nullptr},
       {"4k3/8/8/8/8/8/8/4K3 w - h3 0 1", nullptr},
-      // "e3x" is cut to its first two characters, the rest is the next field.
       {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", nullptr},
   };
   for (const FenCase& c : cases) {
     SCOPED_TRACE(c.fen);
     Board b;
-    ASSERT_TRUE(b.parse_fen(c.fen));
+    const char* why = "unset";
+    ASSERT_TRUE(b.parse_fen(c.fen, &why));
+    EXPECT_EQ(why, nullptr);
     EXPECT_EQ(b.get_fen(), c.written ? c.written : c.fen);
-    std::string why;
-    EXPECT_TRUE(b.check_invariants(&why)) << why;
+    std::string problem;
+    EXPECT_TRUE(b.check_invariants(&problem)) << problem;
     // The written FEN reads back to the same position and keys.
     Board again;
     ASSERT_TRUE(again.parse_fen(b.get_fen()));
@@ -60,55 +63,120 @@ TEST(Fen, AcceptedForms) {
   }
 }
 
-TEST(Fen, RefusedForms) {
-  const char* cases[] = {
-      "",
-      "   ",
-      "8/8/8/8/8/8/8/K6k w - -",
-      "8/8/8/8/8/8/8/K6k w - - 0",
-      "8/8/8/8/8/8/8/K6k w - - x 1",
-      "8/8/8/8/8/8/8/K6k w - - 0 -",
-      "8/8/8/8/8/8/8/K6k",
-      // Placement.
-      "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-      "8p/8/8/8/8/8/8/K6k w - - 0 1",
-      "44k/8/8/8/8/8/8/4K3 w - - 0 1",
-      "4k3/8/8/8/8/8/8/4K3/8 w - - 0 1",
-      "4k3/8/8/8/8/8/8/4K3// w - - 0 1",
-      "4k3/8/8/8/8/8/8/4K2x w - - 0 1",
-      "4k3/8/8/8/8/8/8/4K2X w - - 0 1",
-      "4k3/8/8/8/8/8/8/4K9 w - - 0 1",
-      "4k3/8/8/8/8/8/8/0K6 w - - 0 1",
-      "4k3/8/8/8/8/8/8/71K w - - 0 1",
-      "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",
-      "4k3/8/8/8/8/8/8/8 w - - 0 1",
-      "8/8/8/8/8/8/8/8 w - - 0 1",
-      "4k3/4k3/8/8/8/8/8/4K3 w - - 0 1",
-      "3Pk3/8/8/8/8/8/8/4K3 w - - 0 1",
-      "4k3/8/8/8/8/8/8/p3K3 w - - 0 1",
+struct RefusedFen {
+  const char* fen;
+  const char* why;
+};
+
+TEST(Fen, RefusedFormsWithTheirReason) {
+  const char* fields = "fewer than six fields";
+  const char* fewer_squares = "a rank has fewer than 8 squares";
+  const char* more_squares = "a rank has more than 8 squares";
+  const char* letter = "a character of the placement is no piece, digit or \"/\"";
+  const char* rights = "a castling right without its king and rook at home";
+  const char* half = "the halfmove clock is no whole number from 0 to 2147483647";
+  const char* full = "the move number is no whole number from 0 to 2147483647";
+  const char* ep = "the en passant field is no square on rank 3 or 6";
+  const char* castling = "the castling field holds a letter other than K, Q, k, q or \"-\"";
+  const char* side = "the side to move is not \"w\" or \"b\"";
+  const RefusedFen cases[] = {
+      {"", fields},
+      {"   ", fields},
+      {"8/8/8/8/8/8/8/K6k w - -", fields},
+      {"8/8/8/8/8/8/8/K6k w - - 0", fields},
+      {"8/8/8/8/8/8/8/K6k", fields},
+      // Counters: whole numbers from 0 to the largest int.
+      {"8/8/8/8/8/8/8/K6k w - - x 1", half},
+      {"8/8/8/8/8/8/8/K6k w - - 0 -", full},
+      {"4k3/8/8/8/8/8/8/4K3 w - - -3 7", half},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 -1", full},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 12abc 1", half},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1.5", full},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483648", full},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999", full},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 000000000000000000000000001", full},
+      // Placement: eight ranks of eight squares.
+      {"rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", more_squares},
+      {"8p/8/8/8/8/8/8/K6k w - - 0 1", more_squares},
+      {"44k/8/8/8/8/8/8/4K3 w - - 0 1", more_squares},
+      {"4k3/8/8/8/8/8/8/4K9 w - - 0 1", letter},
+      {"4k3/8/8/8/8/8/8/71K w - - 0 1", more_squares},
+      {"4k/8/8/8/8/8/8/4K w - - 0 1", fewer_squares},
+      {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", fewer_squares},
+      {"4k3/8/4K3 w - - 0 1", "fewer than 8 ranks"},
+      {"rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "fewer than 8 ranks"},
+      {"4k3/8/8/8/8/8/8/4K3/8 w - - 0 1", "more than 8 ranks"},
+      {"4k3/8/8/8/8/8/8/4K3// w - - 0 1", "more than 8 ranks"},
+      {"4k3//8/8/8/8/8/8/4K3 w - - 0 1", fewer_squares},
+      {"4k3/8/8/8/8/8/8/4K2x w - - 0 1", letter},
+      {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", letter},
+      {"4k3/8/8/8/8/8/8/0K6 w - - 0 1", letter},
+      // Material a game can hold.
+      {"rnbqkbnr/pppppppp/8/8/8/P7/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "more than 16 white pieces"},
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "more than 8 white pawns"},
+      {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", "more than 8 black pawns"},
+      {"rnbqkbnr/pppppppp/n7/8/8/8/8/4K3 w - - 0 1", "more than 16 black pieces"},
+      {"4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "white needs exactly one king"},
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", "white needs exactly one king"},
+      {"8/8/8/8/8/8/8/8 w - - 0 1", "white needs exactly one king"},
+      {"4k3/4k3/8/8/8/8/8/4K3 w - - 0 1", "black needs exactly one king"},
+      {"3Pk3/8/8/8/8/8/8/4K3 w - - 0 1", "a pawn on rank 1 or 8"},
+      {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", "a pawn on rank 1 or 8"},
       // The side that is not to move stands in check; kings side by side.
-      "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
-      "4k3/8/8/8/8/8/8/4Kk2 w - - 0 1",
-      // Side, castling and en passant fields.
-      "4k3/8/8/8/8/8/8/4K3 x - - 0 1",
-      "4k3/8/8/8/8/8/8/4K3 W - - 0 1",
-      "4k3/8/8/8/8/8/8/4K3 white - - 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w KQx - 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w A - 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w 0 - 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w - e4 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w - i3 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w - e 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w - E3 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w - 33 0 1",
-      // A castling field longer than four characters runs into the next.
-      "4k3/8/8/8/8/8/8/4K3 w KQkqK - 0 1",
+      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
+      {"8/8/8/8/8/8/8/4Kk2 w - - 0 1", "the side not to move is in check"},
+      // Side and castling fields.
+      {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", side},
+      {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", side},
+      {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", side},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQx - 0 1", castling},
+      {"4k3/8/8/8/8/8/8/4K3 w A - 0 1", castling},
+      {"4k3/8/8/8/8/8/8/4K3 w 0 - 0 1", castling},
+      // A field too long for its kind.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkqK - 0 1", castling},
+      {"4k3/8/8/8/8/8/8/4K3 w - e3x 0 1", ep},
+      {"4k3/8/8/8/8/8/8/4K3/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8 w - - 0 1",
+       "the placement is longer than 80 characters"},
+      // Rights need their king and their rook at home.
+      {"K7/8/8/8/8/8/8/7k w KQkq - 0 1", rights},
+      {"4k3/8/8/8/8/8/P7/7K w KQkq - 0 1", rights},
+      {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", rights},
+      {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1", rights},
+      {"4k3/8/8/8/8/8/8/R4K1R w KQ - 0 1", rights},
+      {"4k3/8/8/8/8/8/8/r3K2r w KQ - 0 1", rights},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 ", nullptr},  // (accepted: a control)
+      {"r4k1r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", rights},
+      {"R3k2r/8/8/8/8/8/8/4K2R w q - 0 1", rights},
+      // En passant field.
+      {"4k3/8/8/8/8/8/8/4K3 w - e4 0 1", ep},
+      {"4k3/8/8/8/8/8/8/4K3 w - i3 0 1", ep},
+      {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", ep},
+      {"4k3/8/8/8/8/8/8/4K3 w - E3 0 1", ep},
+      {"4k3/8/8/8/8/8/8/4K3 w - 33 0 1", ep},
   };
-  for (const char* fen : cases) {
+  for (const RefusedFen& c : cases) {
+    SCOPED_TRACE(c.fen);
     Board b;
-    EXPECT_FALSE(b.parse_fen(fen)) << fen;
-    EXPECT_FALSE(b.parse_fen(std::string(fen))) << fen;
+    const char* why = nullptr;
+    if (c.why == nullptr) {
+      EXPECT_TRUE(b.parse_fen(c.fen, &why)) << why;
+      continue;
+    }
+    EXPECT_FALSE(b.parse_fen(c.fen, &why));
+    EXPECT_STREQ(why, c.why);
+    EXPECT_FALSE(b.parse_fen(std::string(c.fen)));
   }
+}
+
+// The counters stop at the largest int: the position's own FEN must stay
+// one the reader takes.
+TEST(Fen, CountersStopAtTheLargestInt) {
+  Board b("4k3/8/8/8/8/8/8/4K1N1 b - - 2147483646 2147483647");
+  const Move moves[] = {Move::normal(E8, D8, KING), Move::normal(G1, F3, KNIGHT),
+                        Move::normal(D8, E8, KING)};
+  for (Move m : moves) b.make_move(m);
+  EXPECT_EQ(b.get_fen(), "4k3/8/8/8/8/5N2/8/4K3 w - - 2147483647 2147483647");
+  EXPECT_TRUE(Board().parse_fen(b.get_fen()));
 }
 
 TEST(Fen, OpeningPosition) {
@@ -163,7 +231,7 @@ TEST(Fen, MangledTextNeverBreaksTheBoard) {
   const char alphabet[] = "pnbrqkPNBRQK012345678/ wb-abcdefgh36x\t";
   std::mt19937 rng(12345);
   int accepted = 0;
-  for (int round = 0; round < 4000; round++) {
+  for (int round = 0; round < 8000; round++) {
     std::string fen = bases[round % 4];
     int edits = 1 + rng() % 4;
     for (int e = 0; e < edits; e++) {

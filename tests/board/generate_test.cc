@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "any_rights.h"
 #include "board/board.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(Generate, CastlingConditions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    Board b(c.fen);
+    Board b = with_any_rights(c.fen);
     Movelist list;
     b.generate_noncaptures(list);
     std::vector<std::string> castles, legal;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "any_rights.h"
 #include "board/board.h"
 #include "common/test_util.h"
 #include "util/debug.h"
@@ -113,7 +114,7 @@ TEST(ParseMove, FindsEveryTextOfALegalMove) {
       {"K7/8/8/8/8/8/8/7k w KQkq - 0 1", "O-O", nullptr},
   };
   for (const auto& c : cases) {
-    Board b(c.fen);
+    Board b = with_any_rights(c.fen);
     Move m = b.parse_move(c.text);
     if (c.move == nullptr)
       EXPECT_EQ(m, Move()) << c.fen << " '" << c.text << "' gave " << m.str();
@@ -230,7 +231,7 @@ TEST(ParseMove1, DirectParser) {
       {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "Kxe2", Move::capture(E1, E2, KING, ROOK), true},
   };
   for (const auto& c : cases) {
-    Board b(c.fen);
+    Board b = with_any_rights(c.fen);
     Move raw = b.do_parse_move_1(c.text);
     EXPECT_EQ(raw, c.raw) << c.fen << " '" << c.text << "' gave " << raw.str();
     Move checked = b.parse_move_1(c.text);

@@ -2,7 +2,10 @@
 // the size of the table, the printed figures, and the book built from the
 // shipped game collection.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -272,6 +275,31 @@ TEST_F(BookCreate, UnopenableFilesReportAndCreateNothing) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Cannot open " + path("nodir/book.dat") + " for writing: No such file or directory\n");
+}
+
+// A write that fails (here the file size limit, as a full disk would) is
+// told, leaves no partial book, keeps the book of that name, and returns.
+TEST_F(BookCreate, AFailedWriteIsToldAndKeepsTheOldBook) {
+  std::string many;
+  for (const char* first : {"e4", "d4", "c4", "Nf3", "g3", "b3", "f4", "Nc3", "e3", "d3"})
+    for (const char* reply : {"e5", "d5", "c5", "Nf6", "g6", "b6", "f5", "Nc6", "e6", "d6"})
+      many += game(std::string("1. ") + first + " " + reply + " *");
+  create(game("1. e4 *"), 1, 1);
+  const std::string before = read_text(path("book.dat"));
+  write_text(path("many.pgn"), many);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 256;  // the book needs 488 bytes
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (freopen("/dev/null", "w", stdout) == nullptr) exit(3);
+        bool ok = Book::create_from_pgn(path("book.dat"), path("many.pgn"), 1, 1);
+        exit(ok ? 1 : fs::exists(path("book.dat.tmp")) ? 2 : 0);
+      },
+      testing::ExitedWithCode(0), "^Cannot write .*/book\\.dat: File too large\n$");
+  EXPECT_EQ(read_text(path("book.dat")), before);
 }
 
 // A book of the same name that is open for reading keeps its contents: the

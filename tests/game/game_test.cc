@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
 #include "common/test_util.h"
+#include "board/movelist.h"
 #include "util/debug.h"
 
 namespace {
@@ -87,14 +90,17 @@ TEST_F(GameTest, SetBoardFromFen) {
 
     play(game, "e4 e5");
     ASSERT_EQ(game.get_history().size(), 2u);
-    // A FEN that does not parse: code 7, history gone, board kept.
-    EXPECT_FALSE(game.set_board("8/8/8/8/8/8/8/K6k w - -"));
-    EXPECT_EQ(game.get_result(), RESULT_NO_POSITION);
-    EXPECT_TRUE(game.get_history().empty());
-    EXPECT_FALSE(game.is_running());
+    // A FEN that does not parse changes nothing: the game goes on.
+    bool was_running = game.is_running();
+    const char *why = nullptr;
+    EXPECT_FALSE(game.set_board("8/8/8/8/8/8/8/K6k w - -", &why));
+    EXPECT_STREQ(why, "fewer than six fields");
+    EXPECT_EQ(game.get_result(), RESULT_OPEN);
+    EXPECT_EQ(game.get_history().size(), 2u);
+    EXPECT_EQ(game.is_running(), was_running);
     EXPECT_EQ(game.get_board().get_fen(),
               "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
-    EXPECT_EQ(game.get_result_str(), "*");  // the texts are left as they were
+    EXPECT_EQ(game.get_result_str(), "*");
     EXPECT_EQ(game.get_result_comment(), "Open");
     EXPECT_FALSE(game.set_board(std::string("")));
     EXPECT_FALSE(game.set_board("garbage"));
@@ -168,6 +174,43 @@ TEST_F(GameTest, ThreefoldRepetitionIgnoresMoveCounters) {
               2);
     EXPECT_EQ(game.repetitions(Board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1")),
               0);
+}
+
+// The result looks only at the positions since the last irreversible move;
+// over random games it must agree with counting every earlier position.
+TEST_F(GameTest, RepetitionResultAgreesWithCountingTheWholeHistory) {
+    std::mt19937 rng(2026);
+    int draws = 0;
+    for (int round = 0; round < 40; round++) {
+        Game game = game_from(round % 2 ? START : "r3k2r/pp3ppp/8/8/8/8/PP3PPP/R3K2R w KQkq - 0 1");
+        for (int ply = 0; ply < 300 && game.get_result() == RESULT_OPEN; ply++) {
+            Board b = game.get_board();
+            Movelist list;
+            b.generate_moves(list);
+            list.filter_illegal(b);
+            ASSERT_GT(list.size(), 0u);
+            // Mostly quiet piece moves, often one that takes back the side's
+            // previous move, so that positions come back.
+            Move move = list[rng() % list.size()];
+            for (int tries = 0; tries < 8 && (move.ptype() == PAWN || move.is_capture()); tries++)
+                move = list[rng() % list.size()];
+            const auto &history = game.get_history();
+            if (history.size() >= 2 && rng() % 3 != 0) {
+                Move back = history[history.size() - 2].get_move();
+                for (unsigned i = 0; i < list.size(); i++)
+                    if (list[i].from() == back.to() && list[i].to() == back.from() && !list[i].is_capture())
+                        move = list[i];
+            }
+            game.make_move(move);
+            const Board &now = game.get_current_board();
+            bool earlier_rule = !now.is_mate() && !now.is_stalemate() && now.get_halfmoves() != 100 &&
+                                game.repetitions(now) >= 2;
+            ASSERT_EQ(game.get_result() == RESULT_REPETITION, earlier_rule)
+                << "round " << round << " ply " << ply << " " << now.get_fen();
+        }
+        draws += game.get_result() == RESULT_REPETITION;
+    }
+    EXPECT_GT(draws, 5);  // the test saw repetitions at all
 }
 
 TEST_F(GameTest, RepetitionNeedsSameCastlingRightsAndEnPassantSquare) {

@@ -95,8 +95,10 @@ unsigned average_speed(gen_t gen) {
 TEST(BenchPositions, ThirtyValidPositionsThreeInCheck) {
   int n = 0, in_check = 0;
   for (; bench_positions[n] != nullptr; n++) {
-    Board b;
-    ASSERT_TRUE(b.parse_fen(bench_positions[n])) << bench_positions[n];
+    Board b(bench_positions[n]);
+    // The move generator's stress positions 25 to 27 hold more pieces than
+    // a game can; as outside input they are refused.
+    EXPECT_EQ(Board().parse_fen(bench_positions[n]), n < 24 || n > 26) << bench_positions[n];
     if (b.in_check()) {
       in_check++;
       EXPECT_GE(n, 27) << "position " << n + 1;

@@ -103,7 +103,9 @@ TEST(PlayLevel, BuildsTheClockOfBothSides) {
 TEST(PlayLevel, RefusesWhatNoClockCanHoldAndKeepsTheOldOne) {
   const char* refused[] = {"level 40 0 0", "level x 5 0", "level 0 5 -1", "level -1 5 0",
                            "level 0 -2:30 0", "level 0 99999999999 0", "level 0 400000000 0",
-                           "level 99999999999 5 0", "level 0 5 99999999999"};
+                           "level 99999999999 5 0", "level 0 5 99999999999", "level 40x 5 0",
+                           "level 40 5x 0", "level 40 5:3x 0", "level 40 5: 0", "level 0 :30 0",
+                           "level 0 5 1x", "level 0 5 -0.5", "level 40 5:30:1 0"};
   for (const char* line : refused) {
     TestShell t;
     std::string args = std::string(line).substr(6);
@@ -122,7 +124,11 @@ TEST(PlayTime, SetsTheEngineAndOpponentClocksOnlyInPlay) {
   EXPECT_EQ(run(t.shell, "otim 5000"), "");
   EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 6000);
   EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 5000);
-  EXPECT_EQ(run(t.shell, "time 12x"), "");  // "%u" reads the leading number
+  // Only a whole number of centiseconds from 0 up; anything else changes nothing.
+  for (std::string bad : {"12x", "-100", "1.5", "2147483648", "+-1"})
+    EXPECT_EQ(run(t.shell, "time " + bad), "Illegal argument to command 'time': " + bad + "\n");
+  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 6000);
+  EXPECT_EQ(run(t.shell, "time 12"), "");
   EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 12);
   EXPECT_EQ(run(t.shell, "time x"), "Illegal argument to command 'time': x\n");
   EXPECT_EQ(run(t.shell, "otim y"), "Illegal argument to command 'otim': y\n");
@@ -146,6 +152,8 @@ TEST(PlayStSd, FixedTimeAndDepthLimit) {
   EXPECT_EQ(t.shell.game->get_clock(BLACK).get_limit(), 1000u);
   EXPECT_EQ(run(t.shell, "st 0"), "Illegal time value.\n");
   EXPECT_EQ(run(t.shell, "st abc"), "Illegal time value.\n");
+  EXPECT_EQ(run(t.shell, "st 10x"), "Illegal time value.\n");
+  EXPECT_EQ(run(t.shell, "st -5"), "Illegal time value.\n");
   EXPECT_EQ(t.shell.game->get_clock(BLACK).get_limit(), 1000u);
 
   const struct {
@@ -156,8 +164,14 @@ TEST(PlayStSd, FixedTimeAndDepthLimit) {
       {"sd 5", "Search depth limited to 5 ply.\n", 5},
       {"sd 0", "Unlimited search depth.\n", MAXDEPTH},
       {"sd 899", "Search depth limited to 899 ply.\n", 899},
-      {"sd 1000", "Search depth limited to 1000 ply.\n", MAXDEPTH},
-      {"sd -1", "Search depth limited to 4294967295 ply.\n", MAXDEPTH},
+      // A deeper limit is the deepest search, and the reply says so.
+      {"sd 1000", "Search depth limited to 899 ply.\n", 899},
+      {"sd 5", "Search depth limited to 5 ply.\n", 5},
+      {"sd 1000000000000", "Search depth limited to 899 ply.\n", 899},
+      // Anything but a whole number from 0 up changes nothing.
+      {"sd -1", "Illegal argument to command 'sd': -1\n", 899},
+      {"sd 5x", "Illegal argument to command 'sd': 5x\n", 899},
+      {"sd 99999999999999999999", "Illegal argument to command 'sd': 99999999999999999999\n", 899},
   };
   for (const auto& d : depths) {
     EXPECT_EQ(run(t.shell, d.line), d.output);

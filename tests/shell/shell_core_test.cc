@@ -92,16 +92,24 @@ TEST(ShellInput, SourcesAreReadInnermostFirst) {
   shell.current_source.fp = nullptr;
 }
 
-TEST(ShellInput, LongLinesArriveInPieces) {
-  std::string text(1022, 'a');
-  text += "bc\n";
+TEST(ShellInput, ALineTooLongIsMarkedAndReadToItsEnd) {
+  const size_t max = Shell::MAX_LINE;
+  std::string text = std::string(max, 'a') + "\n" + std::string(max + 1, 'b') + "\n" +
+                     std::string(5000, 'c') + "e2e4\n" + std::string(max + 1, 'd');
   FILE* fp = stream_of(text);
   std::string line;
-  ASSERT_TRUE(Shell::get_line_fgets(fp, nullptr, line));
-  EXPECT_EQ(line, std::string(1022, 'a'));
-  ASSERT_TRUE(Shell::get_line_fgets(fp, nullptr, line));
-  EXPECT_EQ(line, "bc\n");
-  EXPECT_FALSE(Shell::get_line_fgets(fp, nullptr, line));
+  bool too_long = true;
+  ASSERT_TRUE(Shell::get_line_fgets(fp, nullptr, line, &too_long));
+  EXPECT_EQ(line, std::string(max, 'a') + "\n");
+  EXPECT_FALSE(too_long);
+  ASSERT_TRUE(Shell::get_line_fgets(fp, nullptr, line, &too_long));
+  EXPECT_TRUE(too_long);
+  ASSERT_TRUE(Shell::get_line_fgets(fp, nullptr, line, &too_long));
+  EXPECT_TRUE(too_long);
+  EXPECT_EQ(line.find("e2e4"), std::string::npos);
+  ASSERT_TRUE(Shell::get_line_fgets(fp, nullptr, line, &too_long));  // no final newline
+  EXPECT_TRUE(too_long);
+  EXPECT_FALSE(Shell::get_line_fgets(fp, nullptr, line, &too_long));
   fclose(fp);
 }
 
@@ -137,6 +145,18 @@ std::string feed(Shell& shell, const std::string& text, int lines) {
   fclose(shell.current_source.fp);
   shell.current_source.fp = nullptr;
   return out;
+}
+
+TEST(ShellInput, ALineTooLongRunsNothing) {
+  Shell shell;
+  shell.cmd_new();
+  std::string text = std::string(1022, 'x') + "e2e4\n" + "echo " + std::string(2000, 'y') +
+                     "\nshow fen\n";
+  std::string out = feed(shell, text, 3);
+  std::string refused = "Error (line too long, more than 1022 characters): " +
+                        std::string(40, 'x') + "...\n";
+  refused += "Error (line too long, more than 1022 characters): echo " + std::string(35, 'y') + "...\n";
+  EXPECT_EQ(out, refused + std::string(INITIAL_FEN) + "\n");
 }
 
 TEST(ShellInput, LinesAreSplitIntoWords) {

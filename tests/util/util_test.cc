@@ -21,27 +21,37 @@ TEST(ParseSize, Table) {
       {"100", true, 100},
       {"0", true, 0},
       {"0M", true, 0},
+      {"007K", true, 7168},
+      {"2047M", true, 2047 * 1048576},
+      {"2097151K", true, 2097151 * 1024},
+      {"2147483647", true, INT_MAX},
+      // Nothing but digits and one suffix letter.
       {"abc", false, 0},
       {"", false, 0},
       {"M", false, 0},
       {"K", false, 0},
       {"-", false, 0},
-      {"12MB", true, 12},  // last character B: no suffix
-      {"32m", true, 32},   // suffixes are upper case only
-      {"1.5M", true, 1048576},
-      {"-1M", true, -1048576},
-      {"-1", true, -1},
-      {"2047M", true, 2047 * 1048576},
+      {"12abc", false, 0},
+      {"12MB", false, 0},
+      {"32m", false, 0},
+      {"32k", false, 0},
+      {"1.5M", false, 0},
+      {"1MM", false, 0},
+      {"M1", false, 0},
+      {" 32M", false, 0},
+      {"32M ", false, 0},
+      {"+32M", false, 0},
+      {"0x10", false, 0},
+      // No negative sizes, nothing beyond an int.
+      {"-1M", false, 0},
+      {"-1", false, 0},
       {"2048M", false, 0},
-      {"2097151K", true, 2097151 * 1024},
       {"2097152K", false, 0},
-      {"2147483647", true, INT_MAX},
       {"2147483648", false, 0},
-      {"-2048M", true, INT_MIN},
-      {"-2049M", false, 0},
       {"99999999999999999999", false, 0},
       {"99999999999999999999M", false, 0},
       {"9223372036854775807M", false, 0},
+      {"18446744073709551617", false, 0},
   };
   for (const SizeCase& c : cases) {
     int bytes = 12345;
@@ -52,13 +62,110 @@ TEST(ParseSize, Table) {
   }
 }
 
-TEST(ParseSizeDeathTest, NullText) {
-  EXPECT_DEATH(
-      {
-        int n;
-        parse_size(nullptr, n);
-      },
-      "assertion `s != NULL' failed");
+struct IntCase {
+  const char* text;
+  long long min, max;
+  int base;
+  bool ok;
+  long long value;
+};
+
+TEST(ParseInt, Table) {
+  const long long MAX = LLONG_MAX, MIN = LLONG_MIN;
+  const IntCase cases[] = {
+      {"0", 0, 10, 10, true, 0},
+      {"10", 0, 10, 10, true, 10},
+      {"11", 0, 10, 10, false, 0},
+      {"-1", 0, 10, 10, false, 0},
+      {"-1", -5, 5, 10, true, -1},
+      {"+7", 0, 10, 10, true, 7},
+      {"-0", 0, 10, 10, true, 0},
+      {"0007", 0, 10, 10, true, 7},
+      {"", 0, 10, 10, false, 0},
+      {"-", -5, 5, 10, false, 0},
+      {"+", 0, 5, 10, false, 0},
+      {"12abc", 0, 100, 10, false, 0},
+      {"abc", 0, 100, 10, false, 0},
+      {"1.5", 0, 100, 10, false, 0},
+      {"1e3", 0, 10000, 10, false, 0},
+      {" 1", 0, 10, 10, false, 0},
+      {"1 ", 0, 10, 10, false, 0},
+      {"--1", -5, 5, 10, false, 0},
+      {"0x10", 0, 100, 10, false, 0},
+      {"9223372036854775807", MIN, MAX, 10, true, MAX},
+      {"-9223372036854775808", MIN, MAX, 10, true, MIN},
+      {"9223372036854775808", MIN, MAX, 10, false, 0},
+      {"-9223372036854775809", MIN, MAX, 10, false, 0},
+      {"99999999999999999999", MIN, MAX, 10, false, 0},
+      {"1000000", 0, 899, 10, false, 0},
+      // Hexadecimal: digits of either case, an optional "0x", no sign.
+      {"1f", 0, 0xffffffffLL, 16, true, 31},
+      {"0x1F", 0, 0xffffffffLL, 16, true, 31},
+      {"FFFFFFFF", 0, 0xffffffffLL, 16, true, 0xffffffffLL},
+      {"100000000", 0, 0xffffffffLL, 16, false, 0},
+      {"0x", 0, 0xffffffffLL, 16, false, 0},
+      {"-1", 0, 0xffffffffLL, 16, false, 0},
+      {"+1", 0, 0xffffffffLL, 16, false, 0},
+      {"1g", 0, 0xffffffffLL, 16, false, 0},
+      {"ffffffffffffffffff", 0, MAX, 16, false, 0},
+  };
+  for (const IntCase& c : cases) {
+    long long value = 4242;
+    bool ok = parse_int(c.text, c.min, c.max, value, c.base);
+    EXPECT_EQ(ok, c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.ok ? c.value : 4242) << '"' << c.text << '"';
+  }
+  int small = 5;
+  EXPECT_TRUE(parse_int("2147483647", 0, INT_MAX, small));
+  EXPECT_EQ(small, INT_MAX);
+  EXPECT_FALSE(parse_int("2147483648", 0, INT_MAX, small));
+  EXPECT_FALSE(parse_int("-1", 0, INT_MAX, small));
+  EXPECT_EQ(small, INT_MAX);
+}
+
+struct SecondsCase {
+  const char* text;
+  bool ok;
+  long long ms;
+};
+
+TEST(ParseSeconds, Table) {
+  const SecondsCase cases[] = {
+      {"5", true, 5000},
+      {"0", true, 0},
+      {"0.1", true, 100},
+      {"0.5", true, 500},
+      {".5", true, 500},
+      {"5.", true, 5000},
+      {"1.25", true, 1250},
+      {"1.2345", true, 1234},  // past milliseconds, cut
+      {"1000", true, 1000000},
+      {"1000.001", false, 0},  // beyond the maximum below
+      {"", false, 0},
+      {".", false, 0},
+      {"-1", false, 0},
+      {"+1", false, 0},
+      {"1.5s", false, 0},
+      {"1..5", false, 0},
+      {"1.5.", false, 0},
+      {"abc", false, 0},
+      {"1,5", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const SecondsCase& c : cases) {
+    long long ms = -7;
+    bool ok = parse_seconds(c.text, 1000000, ms);
+    EXPECT_EQ(ok, c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(ms, c.ok ? c.ms : -7) << '"' << c.text << '"';
+  }
+}
+
+TEST(ParseDeathTest, NullText) {
+  int n;
+  long long v;
+  EXPECT_DEATH(parse_size(nullptr, n), "assertion `text != NULL' failed");
+  EXPECT_DEATH(parse_int(nullptr, 0, 1, v), "assertion `text != NULL' failed");
+  EXPECT_DEATH(parse_seconds(nullptr, 1, v), "assertion `text != NULL' failed");
 }
 
 TEST(Strprintf, Formats) {
