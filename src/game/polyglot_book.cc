@@ -175,12 +175,10 @@ bool PolyglotBook::is_polyglot_name(const std::string& name) {
 
 bool PolyglotBook::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
                                    unsigned depth, unsigned min_move_count) {
-  FILE* fp = fopen(pgnfile.c_str(), "r");
-  struct stat st;
-  int err = fp == nullptr ? errno : fstat(fileno(fp), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (err != 0) {
-    if (fp != nullptr) fclose(fp);
-    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), strerror(err));
+  std::string why;
+  FILE* fp = open_for_reading(pgnfile.c_str(), "r", why);
+  if (fp == nullptr) {
+    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), why.c_str());
     return false;
   }
 

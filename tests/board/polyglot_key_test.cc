@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "any_rights.h"
 #include "board/polyglot_key.h"
 
 namespace {
@@ -73,16 +74,15 @@ TEST(PolyglotKey, FenClaimsWithoutPieces) {
       {"4k3/8/8/8/3Pp3/8/8/4K3 w - e3 0 1", "4k3/8/8/8/3Pp3/8/8/4K3 w - - 0 1"},
       {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1"},
   };
-  unsigned keyed = 0;
+  // The FEN reader refuses rights without their rook, so such boards are
+  // built by hand: the key must not trust them either.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.claimed);
     Board claimed, plain;
-    if (!claimed.parse_fen(c.claimed)) continue;  // refused by the board itself: nothing to key
-    keyed++;
+    if (!claimed.parse_fen(c.claimed)) claimed = with_any_rights(c.claimed);
     ASSERT_TRUE(plain.parse_fen(c.plain));
     EXPECT_EQ(polyglot_key(claimed), polyglot_key(plain));
   }
-  EXPECT_EQ(keyed, std::size(cases));
 }
 
 TEST(PolyglotMove, CodesBothWays) {
