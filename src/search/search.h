@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/historytable.h"
+#include "search/output.h"
 #include "search/tree.h"
 #include "util/config.h"
 #include "util/thread.h"
@@ -47,8 +48,9 @@ public:
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
-    // The shell's xboard flag: selects the xboard forms of the output.
-    void set_xboard(bool on) { xboard.store(on, std::memory_order_relaxed); }
+    // The form of the output; the shell's xboard flag selects the xboard one.
+    void set_protocol(Protocol p) { protocol.store(static_cast<int>(p), std::memory_order_relaxed); }
+    void set_xboard(bool on) { set_protocol(on ? Protocol::XBOARD : Protocol::TERMINAL); }
     void set_book(Book* b) { book = b; }
     void set_hashtable(HashTable* table) { hashtable = table; }
     void set_pawnhashtable(PawnHashTable* table);
@@ -105,8 +107,11 @@ private:
     bool is_draw();
     void check_time();
 
-    // Output.
-    bool in_xboard_mode() const { return xboard.load(std::memory_order_relaxed); }
+    // Output (output.cc): every line goes through output(), which holds the
+    // rule of what is written when.
+    void output(SearchEvent event, int score = 0, char ch = ' ');
+    Protocol get_protocol() const;
+    int shown_score(int score) const;
     unsigned elapsed_time();
     void print_header();
     void print_result_terminal(int depth, int score, char ch);
@@ -117,8 +122,12 @@ private:
     void clear_line();
     // Principal variation from the root's best move and the table.
     void pv_text(int depth, char ch, char* buf, size_t size);
+    // The same line in coordinates, for UCI.
+    void pv_moves(int depth, char* buf, size_t size);
+    void uci_figures(char* buf, size_t size);
+    void print_result_uci(int depth, int score, char ch);
 
-    std::atomic<bool> xboard{false};
+    std::atomic<int> protocol{static_cast<int>(Protocol::TERMINAL)};
     Evaluator evaluator;
     HashTable* hashtable = nullptr;
     HistoryTable history[2];

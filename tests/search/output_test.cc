@@ -10,7 +10,7 @@
 #include "search/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "search/search_util.h"
+#include "search/output.h"
 #include "search_tester.h"
 #include "util/debug.h"
 

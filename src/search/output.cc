@@ -1,18 +1,14 @@
 // The search's output: thinking header, result and status lines with the
-// principal variation, the statistics block and the overall averages.
-#include "search/search_util.h"
+// principal variation in the terminal, xboard and UCI forms, the statistics
+// block and the overall averages, and the rule of when each is written.
+#include "search/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include <array>
-#include <memory>
+#include <mutex>
 
-#include "board/bench.h"
-
-#include "eval/evalcache.h"
-#include "eval/pawnhash.h"
 #include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -77,6 +73,58 @@ char* format_thinking_terminal(int depth, unsigned maxply, unsigned maxqply, uns
     append(buf, size, "%d. %s%s", moveno, black ? "... " : "", san);
     append(buf, size, " (%d/%d)", move_no, nr_moves);
     return buf;
+}
+
+int mate_moves(int score)
+{
+    // A mate found at ply p scores MATE_VALUE - p: the mating side moves at
+    // the odd plies, the mated side is to move at the even ones.
+    if (score >= MATE_THRESHOLD)
+        return (MATE_VALUE - score + 1) / 2;
+    if (score <= -MATE_THRESHOLD)
+        return -((MATE_VALUE + score + 1) / 2);
+    return 0;
+}
+
+int xboard_score(int score)
+{
+    int n = mate_moves(score);
+    if (n > 0)
+        return 100000 + n;
+    if (n < 0)
+        return -100000 + n;
+    return score;
+}
+
+char* format_uci_score(int score, char* buf, size_t size)
+{
+    int n = mate_moves(score);
+    if (n != 0)
+        snprintf(buf, size, "mate %d", n);
+    else
+        snprintf(buf, size, "cp %d", score);
+    return buf;
+}
+
+static FILE* uci_stream = nullptr;
+static std::mutex uci_mutex;
+
+void set_uci_stream(FILE* stream)
+{
+    std::lock_guard<std::mutex> lock(uci_mutex);
+    uci_stream = stream;
+}
+
+int uci_printf(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    std::lock_guard<std::mutex> lock(uci_mutex);
+    FILE* f = uci_stream != nullptr ? uci_stream : stdout;
+    int n = vfprintf(f, format, ap);
+    fflush(f);
+    va_end(ap);
+    return n;
 }
 
 // ------------------------------------------------------------ Search
@@ -157,7 +205,7 @@ void Search::print_thinking(int depth)
     next_status = t + 500;
     if (verbosity <= 2 && t <= 299)
         return;
-    if (in_xboard_mode())
+    if (get_protocol() == Protocol::XBOARD)
         print_thinking_xboard(depth);
     else
         print_thinking_terminal(depth);
@@ -226,61 +274,152 @@ void Search::print_overall_statistics()
         printf("Average search depth: %d\n", (int)(overall_depth / overall_searches));
 }
 
-// ------------------------------------------------------ the signature
+// ------------------------------------------------------------ UCI
 
-static bool in_signature(int i)
+void Search::pv_moves(int depth, char* buf, size_t size)
 {
-    return i < 24 || i > 26;
-}
-
-const char* const* signature_positions()
-{
-    static const std::array<const char*, BENCH_POSITIONS + 1> list = [] {
-        std::array<const char*, BENCH_POSITIONS + 1> a{};
-        int n = 0;
-        for (int i = 0; i < BENCH_POSITIONS; i++)
-            if (in_signature(i))
-                a[n++] = bench_positions[i];
-        return a;
-    }();
-    return list.data();
-}
-
-int signature_position_number(int i)
-{
-    for (int k = 0; k < BENCH_POSITIONS; k++)
-        if (in_signature(k) && i-- == 0)
-            return k + 1;
-    return 0;
-}
-
-static unsigned entries_of(const char* size, unsigned entry_size)
-{
-    int bytes = 0;
-    if (!parse_size(size, bytes) || bytes <= 0)
-        return 0;
-    return (unsigned)bytes / entry_size;
-}
-
-uint64_t search_signature(const char* const* positions, int depth, void (*each)(int index, uint64_t nodes))
-{
-    uint64_t total = 0;
-    for (int i = 0; positions[i] != nullptr; i++) {
-        auto hashtable = std::make_unique<HashTable>(entries_of(DEFAULT_HASHSIZE, HashTable::ENTRY_SIZE));
-        auto pawnhash = std::make_unique<PawnHashTable>(entries_of(DEFAULT_PAWNHASHSIZE, sizeof(PawnHashEntry)));
-        auto evalcache =
-            std::make_unique<EvaluationCache>(entries_of(DEFAULT_EVALCACHESIZE, EvaluationCache::SIZEOF_ENTRY));
-        Search search;
-        search.set_xboard(true);  // no terminal line erasing
-        search.set_hashtable(hashtable.get());
-        search.set_pawnhashtable(pawnhash.get());
-        search.set_evalcache(evalcache.get());
-        search.set_depthlimit(depth);
-        Board board(positions[i]);
-        search.start(Game(board, Clock(), Clock()), board.get_side());
-        total += search.get_nodes();
-        if (each)
-            each(i, search.get_nodes());
+    Board board = tree.get_rootboard();
+    Move move = tree[0]->get_best();
+    snprintf(buf, size, "%s", move.str().c_str());
+    if (!hashtable)
+        return;
+    for (int n = 0; depth == 0 || n < depth - 1; n++) {
+        board.make_move(move);
+        HashEntry entry;
+        if (!hashtable->probe(board, entry) || (uint32_t)entry.move == 0)
+            break;
+        move = entry.move;
+        append(buf, size, " %s", move.str().c_str());
+        if (n + 1 == 30)
+            break;
     }
-    return total;
+}
+
+// The figures every UCI progress line carries.
+void Search::uci_figures(char* buf, size_t size)
+{
+    unsigned t = elapsed_time();
+    unsigned nodes = fw_nodes + q_nodes;
+    unsigned nps = t > 0 ? (unsigned)((uint64_t)nodes * 100 / t) : 0;
+    unsigned full = 0;
+    if (hashtable && hashtable->get_size() > 0)
+        full = (unsigned)((uint64_t)hashtable->get_used() * 1000 / hashtable->get_size());
+    snprintf(buf, size, "nodes %u nps %u time %u hashfull %u", nodes, nps, t * 10, full);
+}
+
+void Search::print_result_uci(int depth, int score, char ch)
+{
+    char pv[512];
+    char figures[128];
+    char sc[32];
+    pv_moves(depth, pv, sizeof(pv));
+    uci_figures(figures, sizeof(figures));
+    format_uci_score(shown_score(score), sc, sizeof(sc));
+    const char* bound = ch == '+' ? " lowerbound" : ch == '-' ? " upperbound" : "";
+    unsigned seldepth = maxply > maxqply ? maxply : maxqply;
+    uci_printf("info depth %d seldepth %u score %s%s %s pv %s\n", depth, seldepth, sc, bound, figures, pv);
+}
+
+// ------------------------------------------------------------ the rule
+
+Protocol Search::get_protocol() const
+{
+    return static_cast<Protocol>(protocol.load(std::memory_order_relaxed));
+}
+
+int Search::shown_score(int score) const
+{
+    return score;
+}
+
+void Search::output(SearchEvent event, int score, char ch)
+{
+    const Protocol p = get_protocol();
+    const Node& root = *tree[0];
+    switch (event) {
+    case SearchEvent::ROOT_EVAL:
+        if (verbosity >= 2) {
+            Board board = tree.get_rootboard();
+            printf("===================================================\n");
+            printf("Root node evaluation: %.2f\n", score / 100.0);
+            evaluator.print_eval(board, myside, stdout);
+            printf("---------------------------------------------------\n");
+            clock.print(stdout);
+            printf("===================================================\n");
+        } else if (verbosity >= 1) {
+            printf("Root node evaluation: %.2f\n", score / 100.0);
+        }
+        break;
+
+    case SearchEvent::START:
+        if (showthinking && p == Protocol::TERMINAL)
+            print_header();
+        break;
+
+    case SearchEvent::RESULT:
+        // The terminal shows the short early iterations only when asked.
+        if (p == Protocol::UCI)
+            print_result_uci(depth, score, ch);
+        else if (!showthinking)
+            break;
+        else if (p == Protocol::XBOARD)
+            print_result_xboard(depth, score, ch);
+        else if (verbosity >= 2 || elapsed_time() >= 100 || score >= MATE_THRESHOLD)
+            print_result_terminal(depth, score, ch);
+        break;
+
+    case SearchEvent::NEW_BEST:
+        // UCI hears of a change of the best move; the first move of an
+        // iteration is the old best, reported with the iteration.
+        if (p == Protocol::UCI) {
+            if (root.get_current_move_no() > 0)
+                print_result_uci(depth, score, ch);
+        } else if (!showthinking) {
+            break;
+        } else if (p == Protocol::XBOARD) {
+            if (verbosity >= 2)
+                print_result_xboard(depth, score, ' ');
+        } else if (verbosity >= 2 || (depth >= 2 && (elapsed_time() >= 100 || score >= MATE_THRESHOLD))) {
+            print_result_terminal(depth, score, ' ');
+        }
+        break;
+
+    case SearchEvent::ROOT_MOVE:
+        if (p == Protocol::UCI) {
+            if (elapsed_time() >= 100)
+                uci_printf("info currmove %s currmovenumber %d\n", root.get_current_move().str().c_str(),
+                           root.get_current_move_no() + 1);
+        } else if (showthinking) {
+            print_thinking(depth);
+        }
+        break;
+
+    case SearchEvent::TIME_CHECK:
+        if (p == Protocol::UCI) {
+            unsigned t = elapsed_time();
+            if (t >= 100 && t >= next_status) {
+                next_status = t + 100;
+                char figures[128];
+                uci_figures(figures, sizeof(figures));
+                uci_printf("info depth %d %s\n", depth, figures);
+            }
+        } else if (showthinking && clock.get_elapsed_time() >= next_status) {
+            print_thinking(depth);
+        }
+        break;
+
+    case SearchEvent::ROOT_DONE:
+        // The terminal's status line is erased in place.
+        if (p == Protocol::TERMINAL)
+            clear_line();
+        break;
+
+    case SearchEvent::END:
+        if (verbosity >= 1 || (showthinking && p == Protocol::TERMINAL)) {
+            print_statistics();
+            update_overall_statistics();
+            print_overall_statistics();
+        }
+        break;
+    }
 }
