@@ -184,7 +184,7 @@ void Search::print_result_terminal(int depth, int score, char ch)
     char pv[1024];
     char line[1280];
     pv_text(depth, ch, pv, sizeof(pv));
-    format_result_terminal(depth, ch, maxply + 1, maxqply + 1, elapsed_time(), score, fw_nodes + q_nodes, pv, line,
+    format_result_terminal(depth, ch, maxply + 1, maxqply + 1, elapsed_time(), shown_score(score), fw_nodes + q_nodes, pv, line,
                            sizeof(line));
     // One write, so that no other output lands between the erase and the line.
     atomic_printf("\r%s\r%s\n", BLANK_LINE, line);
@@ -195,7 +195,8 @@ void Search::print_result_xboard(int depth, int score, char ch)
 {
     char pv[1024];
     pv_text(depth, ch, pv, sizeof(pv));
-    atomic_printf("%d %d %u %u %s\n", depth, score, elapsed_time(), fw_nodes + q_nodes, pv);
+    atomic_printf("%d %d %u %u %s\n", depth, xboard_score(shown_score(score)), elapsed_time(), fw_nodes + q_nodes,
+                  pv);
     fflush(stdout);
 }
 
@@ -327,9 +328,11 @@ Protocol Search::get_protocol() const
     return static_cast<Protocol>(protocol.load(std::memory_order_relaxed));
 }
 
+// Scores are the side to move's; the engine's own view is shown, which a
+// pondering search, with the opponent to move, has to turn round.
 int Search::shown_score(int score) const
 {
-    return score;
+    return myside >= 0 && tree[0]->board.get_side() != myside ? -score : score;
 }
 
 void Search::output(SearchEvent event, int score, char ch)
