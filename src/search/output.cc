@@ -373,9 +373,10 @@ void Search::output(SearchEvent event, int score, char ch)
 
     case SearchEvent::NEW_BEST:
         // UCI hears of a change of the best move; the first move of an
-        // iteration is the old best, reported with the iteration.
+        // iteration is the old best, reported with the iteration, and the
+        // first iteration only orders the moves.
         if (p == Protocol::UCI) {
-            if (root.get_current_move_no() > 0)
+            if (depth >= 2 && root.get_current_move_no() > 0)
                 print_result_uci(depth, score, ch);
         } else if (!showthinking) {
             break;
@@ -425,4 +426,21 @@ void Search::output(SearchEvent event, int score, char ch)
         }
         break;
     }
+}
+
+Move Search::get_ponder_move()
+{
+    main_mutex.lock();
+    Board board = tree.get_rootboard();
+    Move best = tree[0]->get_best();
+    Move reply;
+    if (hashtable && (uint32_t)best != 0) {
+        board.make_move(best);
+        HashEntry entry;
+        if (hashtable->probe(board, entry) && (uint32_t)entry.move != 0 && entry.move.is_valid(board) &&
+            entry.move.is_legal(board))
+            reply = entry.move;
+    }
+    main_mutex.unlock();
+    return reply;
 }

@@ -165,6 +165,8 @@ int Search::thread_main()
     // whatever the shell's thread was set to.
     omp_set_num_threads(background_team);
     main();
+    if (finished_fn)
+        finished_fn(finished_arg);
     return 0;
 }
 
@@ -183,7 +185,7 @@ void Search::reset_statistics()
 void Search::main()
 {
     LOCK(main_mutex);
-    if (mode != MODE_TIMED)
+    if (thread)
         thread_started.release();
 
     // Step 1: the clock.
@@ -202,6 +204,8 @@ void Search::main()
     history[BLACK].clear();
     tree.clear_killers();
     tree.set_root(game->get_current_board());
+    if (!searchmoves.empty())
+        tree.restrict_root(searchmoves);
     depth = 0;
 
     // Steps 5 and 6: the root evaluation, never the lazy estimate.
@@ -653,6 +657,8 @@ bool Search::is_draw()
 void Search::check_time()
 {
     if (mode == MODE_TIMED && clock.timeout())
+        stop = true;
+    if (nodelimit != 0 && (uint64_t)fw_nodes + q_nodes >= nodelimit)
         stop = true;
     output(SearchEvent::TIME_CHECK);
 }

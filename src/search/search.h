@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <semaphore>
 #include <string>
+#include <vector>
 
 #include "board/move.h"
 #include "eval/eval.h"
@@ -57,6 +58,17 @@ public:
     void set_evalcache(EvaluationCache* cache);
     void set_showthinking(bool on) { showthinking.store(on, std::memory_order_relaxed); }
     void set_depthlimit(int n);
+    // Stops a search after about n nodes (0: no limit); checked with the time.
+    void set_nodelimit(uint64_t n) { nodelimit = n; }
+    // Searches only these root moves (empty: all). Set while no search runs.
+    void set_searchmoves(const std::vector<Move>& moves) { searchmoves = moves; }
+    // Called on the search thread when a background search has ended, by
+    // itself or when stopped.
+    void set_finished_callback(void (*fn)(void*), void* arg)
+    {
+        finished_fn = fn;
+        finished_arg = arg;
+    }
     void set_param(const std::string& name, const std::string& value);
     Evaluator& get_evaluator() { return evaluator; }
 
@@ -70,6 +82,9 @@ public:
     void interrupt();
     // The best root move of the last search; waits for a running search.
     Move get_best();
+    // The reply the last search expects to its best move, from the table, or
+    // Move() when it has none.
+    Move get_ponder_move();
 
     // Figures of the last search (read them after it has ended).
     int get_depth() const { return depth; }
@@ -138,6 +153,10 @@ private:
     Tree tree;
     int depth = 0;
     std::atomic<int> depthlimit{MAXDEPTH};
+    uint64_t nodelimit = 0;
+    std::vector<Move> searchmoves;
+    void (*finished_fn)(void*) = nullptr;
+    void* finished_arg = nullptr;
     unsigned maxply = 0, maxqply = 0;
     int mode = MODE_TIMED;
     int myside = -1;
