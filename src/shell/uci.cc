@@ -146,7 +146,6 @@ class Session {
   GoLimits limits;
   bool own_book = true;
   bool ponder_option = false;
-  std::string book_file = DEFAULT_BOOK;
   bool debug = false;
 };
 
@@ -242,17 +241,19 @@ void Session::setoption(const std::vector<std::string>& words) {
     // "<empty>" is how some interfaces send an empty string.
     if (!has_value || value.empty() || value == "<empty>") {
       shell.set_book(nullptr);
-      book_file.clear();
       return;
     }
+    // The book in use stays until the new one has opened.
+    Book* old = shell.book;
+    shell.book = nullptr;
     shell.set_book(value.c_str());
     if (shell.book == nullptr) {
-      uci_printf("info string Cannot open book file %s; the book stays %s\n", value.c_str(),
-                 book_file.empty() ? "disabled" : book_file.c_str());
-      shell.set_book(book_file.empty() ? nullptr : book_file.c_str());
+      shell.book = old;
+      shell.search->set_book(old);
+      uci_printf("info string Cannot open book file %s (book unchanged)\n", value.c_str());
       return;
     }
-    book_file = value;
+    delete old;
   } else {
     uci_printf("info string Unknown option: %s\n", name.c_str());
   }
@@ -307,11 +308,19 @@ void Session::go(const std::vector<std::string>& words) {
       continue;
     }
     if (w == "searchmoves") {
+      // The moves run up to the next word of the command.
+      static const char* const keywords[] = {"searchmoves", "ponder", "wtime",    "btime",    "winc",
+                                             "binc",        "movestogo", "depth", "nodes",    "mate",
+                                             "movetime",    "infinite"};
       Board board = shell.game->get_board();
       for (; i + 1 < words.size(); i++) {
-        Move m = board.parse_move(words[i + 1]);
-        if (m == Move()) break;
-        l.searchmoves.push_back(m);
+        const std::string& text = words[i + 1];
+        bool keyword = false;
+        for (const char* k : keywords) keyword = keyword || text == k;
+        if (keyword) break;
+        Move m = board.parse_move(text);
+        if (m == Move()) uci_printf("info string Illegal move in searchmoves: %s\n", text.c_str());
+        else l.searchmoves.push_back(m);
       }
       continue;
     }
@@ -522,6 +531,8 @@ bool redirect_stdout_for_uci() {
 }
 
 void run_uci(Shell& shell, FILE* in) {
+  // "go" before any "position" searches the start position.
+  shell.game->set_board(INITIAL_FEN);
   shell.search->set_protocol(Protocol::UCI);
   Session session(shell, in);
   session.run();
