@@ -282,6 +282,10 @@ void Search::pv_moves(int depth, char* buf, size_t size)
     Board board = tree.get_rootboard();
     Move move = tree[0]->get_best();
     snprintf(buf, size, "%s", move.str().c_str());
+    // The expected reply is kept for the ponder move: the table may have
+    // lost it by the end of the search.
+    pv_best = move;
+    pv_reply = Move();
     if (!hashtable)
         return;
     for (int n = 0; depth == 0 || n < depth - 1; n++) {
@@ -290,6 +294,8 @@ void Search::pv_moves(int depth, char* buf, size_t size)
         if (!hashtable->probe(board, entry) || (uint32_t)entry.move == 0)
             break;
         move = entry.move;
+        if (n == 0)
+            pv_reply = move;
         append(buf, size, " %s", move.str().c_str());
         if (n + 1 == 30)
             break;
@@ -355,6 +361,7 @@ void Search::output(SearchEvent event, int score, char ch)
         break;
 
     case SearchEvent::START:
+        pv_best = pv_reply = Move();
         if (showthinking && p == Protocol::TERMINAL)
             print_header();
         break;
@@ -434,12 +441,15 @@ Move Search::get_ponder_move()
     Board board = tree.get_rootboard();
     Move best = tree[0]->get_best();
     Move reply;
-    if (hashtable && (uint32_t)best != 0) {
+    if ((uint32_t)best != 0) {
         board.make_move(best);
         HashEntry entry;
-        if (hashtable->probe(board, entry) && (uint32_t)entry.move != 0 && entry.move.is_valid(board) &&
-            entry.move.is_legal(board))
+        if (best == pv_best && (uint32_t)pv_reply != 0)
+            reply = pv_reply;
+        else if (hashtable && hashtable->probe(board, entry))
             reply = entry.move;
+        if ((uint32_t)reply == 0 || !reply.is_valid(board) || !reply.is_legal(board))
+            reply = Move();
     }
     main_mutex.unlock();
     return reply;

@@ -182,6 +182,7 @@ private:
     std::atomic<bool> showthinking{false};
 
     int last_score = 0;    // score of the last reported iteration
+    Move pv_best, pv_reply;  // the start of the last variation shown
     unsigned elapsed = 0;  // search time of the last search, centiseconds
 };
 
