@@ -410,6 +410,16 @@ void Session::start(const GoLimits& l, bool ponder) {
   search.set_searchmoves(l.searchmoves);
   search.set_finished_callback(&Session::finished, this);
   int mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
+  if (debug) {
+    static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death", "exact"};
+    static const char* const modes[] = {"timed", "analysis", "ponder"};
+    std::string figures = clock.get_mode() == Clock::EXACT
+                              ? strprintf("%u cs a move", clock.get_limit())
+                              : strprintf("%d cs left, %u cs increment, %u moves", (int)clock.get_remaining(),
+                                          clock.get_increment(), clock.get_remaining_moves());
+    uci_printf("info string search: %s, clock %s (%s), depth limit %d, node limit %lld\n", modes[mode],
+               clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes);
+  }
   search.start_thread(game, mode, side);
 }
 
