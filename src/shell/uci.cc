@@ -402,7 +402,8 @@ void Session::start(const GoLimits& l, bool ponder) {
   Search& search = *shell.search;
   int depth = (int)std::min<long long>(l.depth, MAXDEPTH);
   if (l.mate > 0) {
-    long long plies = std::min<long long>(2 * l.mate, MAXDEPTH);
+    long long plies = 2 * std::min<long long>(l.mate, MAXDEPTH);
+    if (plies > MAXDEPTH) plies = MAXDEPTH;
     if (depth == 0 || plies < depth) depth = (int)plies;
   }
   search.set_depthlimit(depth);
