@@ -8,6 +8,7 @@
 
 #include "init.h"
 #include "shell/shell.h"
+#include "shell/uci.h"
 #include "util/my_getopt.h"
 #include "util/util.h"
 
@@ -199,6 +200,21 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A UCI interface says so in its first line. It is read before anything
+  // is written, so that in UCI mode every line but the protocol's can go to
+  // standard error. A user at a terminal gets the banner at once.
+  std::string first_line;
+  bool have_first_line = false;
+  bool uci = false;
+  if (!is_terminal(stdin)) {
+    have_first_line = read_first_line(first_line);
+    uci = have_first_line && is_uci_handshake(first_line);
+    if (uci && !redirect_stdout_for_uci()) {
+      fprintf(stderr, "Cannot set up the output of UCI mode: %s\n", strerror(errno));
+      return 1;
+    }
+  }
+
   // Step 2: banner.
   print_version();
   print_copyright();
@@ -226,7 +242,9 @@ int main(int argc, char** argv) {
 
   // Step 6: xboard mode.
   bool xboard = true;
-  if (xboard_word != nullptr) {
+  if (uci) {
+    xboard = false;
+  } else if (xboard_word != nullptr) {
     int v = parse_bool_word(xboard_word);
     if (v < 0) {
       fprintf(stderr, "Illegal argument to option --xboard: %s\n", xboard_word);
@@ -276,9 +294,15 @@ int main(int argc, char** argv) {
       fprintf(stderr, "Cannot open tarnwick.rc for reading: %s\n", why.c_str());
   }
 
-  // Steps 13 and 14: read commands until "quit" or the end of input, then
-  // close the log.
-  shell->main();
+  // Read commands until "quit" or the end of input, in the protocol the
+  // first line chose, then close the log.
+  if (uci) {
+    shell->run_startup_files();
+    run_uci(*shell, stdin);
+  } else {
+    if (have_first_line) shell->set_first_line(first_line);
+    shell->main();
+  }
   delete shell;
   fini();
   return 0;

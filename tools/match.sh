@@ -4,13 +4,14 @@
 # line with the score and every fault: time forfeits, illegal moves, false
 # claims, crashes and unfinished games.
 #
-#   tools/match.sh [-n GAMES] [-t TC] [-p] [-o OUTDIR] [-e ENGINE] [-O OPPONENT] [-x OPTIONS]
+#   tools/match.sh [-n GAMES] [-t TC] [-p] [-u] [-o OUTDIR] [-e ENGINE] [-O OPPONENT] [-x OPTIONS]
 #
 #   -n GAMES     number of games (default 20); colours alternate, Tarnwick
 #                is white in game 1
 #   -t TC        time control: SECS+INC (10+0.1, the default), MOVES/SECS
 #                (40/60) or st=SECS (fixed seconds per move)
 #   -p           both engines ponder (xboard sends "hard")
+#   -u           Tarnwick speaks UCI: xboard runs it through polyglot (-fUCI)
 #   -o OUTDIR    where the PGN and the logs go (default /tmp/tarnwick-match)
 #   -e ENGINE    the Tarnwick binary (default: build/tarnwick of this checkout);
 #                it runs in its own directory, so a book.dat there is used
@@ -18,9 +19,9 @@
 #   -x OPTIONS   more xboard options, split at blanks and appended last, e.g.
 #                -x "-lpf start.fen -lpi -1" to start from positions of a file
 #
-# Needs the Debian packages xboard, xvfb, xauth and phalanx. Exit status 0
-# when every game was played and Tarnwick committed no fault, 1 otherwise,
-# 2 on bad arguments.
+# Needs the Debian packages xboard, xvfb, xauth and phalanx (polyglot for
+# -u). Exit status 0 when every game was played and Tarnwick committed no
+# fault, 1 otherwise, 2 on bad arguments.
 set -u
 
 games=20
@@ -31,13 +32,15 @@ engine="$(cd "$(dirname "$0")/.." && pwd)/build/tarnwick"
 . "$(dirname "$0")/xboard-options.sh"
 opponent=phalanx
 
-usage() { sed -n '6,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '6,21p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 extra=()
-while getopts "n:t:po:e:O:x:h" opt; do
+uci=()
+while getopts "n:t:puo:e:O:x:h" opt; do
   case $opt in
     n) games=$OPTARG ;;
     t) tc=$OPTARG ;;
     p) ponder=true ;;
+    u) uci=(-fUCI) ;;
     o) outdir=$OPTARG ;;
     e) engine=$OPTARG ;;
     O) opponent=$OPTARG ;;
@@ -50,6 +53,9 @@ export PATH="$PATH:/usr/games"
 for tool in xboard Xvfb python3; do
   command -v "$tool" >/dev/null || { echo "match.sh: $tool not found (apt-get install xboard xvfb xauth phalanx)" >&2; exit 2; }
 done
+if [ ${#uci[@]} -gt 0 ]; then
+  command -v polyglot >/dev/null || { echo "match.sh: polyglot not found (apt-get install polyglot)" >&2; exit 2; }
+fi
 engine=$(readlink -f "$engine")
 [ -x "$engine" ] || { echo "match.sh: no engine at $engine" >&2; exit 2; }
 mkdir -p "$outdir" || exit 2
@@ -117,7 +123,7 @@ while :; do
   colour=()
   (( done_games % 2 == 1 )) && colour=(-firstPlaysBlack true)
   HOME=$home DISPLAY=$display setsid xboard \
-    -fcp "./$(basename "$engine")" -fd "$(dirname "$engine")" -fn Tarnwick \
+    -fcp "./$(basename "$engine")" -fd "$(dirname "$engine")" -fn Tarnwick ${uci[@]+"${uci[@]}"} \
     -scp "$opponent" -sn "${opponent%% *}" \
     "${xboard_match_options[@]}" -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
     -saveGameFile "$pgn" -ponderNextMove "$ponder" \

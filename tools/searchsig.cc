@@ -15,7 +15,7 @@
 #include <string>
 
 #include "init.h"
-#include "search/search_util.h"
+#include "search/signature.h"
 #include "util/util.h"
 
 static void show(int index, uint64_t nodes)

@@ -59,6 +59,21 @@ Clock::Clock(int moves, int secs, int inc) {
     increment = inc > 0 ? static_cast<uint32_t>(clamp32(int64_t(inc) * 100)) : 0;
 }
 
+Clock Clock::with_centiseconds(int moves, int32_t time_cs, int32_t inc_cs) {
+    Clock c(moves > 0 ? moves : 0, 1, inc_cs > 0 ? 1 : 0);
+    c.remaining = time_cs;
+    c.control_time = time_cs > 0 ? static_cast<uint32_t>(time_cs) : 1;
+    c.increment = inc_cs > 0 ? static_cast<uint32_t>(inc_cs) : 0;
+    return c;
+}
+
+Clock Clock::exact_centiseconds(uint32_t cs) {
+    Clock c;
+    c.mode = EXACT;
+    c.limit = c.max = cs;
+    return c;
+}
+
 // ---------------------------------------------------------------------------
 // Running
 

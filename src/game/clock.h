@@ -41,6 +41,12 @@ public:
     // seconds (> 0) and increment in seconds. inc > 0 gives incremental,
     // else moves > 0 conventional, else sudden death.
     Clock(int moves, int secs, int inc);
+    // The same in centiseconds, for interfaces that send milliseconds (UCI):
+    // an increment under a second still counts. time_cs below 1 gives a
+    // clock with no time left.
+    static Clock with_centiseconds(int moves, int32_t time_cs, int32_t inc_cs);
+    // Exact mode with cs centiseconds for every move.
+    static Clock exact_centiseconds(uint32_t cs);
 
     void start();
     // A running clock counts afresh from now; the time before is not charged.

@@ -158,6 +158,8 @@ int Search::thread_main()
     // whatever the shell's thread was set to.
     omp_set_num_threads(background_team);
     main();
+    if (finished_fn)
+        finished_fn(finished_arg);
     return 0;
 }
 
@@ -176,7 +178,7 @@ void Search::reset_statistics()
 void Search::main()
 {
     LOCK(main_mutex);
-    if (mode != MODE_TIMED)
+    if (thread)
         thread_started.release();
 
     // Step 1: the clock.
@@ -195,21 +197,14 @@ void Search::main()
     history[BLACK].clear();
     tree.clear_killers();
     tree.set_root(game->get_current_board());
+    if (!searchmoves.empty())
+        tree.restrict_root(searchmoves);
     depth = 0;
 
     // Steps 5 and 6: the root evaluation, never the lazy estimate.
     Board root = tree.get_rootboard();
     int root_score = evaluator.eval(root, -MATE_VALUE, MATE_VALUE, myside);
-    if (verbosity >= 2) {
-        printf("===================================================\n");
-        printf("Root node evaluation: %.2f\n", root_score / 100.0);
-        evaluator.print_eval(root, myside, stdout);
-        printf("---------------------------------------------------\n");
-        clock.print(stdout);
-        printf("===================================================\n");
-    } else if (verbosity >= 1) {
-        printf("Root node evaluation: %.2f\n", root_score / 100.0);
-    }
+    output(SearchEvent::ROOT_EVAL, root_score);
 
     // Step 7: the time allocation of a timed search.
     if (mode == MODE_TIMED) {
@@ -223,44 +218,28 @@ void Search::main()
         }
     }
 
-    if (showthinking && !in_xboard_mode())
-        print_header();
+    output(SearchEvent::START);
 
     ASSERT(tree[0]->get_movelist_size() > 0);
 
     // Step 10: a forced move in a timed search needs no search.
     if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
-        last_score = root_score;
-        if (showthinking) {
-            if (in_xboard_mode())
-                print_result_xboard(0, root_score, '.');
-            else if (verbosity >= 2 || elapsed_time() >= 100 || root_score >= MATE_THRESHOLD)
-                print_result_terminal(0, root_score, '.');
-        }
+        report(root_score, '.');  // as depth 0
     } else {
         iterate();
     }
 
     elapsed = elapsed_time();
-    if (verbosity >= 1 || (showthinking && !in_xboard_mode())) {
-        print_statistics();
-        update_overall_statistics();
-        print_overall_statistics();
-    }
+    output(SearchEvent::END);
 
     UNLOCK(main_mutex);
 }
 
-// The result line of an iteration, when thinking output is on.
+// The score of an iteration: kept, and told.
 void Search::report(int score, char ch)
 {
     last_score = score;
-    if (!showthinking)
-        return;
-    if (in_xboard_mode())
-        print_result_xboard(depth, score, ch);
-    else if (verbosity >= 2 || elapsed_time() >= 100 || score >= MATE_THRESHOLD)
-        print_result_terminal(depth, score, ch);
+    output(SearchEvent::RESULT, score, ch);
 }
 
 void Search::iterate()
@@ -322,8 +301,7 @@ int Search::search_root(int depth, int alpha, int beta)
         Node& child = tree.make_move(move);
         if (!child.board.is_legal())
             BUG("illegal move at root node: %s", move.str().c_str());
-        if (showthinking)
-            print_thinking(depth);
+        output(SearchEvent::ROOT_MOVE);
 
         int score;
         if (first) {
@@ -344,15 +322,7 @@ int Search::search_root(int depth, int alpha, int beta)
 
         if (score > alpha) {
             root.best = move;
-            if (showthinking) {
-                if (in_xboard_mode()) {
-                    if (verbosity >= 2)
-                        print_result_xboard(depth, score, ' ');
-                } else if (verbosity >= 2 ||
-                           (depth >= 2 && (elapsed_time() >= 100 || score >= MATE_THRESHOLD))) {
-                    print_result_terminal(depth, score, ' ');
-                }
-            }
+            output(SearchEvent::NEW_BEST, score, score >= beta ? '+' : ' ');
             if (score >= beta) {
                 beta_cutoffs++;
                 alpha = score;
@@ -366,8 +336,7 @@ int Search::search_root(int depth, int alpha, int beta)
     history[root.board.get_side()].add(best.from(), best.to());
     fw_moves += moves;
     fw_expanded++;
-    if (!in_xboard_mode())
-        clear_line();
+    output(SearchEvent::ROOT_DONE);
     return alpha;
 }
 
@@ -654,6 +623,7 @@ void Search::check_time()
 {
     if (mode == MODE_TIMED && clock.timeout())
         stop = true;
-    if (showthinking && clock.get_elapsed_time() >= next_status)
-        print_thinking(depth);
+    if (nodelimit != 0 && (uint64_t)fw_nodes + q_nodes >= nodelimit)
+        stop = true;
+    output(SearchEvent::TIME_CHECK);
 }

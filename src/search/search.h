@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <semaphore>
 #include <string>
+#include <vector>
 
 #include "board/move.h"
 #include "eval/eval.h"
 #include "game/clock.h"
 #include "search/historytable.h"
+#include "search/output.h"
 #include "search/tree.h"
 #include "util/config.h"
 #include "util/thread.h"
@@ -48,14 +50,26 @@ public:
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
-    // The shell's xboard flag: selects the xboard forms of the output.
-    void set_xboard(bool on) { xboard.store(on, std::memory_order_relaxed); }
+    // The form of the output; the shell's xboard flag selects the xboard one.
+    void set_protocol(Protocol p) { protocol.store(static_cast<int>(p), std::memory_order_relaxed); }
+    void set_xboard(bool on) { set_protocol(on ? Protocol::XBOARD : Protocol::TERMINAL); }
     void set_book(Book* b) { book = b; }
     void set_hashtable(HashTable* table) { hashtable = table; }
     void set_pawnhashtable(PawnHashTable* table);
     void set_evalcache(EvaluationCache* cache);
     void set_showthinking(bool on) { showthinking.store(on, std::memory_order_relaxed); }
     void set_depthlimit(int n);
+    // Stops a search after about n nodes (0: no limit); checked with the time.
+    void set_nodelimit(uint64_t n) { nodelimit = n; }
+    // Searches only these root moves (empty: all). Set while no search runs.
+    void set_searchmoves(const std::vector<Move>& moves) { searchmoves = moves; }
+    // Called on the search thread when a background search has ended, by
+    // itself or when stopped.
+    void set_finished_callback(void (*fn)(void*), void* arg)
+    {
+        finished_fn = fn;
+        finished_arg = arg;
+    }
     void set_param(const std::string& name, const std::string& value);
     Evaluator& get_evaluator() { return evaluator; }
 
@@ -69,6 +83,9 @@ public:
     void interrupt();
     // The best root move of the last search; waits for a running search.
     Move get_best();
+    // The reply the last search expects to its best move, from the table, or
+    // Move() when it has none.
+    Move get_ponder_move();
 
     // Figures of the last search (read them after it has ended).
     int get_depth() const { return depth; }
@@ -106,8 +123,11 @@ private:
     bool is_draw();
     void check_time();
 
-    // Output.
-    bool in_xboard_mode() const { return xboard.load(std::memory_order_relaxed); }
+    // Output (output.cc): every line goes through output(), which holds the
+    // rule of what is written when.
+    void output(SearchEvent event, int score = 0, char ch = ' ');
+    Protocol get_protocol() const;
+    int shown_score(int score) const;
     unsigned elapsed_time();
     void print_header();
     void print_result_terminal(int depth, int score, char ch);
@@ -118,8 +138,12 @@ private:
     void clear_line();
     // Principal variation from the root's best move and the table.
     void pv_text(int depth, char ch, char* buf, size_t size);
+    // The same line in coordinates, for UCI.
+    void pv_moves(int depth, char* buf, size_t size);
+    void uci_figures(char* buf, size_t size);
+    void print_result_uci(int depth, int score, char ch);
 
-    std::atomic<bool> xboard{false};
+    std::atomic<int> protocol{static_cast<int>(Protocol::TERMINAL)};
     Evaluator evaluator;
     HashTable* hashtable = nullptr;
     HistoryTable history[2];
@@ -129,6 +153,10 @@ private:
     Tree tree;
     int depth = 0;
     std::atomic<int> depthlimit{MAXDEPTH};
+    uint64_t nodelimit = 0;
+    std::vector<Move> searchmoves;
+    void (*finished_fn)(void*) = nullptr;
+    void* finished_arg = nullptr;
     unsigned maxply = 0, maxqply = 0;
     SearchMode mode = MODE_TIMED;
     int myside = -1;
@@ -154,6 +182,7 @@ private:
     std::atomic<bool> showthinking{false};
 
     int last_score = 0;    // score of the last reported iteration
+    Move pv_best, pv_reply;  // the start of the last variation shown
     unsigned elapsed = 0;  // search time of the last search, centiseconds
 };
 

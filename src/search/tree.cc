@@ -43,6 +43,20 @@ void Tree::set_root(const Board& board)
     root.current = -1;
 }
 
+void Tree::restrict_root(const std::vector<Move>& moves)
+{
+    Node& root = nodes[0];
+    Movelist kept;
+    for (unsigned i = 0; i < root.movelist.size(); i++)
+        for (Move m : moves)
+            if (m == root.movelist[i])
+                kept.add(m);
+    if (kept.size() == 0)
+        return;
+    root.movelist = kept;
+    root.best = root.movelist[0];
+}
+
 Node& Tree::make_move(Move move)
 {
     ASSERT(top + 1 < nodes.size());

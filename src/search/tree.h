@@ -71,6 +71,8 @@ public:
     Tree& operator=(const Tree&) = delete;
 
     void set_root(const Board& board);
+    // Keeps only the root moves in `moves`; all of them when none is there.
+    void restrict_root(const std::vector<Move>& moves);
     Node& make_move(Move move);
     Node* operator[](unsigned i) { return &nodes[i]; }
     const Node* operator[](unsigned i) const { return &nodes[i]; }

@@ -239,6 +239,12 @@ bool Shell::get_line_fgets(FILE* fp, const char* prompt, std::string& line, bool
 bool Shell::get_line(const char* prompt, std::string& line, bool* too_long) {
   for (;;) {
     if (current_source.fp == nullptr) return false;
+    if (has_first_line && current_source.fp == stdin) {
+      has_first_line = false;
+      line = first_line;
+      current_source.lineno++;
+      return true;
+    }
     bool ok;
     if (!xboard && fileno(current_source.fp) == 0 && is_terminal(current_source.fp))
       ok = get_line_fgets(current_source.fp, prompt, line, too_long);
@@ -307,6 +313,15 @@ void Shell::main() {
     input();
   }
   stop_background_search();
+}
+
+void Shell::run_startup_files() {
+  if (source_stack.empty()) return;
+  // Below the files lies no input: the loop ends with the last of them.
+  source_stack.front() = source_t{"(none)", 0, nullptr};
+  quit = false;
+  while (!quit) input();
+  quit = false;
 }
 
 static bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

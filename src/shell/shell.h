@@ -71,6 +71,15 @@ class Shell {
   static bool get_line_fgets(FILE* fp, const char* prompt, std::string& line,
                              bool* too_long = nullptr);
 
+  // A line already read from standard input (to tell the protocol); it is
+  // the first that get_line returns from there.
+  void set_first_line(const std::string& line) {
+    first_line = line;
+    has_first_line = true;
+  }
+  // Runs the start-up files alone, without reading standard input.
+  void run_startup_files();
+
   // The main loop; returns when `quit` is set or input ends.
   void main();
   // Reads one line and executes it.
@@ -167,6 +176,8 @@ class Shell {
   int engine_side = -1;  // 0 white, 1 black, -1 none
   bool quit = false;
   std::vector<std::string> tokens;  // words of the current line
+  std::string first_line;
+  bool has_first_line = false;
 };
 
 #endif

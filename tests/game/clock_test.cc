@@ -89,6 +89,39 @@ TEST_F(ClockTest, ConstructorsChooseModeAndFields) {
     }
 }
 
+TEST_F(ClockTest, CentisecondClocksKeepIncrementsUnderASecond) {
+    // What a UCI "go" gives: times and increments in milliseconds, here in
+    // centiseconds; 0.1 s of increment is incremental, not sudden death.
+    struct Case {
+        int moves;
+        int32_t time, inc;
+        Clock::Mode mode;
+        uint32_t limit, max;
+    } cases[] = {
+        {0, 1000, 10, Clock::INCREMENTAL, 60, 120},     // 1000 / 20 + 10
+        {0, 1000, 1, Clock::INCREMENTAL, 51, 102},      // 10 ms of increment
+        {10, 5000, 0, Clock::CONVENTIONAL, 500, 1000},  // 5000 / 10 moves
+        {0, 3000, 0, Clock::SUDDEN_DEATH, 75, 150},     // 3000 / 40
+        {0, -50, 0, Clock::SUDDEN_DEATH, 0, 0},         // the flag has fallen
+        {0, 0, 10, Clock::INCREMENTAL, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.moves << " " << c.time << " " << c.inc);
+        Clock clock = Clock::with_centiseconds(c.moves, c.time, c.inc);
+        EXPECT_EQ(clock.get_mode(), c.mode);
+        EXPECT_EQ(clock.get_remaining(), c.time);
+        EXPECT_EQ(clock.get_increment(), static_cast<uint32_t>(c.inc));
+        EXPECT_EQ(clock.get_remaining_moves(), static_cast<uint32_t>(c.moves));
+        clock.allocate_time();
+        EXPECT_EQ(clock.get_limit(), c.limit);
+        EXPECT_EQ(clock.get_max(), c.max);
+    }
+    Clock exact = Clock::exact_centiseconds(25);
+    EXPECT_EQ(exact.get_mode(), Clock::EXACT);
+    EXPECT_EQ(exact.get_limit(), 25u);
+    EXPECT_EQ(exact.get_max(), 25u);
+}
+
 TEST_F(ClockTest, LevelAllocations) {
     struct Case {
         int moves, secs, inc;

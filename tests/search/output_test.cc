@@ -10,7 +10,7 @@
 #include "game/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "search/search_util.h"
+#include "search/output.h"
 #include "search_tester.h"
 #include "util/debug.h"
 
@@ -88,6 +88,28 @@ TEST(SearchOutputFormat, ResultAndStatusLines)
                  "20.   30/40    1.00    0.00  3000000000  1. e4");
     EXPECT_STREQ(format_thinking_terminal(20, 30, 40, 100, 3000000000u, 1, false, "e4", 1, 20, buf, sizeof(buf)),
                  "20?   30/40    1.00          3000000000  1. e4 (1/20)");
+}
+
+TEST(SearchOutputFormat, MateScores)
+{
+    // A mate found at ply p scores MATE_VALUE - p; mated at ply p, p - MATE_VALUE.
+    struct Case {
+        int score, moves, xboard;
+        const char* uci;
+    };
+    const Case cases[] = {
+        {MATE_VALUE - 1, 1, 100001, "mate 1"},       {MATE_VALUE - 3, 2, 100002, "mate 2"},
+        {MATE_VALUE - 4, 2, 100002, "mate 2"},       {2 - MATE_VALUE, -1, -100001, "mate -1"},
+        {4 - MATE_VALUE, -2, -100002, "mate -2"},    {MATE_THRESHOLD, 5000, 105000, "mate 5000"},
+        {MATE_THRESHOLD - 1, 0, MATE_THRESHOLD - 1, "cp 89999"},
+        {-25, 0, -25, "cp -25"},                     {0, 0, 0, "cp 0"},
+    };
+    char buf[32];
+    for (const Case& c : cases) {
+        EXPECT_EQ(mate_moves(c.score), c.moves) << c.score;
+        EXPECT_EQ(xboard_score(c.score), c.xboard) << c.score;
+        EXPECT_STREQ(format_uci_score(c.score, buf, sizeof(buf)), c.uci) << c.score;
+    }
 }
 
 // A search object with a root, a best move and a line in the table.
@@ -182,6 +204,61 @@ TEST_F(SearchOutput, ResultLinesInBothForms)
         EXPECT_EQ(terminal(c.depth, c.score, c.ch), CLEAR + c.terminal + "\n");
         EXPECT_EQ(xboard(c.depth, c.score, c.ch), std::string(c.xboard) + "\n");
     }
+}
+
+TEST_F(SearchOutput, PonderingShowsTheEngineSide)
+{
+    // Black's engine ponders on White's move: the scores are turned round,
+    // mates included; the terminal's line as well.
+    SearchTester::setup(search, *game, BLACK, MODE_PONDER);
+    SearchTester::tree(search)[0]->best = Board(INITIAL_FEN).parse_move("e4");
+    SearchTester::Counters c{};
+    c.fw_nodes = 100;
+    c.q_nodes = 23;
+    c.maxply = 4;
+    c.maxqply = 8;
+    SearchTester::set_counters(search, c);
+    EXPECT_EQ(xboard(3, 25, '.'), "3 -25 0 123 1. e4 e5 2. Nf3\n");
+    EXPECT_EQ(xboard(3, MATE_VALUE - 3, '.'), "3 -100002 0 123 1. e4 e5 2. Nf3\n");
+    EXPECT_EQ(terminal(3, 25, '.'), CLEAR + " 3.    5/ 9    0.00   -0.25        123  1. e4 e5 2. Nf3\n");
+    // The engine's own move: as the search sees it.
+    SearchTester::setup(search, *game, WHITE, MODE_TIMED);
+    SearchTester::tree(search)[0]->best = Board(INITIAL_FEN).parse_move("e4");
+    SearchTester::set_counters(search, c);
+    EXPECT_EQ(xboard(3, 25, '.'), "3 25 0 123 1. e4 e5 2. Nf3\n");
+}
+
+TEST_F(SearchOutput, UciLines)
+{
+    search.set_protocol(Protocol::UCI);
+    time.set(250);
+    struct Case {
+        int depth, score;
+        char ch;
+        const char* line;
+    };
+    // 3 of the 1000 slots hold the line: hashfull 3.
+    const Case cases[] = {
+        {3, 25, '.', "info depth 3 seldepth 8 score cp 25 nodes 123 nps 49 time 2500 hashfull 3 pv e2e4 e7e5 g1f3\n"},
+        {3, 75, '+', "info depth 3 seldepth 8 score cp 75 lowerbound nodes 123 nps 49 time 2500 hashfull 3 pv e2e4 e7e5 g1f3\n"},
+        {3, -25, '-', "info depth 3 seldepth 8 score cp -25 upperbound nodes 123 nps 49 time 2500 hashfull 3 pv e2e4 e7e5 g1f3\n"},
+        {1, MATE_VALUE - 1, '.', "info depth 1 seldepth 8 score mate 1 nodes 123 nps 49 time 2500 hashfull 3 pv e2e4\n"},
+        {4, 4 - MATE_VALUE, '.', "info depth 4 seldepth 8 score mate -2 nodes 123 nps 49 time 2500 hashfull 3 pv e2e4 e7e5 g1f3 b8c6\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        SearchTester::print_result_uci(search, c.depth, c.score, c.ch);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    }
+    // The current move is told after the first second only.
+    SearchTester::tree(search)[0]->first();
+    testing::internal::CaptureStdout();
+    time.set(99);
+    SearchTester::output(search, SearchEvent::ROOT_MOVE);
+    time.set(100);
+    SearchTester::output(search, SearchEvent::ROOT_MOVE);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(out, std::regex("info currmove [a-h][1-8][a-h][1-8] currmovenumber 1\n"))) << out;
 }
 
 TEST_F(SearchOutput, BlackToMoveAndLongTimes)
@@ -362,7 +439,7 @@ TEST(SearchTranscript, XboardTimedSearch)
     search.start(Game(Board("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Clock(), Clock()), WHITE);
     std::string out = testing::internal::GetCapturedStdout();
     // Mate at depth 1 ends the search; no statistics in xboard mode.
-    EXPECT_EQ(mask_nodes_xboard(out), "1 99999 0 N 1. Ra8#\n");
+    EXPECT_EQ(mask_nodes_xboard(out), "1 100001 0 N 1. Ra8#\n");
 }
 
 TEST(SearchTranscript, TerminalTimedSearch)

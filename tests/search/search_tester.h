@@ -86,6 +86,8 @@ public:
     {
         s.print_result_xboard(depth, score, ch);
     }
+    static void print_result_uci(Search& s, int depth, int score, char ch) { s.print_result_uci(depth, score, ch); }
+    static void output(Search& s, SearchEvent event, int score = 0, char ch = ' ') { s.output(event, score, ch); }
     static void print_thinking(Search& s, int depth) { s.print_thinking(depth); }
     static void clear_line(Search& s) { s.clear_line(); }
     static unsigned next_status(const Search& s) { return s.next_status; }

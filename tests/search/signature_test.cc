@@ -4,7 +4,7 @@
 // that is intended, update the figure together with the change.
 #include <gtest/gtest.h>
 
-#include "search/search_util.h"
+#include "search/signature.h"
 
 namespace {
 

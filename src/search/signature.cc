@@ -1,0 +1,71 @@
+// The search signature: fixed positions searched to a fixed depth, whose
+// total node count changes whenever the behaviour of the search does.
+#include "search/signature.h"
+
+#include <array>
+#include <memory>
+
+#include "board/bench_positions.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "game/game.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "util/util.h"
+
+static bool in_signature(int i)
+{
+    return i < 24 || i > 26;
+}
+
+const char* const* signature_positions()
+{
+    static const std::array<const char*, BENCH_POSITIONS + 1> list = [] {
+        std::array<const char*, BENCH_POSITIONS + 1> a{};
+        int n = 0;
+        for (int i = 0; i < BENCH_POSITIONS; i++)
+            if (in_signature(i))
+                a[n++] = bench_positions[i];
+        return a;
+    }();
+    return list.data();
+}
+
+int signature_position_number(int i)
+{
+    for (int k = 0; k < BENCH_POSITIONS; k++)
+        if (in_signature(k) && i-- == 0)
+            return k + 1;
+    return 0;
+}
+
+static unsigned entries_of(const char* size, unsigned entry_size)
+{
+    int bytes = 0;
+    if (!parse_size(size, bytes) || bytes <= 0)
+        return 0;
+    return (unsigned)bytes / entry_size;
+}
+
+uint64_t search_signature(const char* const* positions, int depth, void (*each)(int index, uint64_t nodes))
+{
+    uint64_t total = 0;
+    for (int i = 0; positions[i] != nullptr; i++) {
+        auto hashtable = std::make_unique<HashTable>(entries_of(DEFAULT_HASHSIZE, HashTable::ENTRY_SIZE));
+        auto pawnhash = std::make_unique<PawnHashTable>(entries_of(DEFAULT_PAWNHASHSIZE, sizeof(PawnHashEntry)));
+        auto evalcache =
+            std::make_unique<EvaluationCache>(entries_of(DEFAULT_EVALCACHESIZE, EvaluationCache::SIZEOF_ENTRY));
+        Search search;
+        search.set_xboard(true);  // no terminal line erasing
+        search.set_hashtable(hashtable.get());
+        search.set_pawnhashtable(pawnhash.get());
+        search.set_evalcache(evalcache.get());
+        search.set_depthlimit(depth);
+        Board board(positions[i]);
+        search.start(Game(board, Clock(), Clock()), board.get_side());
+        total += search.get_nodes();
+        if (each)
+            each(i, search.get_nodes());
+    }
+    return total;
+}

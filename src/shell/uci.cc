@@ -1,0 +1,550 @@
+// The UCI session: handshake, options, positions and searches. The search
+// runs on the background thread of pondering and analysis, so that stop,
+// ponderhit, isready and quit are read while it thinks; the search thread
+// itself sends the best move of a search that ends by its own limits.
+#include "shell/uci.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "board/board.h"
+#include "board/movelist.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "game/book.h"
+#include "game/game.h"
+#include "search/clock.h"
+#include "search/hash.h"
+#include "search/output.h"
+#include "search/search.h"
+#include "shell/shell.h"
+#include "util/util.h"
+
+namespace {
+
+const char AUTHOR[] = "The Tarnwick developers";
+const int MAX_TABLE_MIB = 2047;  // the table sizes are ints of bytes
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isspace((unsigned char)line[i])) i++;
+    size_t start = i;
+    while (i < line.size() && !isspace((unsigned char)line[i])) i++;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// A whole word of decimal digits, optionally signed, within [lo, hi].
+bool read_number(const std::string& word, long long lo, long long hi, long long& value) {
+  const char* s = word.c_str();
+  if (*s == '\0' || isspace((unsigned char)*s)) return false;
+  char* end;
+  errno = 0;
+  long long v = strtoll(s, &end, 10);
+  if (*end != '\0' || errno == ERANGE || v < lo || v > hi) return false;
+  value = v;
+  return true;
+}
+
+std::string join(const std::vector<std::string>& words, size_t from, size_t to) {
+  std::string s;
+  for (size_t i = from; i < to && i < words.size(); i++) {
+    if (!s.empty()) s += ' ';
+    s += words[i];
+  }
+  return s;
+}
+
+// One line of any length up to a bound (a "position" of a long game runs
+// to thousands of characters); the rest of a longer line is dropped and
+// `too_long` set. False at the end of input.
+bool read_line(FILE* in, std::string& line, bool& too_long) {
+  const size_t MAX_LINE = 1 << 20;
+  line.clear();
+  too_long = false;
+  int c;
+  while ((c = getc(in)) != EOF) {
+    if (c == '\n') return true;
+    if (line.size() < MAX_LINE) line += (char)c;
+    else too_long = true;
+  }
+  return !line.empty() || too_long;
+}
+
+bool has_legal_move(const Board& board) {
+  Board b = board;
+  Movelist list;
+  b.generate_captures(list, false);
+  b.generate_noncaptures(list);
+  list.filter_illegal(b);
+  return list.size() > 0;
+}
+
+int mib_of(const char* size) {
+  int bytes = 0;
+  if (!parse_size(size, bytes) || bytes <= 0) return 0;
+  return bytes / (1024 * 1024);
+}
+
+// The limits of one "go".
+struct GoLimits {
+  long long time[2] = {0, 0};  // wtime, btime in ms
+  bool has_time[2] = {false, false};
+  long long inc[2] = {0, 0};
+  long long movestogo = 0;
+  long long depth = 0;
+  long long nodes = 0;
+  long long mate = 0;
+  long long movetime = -1;
+  bool infinite = false;
+  bool ponder = false;
+  std::vector<Move> searchmoves;
+
+  // Anything that ends the search by itself.
+  bool limited(int side) const { return has_time[side] || movetime >= 0 || depth > 0 || nodes > 0 || mate > 0; }
+};
+
+class Session {
+ public:
+  Session(Shell& shell_, FILE* in_) : shell(shell_), in(in_) {}
+  void run();
+
+ private:
+  void handshake();
+  void setoption(const std::vector<std::string>& words);
+  void position(const std::vector<std::string>& words);
+  void go(const std::vector<std::string>& words);
+  void start(const GoLimits& limits, bool ponder);
+  // Ends a running search; sends its best move unless `silent`.
+  void stop(bool silent = false);
+  void ponderhit();
+  void send_bestmove();
+  static void finished(void* self);
+  void clear_tables();
+
+  Shell& shell;
+  FILE* in;
+  std::mutex mutex;
+  // A "go" is open: a best move is owed.
+  bool searching = false;
+  // Infinite or pondering: the best move waits for stop or ponderhit.
+  bool waiting = false;
+  bool pondering = false;
+  // The open "go" has no legal move to give.
+  bool no_move = false;
+  GoLimits limits;
+  bool own_book = true;
+  bool ponder_option = false;
+  bool debug = false;
+};
+
+void Session::handshake() {
+  uci_printf("id name %s\n", shell.get_myname().c_str());
+  uci_printf("id author %s\n", AUTHOR);
+  uci_printf("option name Hash type spin default %d min 1 max %d\n", mib_of(DEFAULT_HASHSIZE), MAX_TABLE_MIB);
+  uci_printf("option name Clear Hash type button\n");
+  uci_printf("option name Ponder type check default false\n");
+  uci_printf("option name OwnBook type check default true\n");
+  uci_printf("option name BookFile type string default %s\n", DEFAULT_BOOK);
+  uci_printf("option name Pawn Hash type spin default %d min 0 max %d\n", mib_of(DEFAULT_PAWNHASHSIZE),
+             MAX_TABLE_MIB);
+  uci_printf("option name Eval Cache type spin default %d min 0 max %d\n", mib_of(DEFAULT_EVALCACHESIZE),
+             MAX_TABLE_MIB);
+  uci_printf("uciok\n");
+}
+
+void Session::clear_tables() {
+  if (shell.hashtable) shell.hashtable->clear();
+  if (shell.pawnhashtable) shell.pawnhashtable->clear();
+  if (shell.evalcache) shell.evalcache->clear();
+}
+
+// "setoption name <id> [value <x>]"; the name may have blanks and, as the
+// protocol has it, any case.
+void Session::setoption(const std::vector<std::string>& words) {
+  size_t value_at = words.size();
+  for (size_t i = 2; i < words.size(); i++)
+    if (words[i] == "value") {
+      value_at = i;
+      break;
+    }
+  if (words.size() < 3 || words[1] != "name" || value_at == 2) {
+    uci_printf("info string Usage: setoption name <id> [value <x>]\n");
+    return;
+  }
+  std::string name = join(words, 2, value_at);
+  bool has_value = value_at < words.size();
+  std::string value = has_value ? join(words, value_at + 1, words.size()) : "";
+  auto is = [&](const char* n) { return strcasecmp(name.c_str(), n) == 0; };
+  auto need_value = [&]() {
+    if (!has_value || value.empty()) {
+      uci_printf("info string Option %s needs a value\n", name.c_str());
+      return false;
+    }
+    return true;
+  };
+  auto table_mib = [&](long long lo, long long& mib) {
+    if (!need_value()) return false;
+    if (!read_number(value, lo, MAX_TABLE_MIB, mib)) {
+      uci_printf("info string Bad value for option %s: %s (a whole number of MiB from %lld to %d)\n",
+                 name.c_str(), value.c_str(), lo, MAX_TABLE_MIB);
+      return false;
+    }
+    return true;
+  };
+  auto check = [&](bool& flag) {
+    if (!need_value()) return;
+    if (value == "true") flag = true;
+    else if (value == "false") flag = false;
+    else uci_printf("info string Bad value for option %s: %s (true or false)\n", name.c_str(), value.c_str());
+  };
+
+  // Tables and the book are not changed under a running search.
+  long long mib;
+  if (is("Hash")) {
+    if (!table_mib(1, mib)) return;
+    stop();
+    shell.set_hashsize((int)(mib * 1024 * 1024));
+    if (shell.hashtable == nullptr) uci_printf("info string Not enough memory for a hash table of %lld MiB\n", mib);
+  } else if (is("Pawn Hash")) {
+    if (!table_mib(0, mib)) return;
+    stop();
+    shell.set_pawnhashsize((int)(mib * 1024 * 1024));
+    if (mib > 0 && shell.pawnhashtable == nullptr)
+      uci_printf("info string Not enough memory for a pawn hash table of %lld MiB\n", mib);
+  } else if (is("Eval Cache")) {
+    if (!table_mib(0, mib)) return;
+    stop();
+    shell.set_evalcachesize((int)(mib * 1024 * 1024));
+    if (mib > 0 && shell.evalcache == nullptr)
+      uci_printf("info string Not enough memory for an evaluation cache of %lld MiB\n", mib);
+  } else if (is("Clear Hash")) {
+    stop();
+    clear_tables();
+  } else if (is("Ponder")) {
+    check(ponder_option);
+  } else if (is("OwnBook")) {
+    check(own_book);
+  } else if (is("BookFile")) {
+    stop();
+    // "<empty>" is how some interfaces send an empty string.
+    if (!has_value || value.empty() || value == "<empty>") {
+      shell.set_book(nullptr);
+      return;
+    }
+    // The book in use stays until the new one has opened.
+    Book* old = shell.book;
+    shell.book = nullptr;
+    shell.set_book(value.c_str());
+    if (shell.book == nullptr) {
+      shell.book = old;
+      shell.search->set_book(old);
+      uci_printf("info string Cannot open book file %s (book unchanged)\n", value.c_str());
+      return;
+    }
+    delete old;
+  } else {
+    uci_printf("info string Unknown option: %s\n", name.c_str());
+  }
+}
+
+// "position [startpos | fen <fen>] [moves <m1> ...]". A bad FEN leaves the
+// position as it was; the moves are played up to the first illegal one.
+void Session::position(const std::vector<std::string>& words) {
+  size_t moves_at = words.size();
+  for (size_t i = 1; i < words.size(); i++)
+    if (words[i] == "moves") {
+      moves_at = i;
+      break;
+    }
+  Game game{Board(), Clock(), Clock()};
+  if (words.size() >= 2 && words[1] == "startpos" && (moves_at == 2 || words.size() == 2)) {
+    if (!game.set_board(INITIAL_FEN)) return;
+  } else if (words.size() >= 3 && words[1] == "fen") {
+    std::string fen = join(words, 2, moves_at);
+    if (!game.set_board(fen)) {
+      uci_printf("info string Illegal FEN in position: %s (position unchanged)\n", fen.c_str());
+      return;
+    }
+  } else {
+    uci_printf("info string Usage: position [startpos | fen <fen>] [moves <m1> ...] (position unchanged)\n");
+    return;
+  }
+  for (size_t i = moves_at + 1; i < words.size(); i++) {
+    Board board = game.get_board();
+    Move move = board.parse_move(words[i]);
+    if (move == Move()) {
+      uci_printf("info string Illegal move in position: %s (the moves before it are played)\n",
+                 words[i].c_str());
+      break;
+    }
+    game.make_move(move);
+  }
+  stop();
+  *shell.game = game;
+}
+
+void Session::go(const std::vector<std::string>& words) {
+  GoLimits l;
+  for (size_t i = 1; i < words.size(); i++) {
+    const std::string& w = words[i];
+    if (w == "infinite") {
+      l.infinite = true;
+      continue;
+    }
+    if (w == "ponder") {
+      l.ponder = true;
+      continue;
+    }
+    if (w == "searchmoves") {
+      // The moves run up to the next word of the command.
+      static const char* const keywords[] = {"searchmoves", "ponder", "wtime",    "btime",    "winc",
+                                             "binc",        "movestogo", "depth", "nodes",    "mate",
+                                             "movetime",    "infinite"};
+      Board board = shell.game->get_board();
+      for (; i + 1 < words.size(); i++) {
+        const std::string& text = words[i + 1];
+        bool keyword = false;
+        for (const char* k : keywords) keyword = keyword || text == k;
+        if (keyword) break;
+        Move m = board.parse_move(text);
+        if (m == Move()) uci_printf("info string Illegal move in searchmoves: %s\n", text.c_str());
+        else l.searchmoves.push_back(m);
+      }
+      continue;
+    }
+    long long* field = nullptr;
+    long long lo = 0;
+    if (w == "wtime") field = &l.time[WHITE], lo = LLONG_MIN;
+    else if (w == "btime") field = &l.time[BLACK], lo = LLONG_MIN;
+    else if (w == "winc") field = &l.inc[WHITE], lo = LLONG_MIN;
+    else if (w == "binc") field = &l.inc[BLACK], lo = LLONG_MIN;
+    else if (w == "movestogo") field = &l.movestogo;
+    else if (w == "depth") field = &l.depth, lo = 1;
+    else if (w == "nodes") field = &l.nodes, lo = 1;
+    else if (w == "mate") field = &l.mate, lo = 1;
+    else if (w == "movetime") field = &l.movetime;
+    if (field == nullptr) {
+      uci_printf("info string Unknown word in go: %s\n", w.c_str());
+      continue;
+    }
+    long long v;
+    if (i + 1 >= words.size() || !read_number(words[i + 1], lo, LLONG_MAX, v)) {
+      uci_printf("info string Bad value for go %s: %s\n", w.c_str(), i + 1 < words.size() ? words[i + 1].c_str() : "");
+      if (i + 1 < words.size()) i++;
+      continue;
+    }
+    *field = v;
+    if (field == &l.time[WHITE]) l.has_time[WHITE] = true;
+    if (field == &l.time[BLACK]) l.has_time[BLACK] = true;
+    i++;
+  }
+  // Without a limit the search runs until stop, as "infinite".
+  if (!l.limited(shell.game->get_side())) l.infinite = true;
+
+  stop();
+  limits = l;
+  start(l, l.ponder);
+}
+
+void Session::start(const GoLimits& l, bool ponder) {
+  Game game = *shell.game;
+  int side = game.get_side();
+  bool infinite = l.infinite || ponder;
+
+  std::lock_guard<std::mutex> lock(mutex);
+  searching = true;
+  waiting = infinite;
+  pondering = ponder;
+  no_move = !has_legal_move(game.get_current_board());
+  if (no_move) {
+    if (!waiting) send_bestmove();
+    return;
+  }
+
+  // The book answers a move to play; analysis and pondering search.
+  BookEntry entry;
+  if (!infinite && own_book && shell.book != nullptr && l.searchmoves.empty() &&
+      shell.book->lookup(game.get_current_board(), entry)) {
+    Move m = entry.choose();
+    if (m != Move() && m.is_valid(game.get_current_board()) && m.is_legal(game.get_current_board())) {
+      uci_printf("bestmove %s\n", m.str().c_str());
+      searching = false;
+      return;
+    }
+  }
+
+  // The engine's own clock modes: movestogo a control of moves, an
+  // increment incremental, neither sudden death, movetime exact.
+  Clock clock;
+  if (l.movetime >= 0) {
+    clock = Clock::exact_centiseconds((uint32_t)std::min<long long>(l.movetime / 10, INT32_MAX));
+  } else if (l.has_time[side]) {
+    long long t = std::max<long long>(std::min<long long>(l.time[side] / 10, INT32_MAX), INT32_MIN);
+    long long inc = std::max<long long>(std::min<long long>(l.inc[side] / 10, INT32_MAX), 0);
+    int moves = (int)std::min<long long>(l.movestogo, INT_MAX);
+    clock = Clock::with_centiseconds(moves, (int32_t)t, (int32_t)inc);
+  }
+  game.set_clock(side, clock);
+  game.start();
+
+  Search& search = *shell.search;
+  int depth = (int)std::min<long long>(l.depth, MAXDEPTH);
+  if (l.mate > 0) {
+    long long plies = 2 * std::min<long long>(l.mate, MAXDEPTH);
+    if (plies > MAXDEPTH) plies = MAXDEPTH;
+    if (depth == 0 || plies < depth) depth = (int)plies;
+  }
+  search.set_depthlimit(depth);
+  search.set_nodelimit((uint64_t)l.nodes);
+  search.set_searchmoves(l.searchmoves);
+  search.set_finished_callback(&Session::finished, this);
+  int mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
+  if (debug) {
+    static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death", "exact"};
+    static const char* const modes[] = {"timed", "analysis", "ponder"};
+    std::string figures = clock.get_mode() == Clock::EXACT
+                              ? strprintf("%u cs a move", clock.get_limit())
+                              : strprintf("%d cs left, %u cs increment, %u moves", (int)clock.get_remaining(),
+                                          clock.get_increment(), clock.get_remaining_moves());
+    uci_printf("info string search: %s, clock %s (%s), depth limit %d, node limit %lld\n", modes[mode],
+               clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes);
+  }
+  search.start_thread(game, mode, side);
+}
+
+void Session::send_bestmove() {
+  searching = false;
+  if (no_move) {
+    uci_printf("bestmove 0000\n");
+    return;
+  }
+  Move best = shell.search->get_best();
+  Move reply = shell.search->get_ponder_move();
+  if (reply != Move()) uci_printf("bestmove %s ponder %s\n", best.str().c_str(), reply.str().c_str());
+  else uci_printf("bestmove %s\n", best.str().c_str());
+}
+
+// On the search thread, as a background search ends.
+void Session::finished(void* self) {
+  Session& s = *static_cast<Session*>(self);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.searching && !s.waiting) s.send_bestmove();
+}
+
+void Session::stop(bool silent) {
+  shell.search->stop_thread();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (searching) {
+    if (silent) searching = false;
+    else send_bestmove();
+  }
+}
+
+// The opponent played the expected move: the pondering search gives way to
+// a search of the same position on the engine's clock, which starts now.
+// The table keeps what the pondering found.
+void Session::ponderhit() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!searching || !pondering) return;
+  }
+  shell.search->stop_thread();
+  GoLimits l = limits;
+  l.ponder = false;
+  if (!l.limited(shell.game->get_side())) l.infinite = true;
+  start(l, false);
+}
+
+void Session::run() {
+  handshake();
+  std::string line;
+  bool too_long;
+  while (read_line(in, line, too_long)) {
+    if (too_long) {
+      uci_printf("info string Line too long, ignored\n");
+      continue;
+    }
+    std::vector<std::string> words = split(line);
+    if (words.empty()) continue;
+    const std::string& cmd = words[0];
+    if (cmd == "uci") {
+      handshake();
+    } else if (cmd == "isready") {
+      uci_printf("readyok\n");
+    } else if (cmd == "debug") {
+      if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) debug = words[1] == "on";
+      else uci_printf("info string Usage: debug on|off\n");
+    } else if (cmd == "setoption") {
+      setoption(words);
+    } else if (cmd == "register") {
+      // No registration is needed.
+    } else if (cmd == "ucinewgame") {
+      stop(true);
+      shell.game->set_board(INITIAL_FEN);
+      clear_tables();
+    } else if (cmd == "position") {
+      position(words);
+    } else if (cmd == "go") {
+      go(words);
+    } else if (cmd == "stop") {
+      stop();
+    } else if (cmd == "ponderhit") {
+      ponderhit();
+    } else if (cmd == "quit") {
+      break;
+    } else {
+      uci_printf("info string Unknown command: %s\n", cmd.c_str());
+    }
+  }
+  // The search thread must not outlive the session.
+  stop(true);
+  shell.search->set_finished_callback(nullptr, nullptr);
+}
+
+}  // namespace
+
+bool read_first_line(std::string& line) {
+  line.clear();
+  char c;
+  while (line.size() < 1022) {
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    line += c;
+    if (c == '\n') break;
+  }
+  return !line.empty();
+}
+
+bool is_uci_handshake(const std::string& line) { return split(line) == std::vector<std::string>{"uci"}; }
+
+bool redirect_stdout_for_uci() {
+  fflush(stdout);
+  int fd = dup(STDOUT_FILENO);
+  if (fd < 0) return false;
+  FILE* out = fdopen(fd, "w");
+  if (out == nullptr || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return false;
+  setvbuf(out, nullptr, _IOLBF, 0);
+  set_uci_stream(out);
+  return true;
+}
+
+void run_uci(Shell& shell, FILE* in) {
+  // "go" before any "position" searches the start position.
+  shell.game->set_board(INITIAL_FEN);
+  shell.search->set_protocol(Protocol::UCI);
+  Session session(shell, in);
+  session.run();
+}
