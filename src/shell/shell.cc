@@ -241,7 +241,9 @@ bool Shell::get_line(const char* prompt, std::string& line, bool* too_long) {
     if (current_source.fp == nullptr) return false;
     if (has_first_line && current_source.fp == stdin) {
       has_first_line = false;
-      line = first_line;
+      if (too_long != nullptr)
+        *too_long = first_line.size() - (first_line.back() == '\n') > MAX_LINE;
+      line = first_line.c_str();  // as get_line_fgets: a NUL byte ends the text
       current_source.lineno++;
       return true;
     }

@@ -21,7 +21,7 @@
 #include "eval/pawnhash.h"
 #include "game/book.h"
 #include "game/game.h"
-#include "search/clock.h"
+#include "game/clock.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/search.h"
@@ -47,14 +47,7 @@ std::vector<std::string> split(const std::string& line) {
 
 // A whole word of decimal digits, optionally signed, within [lo, hi].
 bool read_number(const std::string& word, long long lo, long long hi, long long& value) {
-  const char* s = word.c_str();
-  if (*s == '\0' || isspace((unsigned char)*s)) return false;
-  char* end;
-  errno = 0;
-  long long v = strtoll(s, &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < lo || v > hi) return false;
-  value = v;
-  return true;
+  return parse_int(word.c_str(), lo, hi, value);
 }
 
 std::string join(const std::vector<std::string>& words, size_t from, size_t to) {
@@ -410,7 +403,7 @@ void Session::start(const GoLimits& l, bool ponder) {
   search.set_nodelimit((uint64_t)l.nodes);
   search.set_searchmoves(l.searchmoves);
   search.set_finished_callback(&Session::finished, this);
-  int mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
+  SearchMode mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
   if (debug) {
     static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death", "exact"};
     static const char* const modes[] = {"timed", "analysis", "ponder"};
@@ -516,14 +509,19 @@ void Session::run() {
 }  // namespace
 
 bool read_first_line(std::string& line) {
+  // The whole line is read, however long, so that nothing of an over-long
+  // line is left to be read as a command; the shell refuses it as a whole.
   line.clear();
   char c;
-  while (line.size() < 1022) {
+  for (;;) {
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    line += c;
-    if (c == '\n') break;
+    if (c == '\n') {
+      line += c;
+      break;
+    }
+    if (line.size() <= Shell::MAX_LINE) line += c;
   }
   return !line.empty();
 }
