@@ -41,6 +41,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace duel;
 
 double now_ms() {
   static const Clock::time_point t0 = Clock::now();
@@ -69,16 +70,6 @@ struct EngineSpec {
   std::vector<std::string> init;
 };
 
-enum class TcKind { INCREMENT, MOVES, FIXED };
-
-struct TimeControl {
-  TcKind kind = TcKind::INCREMENT;
-  double base_ms = 10000;
-  double inc_ms = 100;
-  int moves = 0;
-  std::string text = "10+0.1";
-};
-
 struct Settings {
   EngineSpec eng[2];
   int games = 100;
@@ -96,47 +87,6 @@ struct Settings {
   int draw_from = 0, draw_cp = 0, draw_moves = 0;
   int max_plies = 0;
 };
-
-bool parse_tc(const std::string& text, TimeControl& tc) {
-  char* end = nullptr;
-  tc.text = text;
-  if (text.rfind("st=", 0) == 0) {
-    tc.kind = TcKind::FIXED;
-    tc.base_ms = strtod(text.c_str() + 3, &end) * 1000;
-    return *end == 0 && tc.base_ms > 0;
-  }
-  size_t slash = text.find('/');
-  if (slash != std::string::npos) {
-    tc.kind = TcKind::MOVES;
-    tc.moves = atoi(text.substr(0, slash).c_str());
-    tc.base_ms = strtod(text.c_str() + slash + 1, &end) * 1000;
-    tc.inc_ms = 0;
-    return *end == 0 && tc.moves > 0 && tc.base_ms > 0;
-  }
-  size_t plus = text.find('+');
-  tc.kind = TcKind::INCREMENT;
-  tc.base_ms = strtod(text.c_str(), &end) * 1000;
-  if (plus == std::string::npos) {
-    tc.inc_ms = 0;
-    return *end == 0 && tc.base_ms > 0;
-  }
-  if (end != text.c_str() + plus) return false;
-  tc.inc_ms = strtod(text.c_str() + plus + 1, &end) * 1000;
-  return *end == 0 && tc.base_ms > 0 && tc.inc_ms >= 0;
-}
-
-// "level" wants the base time as minutes or minutes:seconds.
-std::string level_command(const TimeControl& tc) {
-  char buf[96];
-  const long secs = std::lround(tc.base_ms / 1000);
-  if (tc.kind == TcKind::FIXED) {
-    snprintf(buf, sizeof buf, "st %g", tc.base_ms / 1000);
-  } else {
-    snprintf(buf, sizeof buf, "level %d %ld:%02ld %g", tc.kind == TcKind::MOVES ? tc.moves : 0, secs / 60,
-             secs % 60, tc.inc_ms / 1000);
-  }
-  return buf;
-}
 
 // ---------------------------------------------------------------------------
 // An engine process on two pipes
@@ -286,24 +236,6 @@ class Engine {
   FILE* log = nullptr;
 };
 
-// The value of feature NAME in a "feature" line, or empty.
-std::string feature_value(const std::string& line, const std::string& name) {
-  size_t pos = 0;
-  while ((pos = line.find(name + "=", pos)) != std::string::npos) {
-    if (pos == 0 || line[pos - 1] == ' ') {
-      size_t v = pos + name.size() + 1;
-      if (v < line.size() && line[v] == '"') {
-        size_t e = line.find('"', v + 1);
-        return line.substr(v + 1, e == std::string::npos ? std::string::npos : e - v - 1);
-      }
-      size_t e = line.find(' ', v);
-      return line.substr(v, e == std::string::npos ? std::string::npos : e - v);
-    }
-    pos++;
-  }
-  return "";
-}
-
 // xboard, protover 2, and the features up to done=1; an engine that sends
 // no feature at all within two seconds is taken as an old one.
 bool handshake(Engine& e, double startup_ms) {
@@ -378,37 +310,6 @@ struct Opening {
   Board start;
   std::vector<Move> moves;
 };
-
-// A thinking line "depth score time nodes ...": the score, if it is one.
-bool thinking_score(const std::string& line, int& depth, int& score) {
-  const char* p = line.c_str();
-  while (*p == ' ') p++;
-  char* end;
-  long d = strtol(p, &end, 10);
-  if (end == p || *end != ' ') return false;
-  p = end;
-  long s = strtol(p, &end, 10);
-  if (end == p || (*end != ' ' && *end != 0)) return false;
-  p = end;
-  long t = strtol(p, &end, 10);
-  if (end == p) return false;
-  (void)t;
-  depth = (int)d;
-  score = (int)std::clamp<long>(s, -1000000, 1000000);
-  return true;
-}
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// A result line: "1-0 {...}", "0-1 {...}", "1/2-1/2 {...}" or "resign".
-// Returns white's points ×2, or -1 when the line is none of these.
-int claim_of(const std::string& line, int side) {
-  if (starts_with(line, "1-0")) return 2;
-  if (starts_with(line, "0-1")) return 0;
-  if (starts_with(line, "1/2-1/2")) return 1;
-  if (line == "resign" || starts_with(line, "resign ")) return side == WHITE ? 0 : 2;
-  return -1;
-}
 
 class GamePlay {
  public:
