@@ -82,6 +82,8 @@ struct Settings {
   double tolerance_ms = 50;
   double startup_ms = 10000;
   bool sprt = true;
+  // The normal approximation is poor for a handful of games.
+  int sprt_min_games = 20;
   double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;
   int resign_cp = 0, resign_moves = 0;
   int draw_from = 0, draw_cp = 0, draw_moves = 0;
@@ -451,7 +453,8 @@ class GamePlay {
       }
       const double t0 = now_ms();
       const double budget = set.tc.kind == TcKind::FIXED ? set.tc.base_ms : clock_ms[c];
-      const double deadline = t0 + budget + set.tolerance_ms;
+      double deadline = t0 + budget + set.tolerance_ms;
+      std::string pending_claim;
       bool have_score = false;
       int score = 0, depth = 0;
       Move move;
@@ -476,6 +479,8 @@ class GamePlay {
         if (stop_requested) return;
         if (r == Read::CLOSED) return forfeit(c, Fault::CRASH, "crashed");
         if (r == Read::TIMEOUT) {
+          if (now_ms() >= deadline && !pending_claim.empty())
+            return forfeit(c, Fault::CLAIM, "makes a false claim: " + pending_claim);
           if (now_ms() >= deadline) return forfeit(c, Fault::TIME, "loses on time");
           continue;
         }
@@ -494,7 +499,17 @@ class GamePlay {
           break;
         }
         int cl = claim_of(line, c);
-        if (cl >= 0) return claim(c, cl, line);
+        if (cl >= 0) {
+          const int own_loss = c == WHITE ? 0 : 2;
+          if (cl == own_loss || ref.end() != duel::End::NONE) return claim(c, cl, line);
+          // Some engines claim before the move that makes the claim true:
+          // the claim is judged after that move, if it comes soon.
+          if (pending_claim.empty()) {
+            pending_claim = line;
+            deadline = std::min(deadline, now_ms() + 1000);
+          }
+          continue;
+        }
         if (starts_with(line, "Illegal move")) return forfeit(c, Fault::ILLEGAL, "rejects a legal move: " + line);
       }
       const double used = now_ms() - t0;
@@ -520,6 +535,7 @@ class GamePlay {
       if (!started[!c]) eng[!c].send(move_text(eng[!c], move, b));
       ref.make_move(move);
       if (check_end()) return;
+      if (!pending_claim.empty()) return forfeit(c, Fault::CLAIM, "makes a false claim: " + pending_claim);
       if (adjudicate()) return;
     }
   }
@@ -604,17 +620,23 @@ class Match {
     done++;
     const duel::EloEstimate e = duel::elo_estimate(total);
     const double l = current_llr();
-    say("Game %d/%d %s vs %s (opening %d): %s {%s}  %s: %d-%d-%d %.1f%% Elo %+.1f +/- %.1f LLR %.2f\n",
+    say("Game %d/%d %s vs %s (opening %d): %s {%s}  %s: %d-%d-%d %.1f%% Elo %s +/- %s LLR %.2f\n",
         rec.index + 1, set.games, rec.a_white ? name(0) : name(1), rec.a_white ? name(1) : name(0),
         rec.opening + 1, rec.result.c_str(), rec.reason.c_str(), name(0), total.w, total.l, total.d,
-        100 * total.score(), finite(e.elo), finite(e.margin), l);
-    if (set.sprt && (l >= duel::sprt_upper(set.alpha, set.beta) || l <= duel::sprt_lower(set.alpha, set.beta))) {
+        100 * total.score(), elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(), l);
+    if (set.sprt && total.n() >= set.sprt_min_games && (l >= duel::sprt_upper(set.alpha, set.beta) || l <= duel::sprt_lower(set.alpha, set.beta))) {
       if (!stop_requested) say("SPRT bound crossed: stopping\n");
       stop_requested = true;
     }
   }
 
-  static double finite(double x) { return std::isfinite(x) ? x : (x > 0 ? 9999 : -9999); }
+  // "+inf" while one side has scored nothing.
+  static std::string elo_text(double x, bool sign = true) {
+    if (!std::isfinite(x)) return !sign ? "inf" : x > 0 ? "+inf" : "-inf";
+    char buf[32];
+    snprintf(buf, sizeof buf, sign ? "%+.1f" : "%.1f", x);
+    return buf;
+  }
 
   // Whole pairs go by the pentanomial counts, which know the openings were
   // shared; until the first pair is complete, single games.
@@ -669,14 +691,18 @@ class Match {
     printf("Match %s vs %s, %d of %d games, tc %s, %.1f s wall time\n", name(0), name(1), total.n(), set.games,
            set.tc.text.c_str(), wall);
     printf("Score of %s: %d-%d-%d (W-L-D) %.1f%%\n", name(0), total.w, total.l, total.d, 100 * total.score());
-    printf("Elo difference: %+.1f +/- %.1f (95%%), LOS %.1f%%\n", finite(e.elo), finite(e.margin),
+    printf("Elo difference: %s +/- %s (95%%), LOS %.1f%%\n", elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(),
            100 * duel::los(total));
     printf("Pairs (%s's points 0, 0.5, 1, 1.5, 2): %d %d %d %d %d\n", name(0), penta.c[0], penta.c[1], penta.c[2],
            penta.c[3], penta.c[4]);
     const double l = current_llr();
     const double lo = duel::sprt_lower(set.alpha, set.beta), hi = duel::sprt_upper(set.alpha, set.beta);
     printf("SPRT elo0 %g elo1 %g alpha %g beta %g: LLR %.2f [%.2f, %.2f] %s\n", set.elo0, set.elo1, set.alpha,
-           set.beta, l, lo, hi, l >= hi ? "H1 accepted" : l <= lo ? "H0 accepted" : "no verdict");
+           set.beta, l, lo, hi,
+           total.n() < set.sprt_min_games ? "no verdict (too few games)"
+           : l >= hi                      ? "H1 accepted"
+           : l <= lo                      ? "H0 accepted"
+                                          : "no verdict");
     for (int i = 0; i < 2; i++)
       printf("Faults of %s: %d (time forfeits %d, illegal moves %d, crashes %d, false claims %d, no start %d)\n",
              name(i), faults[i].total(), faults[i].n[(int)Fault::TIME], faults[i].n[(int)Fault::ILLEGAL],
@@ -730,6 +756,7 @@ void usage() {
       "  -pgn FILE           where the games go (default /tmp/tarnwick-duel-PID.pgn)\n"
       "  -log DIR            each engine's input and output, one file per game and engine\n"
       "  -sprt E0 E1 A B     SPRT hypotheses and error rates (default 0 5 0.05 0.05)\n"
+      "  -sprtmin GAMES      no early stop before this many games (default 20)\n"
       "  -nosprt             play all games; the LLR is still printed\n"
       "  -tolerance MS       time over the clock before a move forfeits (default 50)\n"
       "  -resign CP MOVES    adjudicate a win when both engines' scores agree beyond CP for MOVES moves each\n"
@@ -845,6 +872,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "tarnwick-duel: -sprt wants elo0 < elo1 and 0 < alpha, beta < 1\n");
         return 2;
       }
+    } else if (o == "-sprtmin") {
+      need(i, 1);
+      set.sprt_min_games = (int)number(argv[++i], 0);
     } else if (o == "-nosprt") {
       set.sprt = false;
     } else if (o == "-tolerance") {

@@ -216,10 +216,15 @@ TEST(DuelStats, SequentialTest) {
   duel::Wld equal;
   equal.w = 50, equal.l = 50, equal.d = 100;
   EXPECT_NEAR(duel::llr(equal, 0, 5), -0.041415, 1e-6);
-  // No variation yet, no evidence.
-  duel::Wld draws;
-  draws.d = 10;
-  EXPECT_EQ(duel::llr(draws, 0, 5), 0);
+  // Every game lost: decisive, though the outcomes do not vary.
+  duel::Wld lost;
+  lost.l = 30;
+  EXPECT_LT(duel::llr(lost, 0, 5), duel::sprt_lower(0.05, 0.05));
+  duel::Wld won;
+  won.w = 30;
+  EXPECT_GT(duel::llr(won, 0, 5), duel::sprt_upper(0.05, 0.05));
+  EXPECT_EQ(duel::llr(duel::Wld(), 0, 5), 0);
+  EXPECT_EQ(duel::llr(duel::Penta(), 0, 5), 0);
 }
 
 }  // namespace

@@ -295,14 +295,19 @@ struct Penta {
 
 // Log-likelihood ratio of "elo1" against "elo0" (logistic Elo) for outcomes
 // with the given scores (0..1) and counts, by the normal approximation of
-// the mean score (the generalised SPRT). Zero while the outcomes do not vary.
-inline double llr_normal(const double* scores, const double* counts, int k, double elo0, double elo1) {
-  double n = 0, sum = 0;
-  for (int i = 0; i < k; i++) {
+// the mean score (the generalised SPRT). An outcome not seen yet counts as
+// a thousandth, so a one-sided record (every game lost) still has a
+// variance and speaks; with no games the ratio is zero.
+inline double llr_normal(const double* scores, const double* counts_in, int k, double elo0, double elo1) {
+  double counts[8];
+  double n = 0, sum = 0, seen = 0;
+  for (int i = 0; i < k && i < 8; i++) {
+    seen += counts_in[i];
+    counts[i] = std::max(counts_in[i], 1e-3);
     n += counts[i];
     sum += counts[i] * scores[i];
   }
-  if (n == 0) return 0;
+  if (seen == 0) return 0;
   const double mean = sum / n;
   double var = 0;
   for (int i = 0; i < k; i++) var += counts[i] * (scores[i] - mean) * (scores[i] - mean);
