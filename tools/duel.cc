@@ -903,6 +903,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (int i = 0; i < 2; i++) {
+    // The engine starts in another directory: a relative program path is
+    // made absolute first.
+    std::string& cmd = set.eng[i].cmd;
+    const std::string first = cmd.substr(0, cmd.find(' '));
+    if (first.find('/') != std::string::npos && first[0] != '/') {
+      char cwd[4096];
+      if (getcwd(cwd, sizeof cwd) != nullptr) cmd = std::string(cwd) + "/" + cmd;
+    }
     set.eng[i].dir = dir_given[i] ? dirs[i] : program_dir(set.eng[i].cmd);
     if (set.eng[i].name.empty()) set.eng[i].name = default_name(set.eng[i].cmd);
   }
