@@ -301,6 +301,7 @@ struct GameRecord {
   std::string termination = "normal";
   Fault fault = Fault::NONE;
   int fault_side = -1;  // WHITE or BLACK
+  bool handshake_ok[2] = {false, false};  // by colour
   int plies = 0;
   std::string start_fen;
   bool from_start = true;
@@ -328,11 +329,13 @@ class GamePlay {
         logfile = set.logdir + "/game" + std::to_string(rec.index + 1) + "-" + (c == a_colour ? "A" : "B") + ".log";
       if (!eng[c].start(*spec[c], logfile)) return forfeit(c, Fault::START, "cannot start");
     }
-    for (int c = 0; c < 2; c++)
+    for (int c = 0; c < 2; c++) {
       if (!handshake(eng[c], set.startup_ms)) {
         if (stop_requested) return;
         return forfeit(c, Fault::START, "no handshake");
       }
+      rec.handshake_ok[c] = true;
+    }
     for (int c = 0; c < 2; c++) {
       Engine& e = eng[c];
       e.send("new");
@@ -580,6 +583,7 @@ class Match {
     for (int i = 0; i < set.concurrency; i++) workers.emplace_back([this] { work(); });
     for (std::thread& t : workers) t.join();
     fclose(pgn);
+    if (start_failed) return 2;
     summary();
     return 0;
   }
@@ -612,6 +616,21 @@ class Match {
     if (rec.fault != Fault::NONE) {
       const bool a_fault = (rec.fault_side == WHITE) == rec.a_white;
       faults[a_fault ? 0 : 1].n[(int)rec.fault]++;
+    }
+    for (int c = 0; c < 2; c++)
+      if (rec.handshake_ok[c]) ever_started[(c == WHITE) == rec.a_white ? 0 : 1] = true;
+    if (rec.fault == Fault::START) {
+      const int who = (rec.fault_side == WHITE) == rec.a_white ? 0 : 1;
+      // An engine that has never started is a wrong command line, not a
+      // result: stop rather than score a match of forfeits.
+      if (!ever_started[who]) {
+        if (!stop_requested)
+          say("tarnwick-duel: %s does not start or answer \"protover 2\" (%s in %s): stopping\n", name(who),
+              set.eng[who].cmd.c_str(), set.eng[who].dir.empty() ? "." : set.eng[who].dir.c_str());
+        start_failed = true;
+        stop_requested = true;
+        return;
+      }
     }
     std::vector<int>& pp = pair_points[(size_t)rec.index / 2];
     pp.push_back(a_points2);
@@ -720,6 +739,8 @@ class Match {
   duel::Wld total;
   duel::Penta penta;
   Faults faults[2];
+  bool ever_started[2] = {false, false};
+  bool start_failed = false;
   int done = 0;
   FILE* pgn = nullptr;
   double start_ms = 0;
