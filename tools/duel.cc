@@ -68,6 +68,7 @@ struct EngineSpec {
   std::string dir;
   std::string name;
   std::vector<std::string> init;
+  bool uci = false;
 };
 
 struct Settings {
@@ -225,6 +226,7 @@ class Engine {
   }
 
   // Features from the handshake.
+  bool uci = false;
   bool san = false;
   bool usermove = false;
   bool ping = false;
@@ -279,6 +281,27 @@ bool handshake(Engine& e, double startup_ms) {
   }
 }
 
+// "uci" up to "uciok", the options, then "ucinewgame" and "isready" up to
+// "readyok".
+bool uci_handshake(Engine& e, const std::vector<std::string>& init, double startup_ms) {
+  std::string line;
+  auto wait_for = [&](const char* word) {
+    const double deadline = now_ms() + startup_ms;
+    for (;;) {
+      Read r = e.read_line(line, deadline);
+      if (r != Read::LINE) return false;
+      if (line == word || starts_with(line, (std::string(word) + " ").c_str())) return true;
+      if (starts_with(line, "id name ")) e.myname = line.substr(8);
+    }
+  };
+  e.send("uci");
+  if (!wait_for("uciok")) return false;
+  for (const std::string& cmd : init) e.send(cmd);
+  e.send("ucinewgame");
+  e.send("isready");
+  return wait_for("readyok");
+}
+
 // ---------------------------------------------------------------------------
 // One game
 
@@ -330,7 +353,8 @@ class GamePlay {
       if (!eng[c].start(*spec[c], logfile)) return forfeit(c, Fault::START, "cannot start");
     }
     for (int c = 0; c < 2; c++) {
-      if (!handshake(eng[c], set.startup_ms)) {
+      eng[c].uci = spec[c]->uci;
+      if (!(eng[c].uci ? uci_handshake(eng[c], spec[c]->init, set.startup_ms) : handshake(eng[c], set.startup_ms))) {
         if (stop_requested) return;
         return forfeit(c, Fault::START, "no handshake");
       }
@@ -338,8 +362,8 @@ class GamePlay {
     }
     for (int c = 0; c < 2; c++) {
       Engine& e = eng[c];
+      if (e.uci) continue;
       e.send("new");
-      e.send("random");
       e.send("force");
       e.send("post");
       e.send("easy");
@@ -353,7 +377,9 @@ class GamePlay {
       if (ref.end() != duel::End::NONE) break;
       const Board& b = ref.get_board();
       rec.moves.push_back({m.san(b), ""});
-      for (int c = 0; c < 2; c++) eng[c].send(move_text(eng[c], m, b));
+      for (int c = 0; c < 2; c++)
+        if (!eng[c].uci) eng[c].send(move_text(eng[c], m, b));
+      uci_moves += " " + m.str();
       ref.make_move(m);
       rec.opening_plies++;
     }
@@ -376,7 +402,8 @@ class GamePlay {
     rec.reason = reason;
     rec.termination = termination;
     rec.plies = (int)rec.moves.size();
-    for (int c = 0; c < 2; c++) eng[c].send("result " + rec.result + " {" + reason + "}");
+    for (int c = 0; c < 2; c++)
+      if (!eng[c].uci) eng[c].send("result " + rec.result + " {" + reason + "}");
   }
 
   // Side c loses by its own fault.
@@ -388,6 +415,24 @@ class GamePlay {
       return finish(1, who + " forfeits on time; the other side cannot mate", "time forfeit");
     finish(c == WHITE ? 0 : 2, who + " " + detail,
            f == Fault::TIME ? "time forfeit" : f == Fault::CRASH || f == Fault::START ? "abandoned" : "rules infraction");
+  }
+
+  // "position ... moves ..." and "go" with both clocks.
+  void uci_go(Engine& e, int c) {
+    const std::string fen = opening.start.get_fen();
+    const bool from_start = fen == Board(INITIAL_FEN).get_fen();
+    e.send(std::string("position ") + (from_start ? "startpos" : "fen " + fen) +
+           (uci_moves.empty() ? "" : " moves" + uci_moves));
+    if (set.tc.kind == TcKind::FIXED) {
+      e.send("go movetime " + std::to_string((long)set.tc.base_ms));
+      return;
+    }
+    std::string go = "go wtime " + std::to_string((long)std::max(0.0, clock_ms[WHITE])) + " btime " +
+                     std::to_string((long)std::max(0.0, clock_ms[BLACK]));
+    if (set.tc.inc_ms > 0)
+      go += " winc " + std::to_string((long)set.tc.inc_ms) + " binc " + std::to_string((long)set.tc.inc_ms);
+    if (set.tc.kind == TcKind::MOVES) go += " movestogo " + std::to_string(moves_left[c]);
+    e.send(go);
   }
 
   bool check_end() {
@@ -444,15 +489,19 @@ class GamePlay {
       const Board& b = ref.get_board();
       const int c = b.get_side();
       Engine& e = eng[c];
-      if (set.tc.kind != TcKind::FIXED) {
-        e.send("time " + std::to_string((long)std::max(0.0, clock_ms[c] / 10)));
-        e.send("otim " + std::to_string((long)std::max(0.0, clock_ms[!c] / 10)));
-      }
-      if (!started[c]) {
-        e.send("go");
-        started[c] = true;
+      if (e.uci) {
+        uci_go(e, c);
       } else {
-        e.send(move_text(e, last_move, last_board));
+        if (set.tc.kind != TcKind::FIXED) {
+          e.send("time " + std::to_string((long)std::max(0.0, clock_ms[c] / 10)));
+          e.send("otim " + std::to_string((long)std::max(0.0, clock_ms[!c] / 10)));
+        }
+        if (!started[c]) {
+          e.send("go");
+          started[c] = true;
+        } else {
+          e.send(move_text(e, last_move, last_board));
+        }
       }
       const double t0 = now_ms();
       const double budget = set.tc.kind == TcKind::FIXED ? set.tc.base_ms : clock_ms[c];
@@ -488,6 +537,20 @@ class GamePlay {
           continue;
         }
         int d, s;
+        if (e.uci) {
+          if (uci_info_score(line, d, s)) {
+            have_score = true;
+            score = s;
+            depth = d;
+          } else if (starts_with(line, "bestmove ")) {
+            move_str = line.substr(9);
+            move_str = move_str.substr(0, move_str.find(' '));
+            move = ref.parse(move_str);
+            if (move == Move()) return forfeit(c, Fault::ILLEGAL, "plays an illegal move: " + move_str);
+            break;
+          }
+          continue;
+        }
         if (thinking_score(line, d, s)) {
           have_score = true;
           score = s;
@@ -535,7 +598,8 @@ class GamePlay {
       last_move = move;
       // An engine still in force mode takes the move now; the other gets it
       // after its clock on its turn.
-      if (!started[!c]) eng[!c].send(move_text(eng[!c], move, b));
+      if (!started[!c] && !eng[!c].uci) eng[!c].send(move_text(eng[!c], move, b));
+      uci_moves += " " + move.str();
       ref.make_move(move);
       if (check_end()) return;
       if (!pending_claim.empty()) return forfeit(c, Fault::CLAIM, "makes a false claim: " + pending_claim);
@@ -553,6 +617,7 @@ class GamePlay {
   int moves_left[2] = {0, 0};
   Board last_board;
   Move last_move;
+  std::string uci_moves;  // every move so far, for "position"
   int win_run[2] = {0, 0};
   int draw_run = 0;
 };
@@ -767,7 +832,9 @@ void usage() {
       "Plays engine A against engine B (xboard protocol), each opening twice with colours reversed.\n"
       "  -a CMD, -b CMD      engine command lines (run by /bin/sh; quote them)\n"
       "  -ad DIR, -bd DIR    working directories (default: the directory of the program)\n"
-      "  -ai CMDS, -bi CMDS  extra xboard commands after \"new\", separated by ';' (e.g. 'sd 4')\n"
+      "  -ap P, -bp P        protocol: xboard (default) or uci\n"
+      "  -ai CMDS, -bi CMDS  extra commands, separated by ';': xboard ones after \"new\" (e.g. 'sd 4'),\n"
+      "                      for uci after \"uciok\" (e.g. 'setoption name Hash value 16')\n"
       "  -an NAME, -bn NAME  names for the output (default: from the command)\n"
       "  -n GAMES            number of games (default 100)\n"
       "  -c N                games played at once (default 1)\n"
@@ -852,10 +919,16 @@ int main(int argc, char** argv) {
     std::string o = argv[i];
     int which = (o.size() >= 2 && (o[1] == 'a' || o[1] == 'b')) ? o[1] - 'a' : -1;
     std::string tail = which >= 0 ? o.substr(2) : "";
-    if (which >= 0 && o[0] == '-' && (tail.empty() || tail == "d" || tail == "i" || tail == "n")) {
+    if (which >= 0 && o[0] == '-' && (tail.empty() || tail == "d" || tail == "i" || tail == "n" || tail == "p")) {
       need(i, 1);
       std::string v = argv[++i];
-      if (tail.empty()) set.eng[which].cmd = v;
+      if (tail == "p") {
+        if (v != "uci" && v != "xboard") {
+          fprintf(stderr, "tarnwick-duel: %s wants xboard or uci\n", o.c_str());
+          return 2;
+        }
+        set.eng[which].uci = v == "uci";
+      } else if (tail.empty()) set.eng[which].cmd = v;
       else if (tail == "d") dirs[which] = v, dir_given[which] = true;
       else if (tail == "i") set.eng[which].init = split_commands(v);
       else set.eng[which].name = v;

@@ -157,6 +157,18 @@ TEST(DuelProtocol, EngineOutput) {
   EXPECT_FALSE(duel::thinking_score("1-0 {White mates}", depth, score));
   EXPECT_FALSE(duel::thinking_score("", depth, score));
 
+  EXPECT_TRUE(duel::uci_info_score("info depth 14 seldepth 20 multipv 1 score cp -23 nodes 9 pv e2e4", depth, score));
+  EXPECT_EQ(depth, 14);
+  EXPECT_EQ(score, -23);
+  EXPECT_TRUE(duel::uci_info_score("info depth 9 score mate 3 pv h5f7", depth, score));
+  EXPECT_EQ(score, 99997);
+  EXPECT_TRUE(duel::uci_info_score("info depth 9 score mate -2 pv h5f7", depth, score));
+  EXPECT_EQ(score, -99998);
+  EXPECT_TRUE(duel::uci_info_score("info score cp 15 lowerbound", depth, score));
+  EXPECT_EQ(depth, 0);
+  EXPECT_FALSE(duel::uci_info_score("info depth 3 currmove e2e4 currmovenumber 1", depth, score));
+  EXPECT_FALSE(duel::uci_info_score("bestmove e2e4", depth, score));
+
   EXPECT_EQ(duel::claim_of("1-0 {White mates}", BLACK), 2);
   EXPECT_EQ(duel::claim_of("0-1 {Black mates}", WHITE), 0);
   EXPECT_EQ(duel::claim_of("1/2-1/2 {Draw by repetition}", WHITE), 1);

@@ -233,6 +233,31 @@ inline bool thinking_score(const std::string& line, int& depth, int& score) {
   return true;
 }
 
+// A UCI "info" line with a score: its depth (0 when absent) and score in
+// centipawns, a mate in N as 100000 - N.
+inline bool uci_info_score(const std::string& line, int& depth, int& score) {
+  if (line.rfind("info ", 0) != 0) return false;
+  auto word_after = [&line](const char* key, long& out) {
+    const std::string k = std::string(" ") + key + " ";
+    size_t p = line.find(k);
+    if (p == std::string::npos) return false;
+    const char* s = line.c_str() + p + k.size();
+    char* end;
+    out = strtol(s, &end, 10);
+    return end != s;
+  };
+  long v = 0, d = 0;
+  if (word_after("score cp", v)) {
+    score = (int)std::clamp<long>(v, -99000, 99000);
+  } else if (word_after("score mate", v)) {
+    score = v > 0 ? (int)(100000 - std::min<long>(v, 999)) : -(int)(100000 - std::min<long>(-v, 999));
+  } else {
+    return false;
+  }
+  depth = word_after("depth", d) ? (int)d : 0;
+  return true;
+}
+
 inline bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // A result line: "1-0 {...}", "0-1 {...}", "1/2-1/2 {...}" or "resign".
