@@ -200,11 +200,17 @@ class Engine {
   int fd() const { return from_fd; }
   bool closed() const { return eof || dead; }
 
+  // "quit" and end of input; stop() then waits for the exit. Both engines
+  // of a game are asked first, so they end at the same time.
+  void ask_quit() {
+    if (pid > 0 && !closed()) send("quit");
+    if (to_fd >= 0) close(to_fd);
+    to_fd = -1;
+  }
+
   void stop() {
     if (pid > 0) {
-      if (!closed()) send("quit");
-      if (to_fd >= 0) close(to_fd);
-      to_fd = -1;
+      ask_quit();
       int status;
       bool gone = false;
       for (int i = 0; i < 50 && !gone; i++) {
@@ -340,6 +346,10 @@ struct Opening {
 class GamePlay {
  public:
   GamePlay(const Settings& s, const Opening& op, GameRecord& rec) : set(s), opening(op), rec(rec), ref(op.start) {}
+  ~GamePlay() {
+    for (Engine& e : eng) e.ask_quit();
+    for (Engine& e : eng) e.stop();
+  }
 
   void play() {
     // engine[WHITE] is the one playing white in this game.
@@ -704,10 +714,11 @@ class Match {
     done++;
     const duel::EloEstimate e = duel::elo_estimate(total);
     const double l = current_llr();
-    say("Game %d/%d %s vs %s (opening %d): %s {%s}  %s: %d-%d-%d %.1f%% Elo %s +/- %s LLR %.2f\n",
+    say("Game %d/%d %s vs %s (opening %d): %s {%s}  %s: %d-%d-%d %.1f%% Elo %s +/- %s LLR %.2f, %.0f s\n",
         rec.index + 1, set.games, rec.a_white ? name(0) : name(1), rec.a_white ? name(1) : name(0),
         rec.opening + 1, rec.result.c_str(), rec.reason.c_str(), name(0), total.w, total.l, total.d,
-        100 * total.score(), elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(), l);
+        100 * total.score(), elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(), l,
+        (now_ms() - start_ms) / 1000);
     if (set.sprt && total.n() >= set.sprt_min_games && (l >= duel::sprt_upper(set.alpha, set.beta) || l <= duel::sprt_lower(set.alpha, set.beta))) {
       if (!stop_requested) say("SPRT bound crossed: stopping\n");
       stop_requested = true;
@@ -777,8 +788,9 @@ class Match {
     printf("Score of %s: %d-%d-%d (W-L-D) %.1f%%\n", name(0), total.w, total.l, total.d, 100 * total.score());
     printf("Elo difference: %s +/- %s (95%%), LOS %.1f%%\n", elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(),
            100 * duel::los(total));
-    printf("Pairs (%s's points 0, 0.5, 1, 1.5, 2): %d %d %d %d %d\n", name(0), penta.c[0], penta.c[1], penta.c[2],
-           penta.c[3], penta.c[4]);
+    const duel::EloEstimate ep = duel::elo_estimate(penta);
+    printf("Pairs (%s's points 0, 0.5, 1, 1.5, 2): %d %d %d %d %d, Elo %s +/- %s\n", name(0), penta.c[0], penta.c[1],
+           penta.c[2], penta.c[3], penta.c[4], elo_text(ep.elo).c_str(), elo_text(ep.margin, false).c_str());
     const double l = current_llr();
     const double lo = duel::sprt_lower(set.alpha, set.beta), hi = duel::sprt_upper(set.alpha, set.beta);
     printf("SPRT elo0 %g elo1 %g alpha %g beta %g: LLR %.2f [%.2f, %.2f] %s\n", set.elo0, set.elo1, set.alpha,

@@ -197,6 +197,14 @@ TEST(DuelStats, EloMarginAndLos) {
   EXPECT_NEAR(e.margin, 34.159, 1e-3);
   EXPECT_NEAR(duel::los(r), 0.97725, 1e-5);  // erf(sqrt(2))
 
+  // The same 115 pairs' points as in SequentialTest below.
+  duel::Penta p;
+  const int counts[5] = {5, 20, 50, 30, 10};
+  for (int i = 0; i < 5; i++) p.c[i] = counts[i];
+  EXPECT_NEAR(duel::elo_estimate(p).elo, 30.288, 1e-3);
+  EXPECT_NEAR(duel::elo_estimate(p).margin, 30.873, 1e-3);
+  EXPECT_EQ(duel::elo_estimate(duel::Penta()).margin, 0);
+
   duel::Wld even;
   even.w = 10, even.l = 10, even.d = 0;
   EXPECT_NEAR(duel::elo_estimate(even).elo, 0, 1e-9);

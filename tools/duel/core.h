@@ -318,6 +318,25 @@ struct Penta {
   int pairs() const { return c[0] + c[1] + c[2] + c[3] + c[4]; }
 };
 
+// The same from whole opening pairs: the pair's mean score varies less than
+// single games when the opening decides part of the result, so the margin
+// is the truer one for paired openings.
+inline EloEstimate elo_estimate(const Penta& p) {
+  EloEstimate e;
+  const int n = p.pairs();
+  if (n == 0) return e;
+  double mean = 0;
+  for (int i = 0; i < 5; i++) mean += p.c[i] * i / 4.0;
+  mean /= n;
+  double var = 0;
+  for (int i = 0; i < 5; i++) var += p.c[i] * (i / 4.0 - mean) * (i / 4.0 - mean);
+  var /= n;
+  const double dev = 1.959963985 * std::sqrt(var / n);
+  e.elo = score_to_elo(mean);
+  e.margin = (score_to_elo(mean + dev) - score_to_elo(mean - dev)) / 2;
+  return e;
+}
+
 // Log-likelihood ratio of "elo1" against "elo0" (logistic Elo) for outcomes
 // with the given scores (0..1) and counts, by the normal approximation of
 // the mean score (the generalised SPRT). An outcome not seen yet counts as
