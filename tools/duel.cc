@@ -393,9 +393,17 @@ class GamePlay {
       ref.make_move(m);
       rec.opening_plies++;
     }
+    // The periods of a MOVES/SECS control end at move 40, 80, ... of the
+    // game, counting the opening's moves, as the engines count them.
+    int made[2] = {0, 0};
+    Board b = opening.start;
+    for (int i = 0; i < rec.opening_plies; i++) {
+      made[b.get_side()]++;
+      b.switch_sides();
+    }
     for (int c = 0; c < 2; c++) {
       clock_ms[c] = set.tc.base_ms;
-      moves_left[c] = set.tc.moves;
+      moves_left[c] = set.tc.moves > 0 ? set.tc.moves - made[c] % set.tc.moves : 0;
     }
     loop();
   }
