@@ -188,8 +188,14 @@ class Engine {
       if (pop_line(line)) return Read::LINE;
       if (eof || from_fd < 0) return Read::CLOSED;
       double wait = deadline - now_ms();
-      if (wait <= 0) return Read::TIMEOUT;
       pollfd p{from_fd, POLLIN, 0};
+      if (wait <= 0) {
+        // What arrived by the deadline counts, even if this thread was
+        // slow to look.
+        if (poll(&p, 1, 0) > 0 && fill()) continue;
+        if (pop_line(line)) return Read::LINE;
+        return eof ? Read::CLOSED : Read::TIMEOUT;
+      }
       int r = poll(&p, 1, (int)std::min(std::ceil(wait), 100.0));
       if (r < 0 && errno != EINTR) return Read::CLOSED;
       if (r > 0 && !fill()) continue;
@@ -548,7 +554,9 @@ class GamePlay {
         Read r = e.read_line(line, std::min(deadline, now_ms() + 50));
         if (stop_requested) return;
         if (r == Read::CLOSED) return forfeit(c, Fault::CRASH, "crashed");
-        if (r == Read::TIMEOUT) {
+        // Lines that were waiting at the deadline are still read, for a
+        // short while only: an engine that talks without end still loses.
+        if (r == Read::TIMEOUT || (r == Read::LINE && now_ms() >= deadline + 100)) {
           if (now_ms() >= deadline && !pending_claim.empty())
             return forfeit(c, Fault::CLAIM, "makes a false claim: " + pending_claim);
           if (now_ms() >= deadline) return forfeit(c, Fault::TIME, "loses on time");
@@ -598,7 +606,9 @@ class GamePlay {
       }
       const double used = now_ms() - t0;
       if (set.tc.kind != TcKind::FIXED) {
-        clock_ms[c] -= used;
+        // A move read within the tolerance leaves an empty clock, not a
+        // negative one.
+        clock_ms[c] = std::max(0.0, clock_ms[c] - used);
         clock_ms[c] += set.tc.inc_ms;
         if (set.tc.kind == TcKind::MOVES && --moves_left[c] == 0) {
           moves_left[c] = set.tc.moves;

@@ -10,6 +10,7 @@ act() {
     illegal) echo "move a1a1" ;;
     crash) exit 3 ;;
     hang) ;;
+    chatter) while :; do echo "1 0 0 1 a1a1"; done ;;
     claim) echo "1/2-1/2 {fake draw}" ;;
     resign) echo "resign" ;;
   esac

@@ -44,6 +44,7 @@ done <<'CASES'
 illegal|plays an illegal move: a1a1|2 (time forfeits 0, illegal moves 2, crashes 0, false claims 0, no start 0)
 crash|crashed|2 (time forfeits 0, illegal moves 0, crashes 2, false claims 0, no start 0)
 hang|loses on time|2 (time forfeits 2, illegal moves 0, crashes 0, false claims 0, no start 0)
+chatter|loses on time|2 (time forfeits 2, illegal moves 0, crashes 0, false claims 0, no start 0)
 claim|makes a false claim|2 (time forfeits 0, illegal moves 0, crashes 0, false claims 2, no start 0)
 resign|resigns|0 (time forfeits 0, illegal moves 0, crashes 0, false claims 0, no start 0)
 CASES
