@@ -1,4 +1,4 @@
-// Plays a match between two xboard engines, many games at once, from paired
+// Plays a match between two engines (xboard or UCI), many games at once, from paired
 // openings, and prints the result with its Elo difference, the likelihood
 // of superiority and a sequential probability ratio test, so a change can
 // be measured in minutes:
@@ -859,7 +859,7 @@ bool read_openings(const std::string& path, std::vector<Opening>& out) {
 void usage() {
   fputs(
       "Usage: tarnwick-duel -a CMD -b CMD [options]\n"
-      "Plays engine A against engine B (xboard protocol), each opening twice with colours reversed.\n"
+      "Plays engine A against engine B (xboard or UCI), each opening twice with colours reversed.\n"
       "  -a CMD, -b CMD      engine command lines (run by /bin/sh; quote them)\n"
       "  -ad DIR, -bd DIR    working directories (default: the directory of the program)\n"
       "  -ap P, -bp P        protocol: xboard (default) or uci\n"
