@@ -1,4 +1,4 @@
-// Plays a match between two xboard engines, many games at once, from paired
+// Plays a match between two engines (xboard or UCI), many games at once, from paired
 // openings, and prints the result with its Elo difference, the likelihood
 // of superiority and a sequential probability ratio test, so a change can
 // be measured in minutes:
@@ -41,6 +41,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace duel;
 
 double now_ms() {
   static const Clock::time_point t0 = Clock::now();
@@ -67,16 +68,7 @@ struct EngineSpec {
   std::string dir;
   std::string name;
   std::vector<std::string> init;
-};
-
-enum class TcKind { INCREMENT, MOVES, FIXED };
-
-struct TimeControl {
-  TcKind kind = TcKind::INCREMENT;
-  double base_ms = 10000;
-  double inc_ms = 100;
-  int moves = 0;
-  std::string text = "10+0.1";
+  bool uci = false;
 };
 
 struct Settings {
@@ -91,52 +83,13 @@ struct Settings {
   double tolerance_ms = 50;
   double startup_ms = 10000;
   bool sprt = true;
+  // The normal approximation is poor for a handful of games.
+  int sprt_min_games = 20;
   double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;
   int resign_cp = 0, resign_moves = 0;
   int draw_from = 0, draw_cp = 0, draw_moves = 0;
   int max_plies = 0;
 };
-
-bool parse_tc(const std::string& text, TimeControl& tc) {
-  char* end = nullptr;
-  tc.text = text;
-  if (text.rfind("st=", 0) == 0) {
-    tc.kind = TcKind::FIXED;
-    tc.base_ms = strtod(text.c_str() + 3, &end) * 1000;
-    return *end == 0 && tc.base_ms > 0;
-  }
-  size_t slash = text.find('/');
-  if (slash != std::string::npos) {
-    tc.kind = TcKind::MOVES;
-    tc.moves = atoi(text.substr(0, slash).c_str());
-    tc.base_ms = strtod(text.c_str() + slash + 1, &end) * 1000;
-    tc.inc_ms = 0;
-    return *end == 0 && tc.moves > 0 && tc.base_ms > 0;
-  }
-  size_t plus = text.find('+');
-  tc.kind = TcKind::INCREMENT;
-  tc.base_ms = strtod(text.c_str(), &end) * 1000;
-  if (plus == std::string::npos) {
-    tc.inc_ms = 0;
-    return *end == 0 && tc.base_ms > 0;
-  }
-  if (end != text.c_str() + plus) return false;
-  tc.inc_ms = strtod(text.c_str() + plus + 1, &end) * 1000;
-  return *end == 0 && tc.base_ms > 0 && tc.inc_ms >= 0;
-}
-
-// "level" wants the base time as minutes or minutes:seconds.
-std::string level_command(const TimeControl& tc) {
-  char buf[96];
-  const long secs = std::lround(tc.base_ms / 1000);
-  if (tc.kind == TcKind::FIXED) {
-    snprintf(buf, sizeof buf, "st %g", tc.base_ms / 1000);
-  } else {
-    snprintf(buf, sizeof buf, "level %d %ld:%02ld %g", tc.kind == TcKind::MOVES ? tc.moves : 0, secs / 60,
-             secs % 60, tc.inc_ms / 1000);
-  }
-  return buf;
-}
 
 // ---------------------------------------------------------------------------
 // An engine process on two pipes
@@ -235,8 +188,14 @@ class Engine {
       if (pop_line(line)) return Read::LINE;
       if (eof || from_fd < 0) return Read::CLOSED;
       double wait = deadline - now_ms();
-      if (wait <= 0) return Read::TIMEOUT;
       pollfd p{from_fd, POLLIN, 0};
+      if (wait <= 0) {
+        // What arrived by the deadline counts, even if this thread was
+        // slow to look.
+        if (poll(&p, 1, 0) > 0 && fill()) continue;
+        if (pop_line(line)) return Read::LINE;
+        return eof ? Read::CLOSED : Read::TIMEOUT;
+      }
       int r = poll(&p, 1, (int)std::min(std::ceil(wait), 100.0));
       if (r < 0 && errno != EINTR) return Read::CLOSED;
       if (r > 0 && !fill()) continue;
@@ -247,11 +206,17 @@ class Engine {
   int fd() const { return from_fd; }
   bool closed() const { return eof || dead; }
 
+  // "quit" and end of input; stop() then waits for the exit. Both engines
+  // of a game are asked first, so they end at the same time.
+  void ask_quit() {
+    if (pid > 0 && !closed()) send("quit");
+    if (to_fd >= 0) close(to_fd);
+    to_fd = -1;
+  }
+
   void stop() {
     if (pid > 0) {
-      if (!closed()) send("quit");
-      if (to_fd >= 0) close(to_fd);
-      to_fd = -1;
+      ask_quit();
       int status;
       bool gone = false;
       for (int i = 0; i < 50 && !gone; i++) {
@@ -273,6 +238,7 @@ class Engine {
   }
 
   // Features from the handshake.
+  bool uci = false;
   bool san = false;
   bool usermove = false;
   bool ping = false;
@@ -285,24 +251,6 @@ class Engine {
   std::string buf;
   FILE* log = nullptr;
 };
-
-// The value of feature NAME in a "feature" line, or empty.
-std::string feature_value(const std::string& line, const std::string& name) {
-  size_t pos = 0;
-  while ((pos = line.find(name + "=", pos)) != std::string::npos) {
-    if (pos == 0 || line[pos - 1] == ' ') {
-      size_t v = pos + name.size() + 1;
-      if (v < line.size() && line[v] == '"') {
-        size_t e = line.find('"', v + 1);
-        return line.substr(v + 1, e == std::string::npos ? std::string::npos : e - v - 1);
-      }
-      size_t e = line.find(' ', v);
-      return line.substr(v, e == std::string::npos ? std::string::npos : e - v);
-    }
-    pos++;
-  }
-  return "";
-}
 
 // xboard, protover 2, and the features up to done=1; an engine that sends
 // no feature at all within two seconds is taken as an old one.
@@ -345,6 +293,27 @@ bool handshake(Engine& e, double startup_ms) {
   }
 }
 
+// "uci" up to "uciok", the options, then "ucinewgame" and "isready" up to
+// "readyok".
+bool uci_handshake(Engine& e, const std::vector<std::string>& init, double startup_ms) {
+  std::string line;
+  auto wait_for = [&](const char* word) {
+    const double deadline = now_ms() + startup_ms;
+    for (;;) {
+      Read r = e.read_line(line, deadline);
+      if (r != Read::LINE) return false;
+      if (line == word || starts_with(line, (std::string(word) + " ").c_str())) return true;
+      if (starts_with(line, "id name ")) e.myname = line.substr(8);
+    }
+  };
+  e.send("uci");
+  if (!wait_for("uciok")) return false;
+  for (const std::string& cmd : init) e.send(cmd);
+  e.send("ucinewgame");
+  e.send("isready");
+  return wait_for("readyok");
+}
+
 // ---------------------------------------------------------------------------
 // One game
 
@@ -367,6 +336,7 @@ struct GameRecord {
   std::string termination = "normal";
   Fault fault = Fault::NONE;
   int fault_side = -1;  // WHITE or BLACK
+  bool handshake_ok[2] = {false, false};  // by colour
   int plies = 0;
   std::string start_fen;
   bool from_start = true;
@@ -379,40 +349,13 @@ struct Opening {
   std::vector<Move> moves;
 };
 
-// A thinking line "depth score time nodes ...": the score, if it is one.
-bool thinking_score(const std::string& line, int& depth, int& score) {
-  const char* p = line.c_str();
-  while (*p == ' ') p++;
-  char* end;
-  long d = strtol(p, &end, 10);
-  if (end == p || *end != ' ') return false;
-  p = end;
-  long s = strtol(p, &end, 10);
-  if (end == p || (*end != ' ' && *end != 0)) return false;
-  p = end;
-  long t = strtol(p, &end, 10);
-  if (end == p) return false;
-  (void)t;
-  depth = (int)d;
-  score = (int)std::clamp<long>(s, -1000000, 1000000);
-  return true;
-}
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// A result line: "1-0 {...}", "0-1 {...}", "1/2-1/2 {...}" or "resign".
-// Returns white's points ×2, or -1 when the line is none of these.
-int claim_of(const std::string& line, int side) {
-  if (starts_with(line, "1-0")) return 2;
-  if (starts_with(line, "0-1")) return 0;
-  if (starts_with(line, "1/2-1/2")) return 1;
-  if (line == "resign" || starts_with(line, "resign ")) return side == WHITE ? 0 : 2;
-  return -1;
-}
-
 class GamePlay {
  public:
   GamePlay(const Settings& s, const Opening& op, GameRecord& rec) : set(s), opening(op), rec(rec), ref(op.start) {}
+  ~GamePlay() {
+    for (Engine& e : eng) e.ask_quit();
+    for (Engine& e : eng) e.stop();
+  }
 
   void play() {
     // engine[WHITE] is the one playing white in this game.
@@ -425,15 +368,18 @@ class GamePlay {
         logfile = set.logdir + "/game" + std::to_string(rec.index + 1) + "-" + (c == a_colour ? "A" : "B") + ".log";
       if (!eng[c].start(*spec[c], logfile)) return forfeit(c, Fault::START, "cannot start");
     }
-    for (int c = 0; c < 2; c++)
-      if (!handshake(eng[c], set.startup_ms)) {
+    for (int c = 0; c < 2; c++) {
+      eng[c].uci = spec[c]->uci;
+      if (!(eng[c].uci ? uci_handshake(eng[c], spec[c]->init, set.startup_ms) : handshake(eng[c], set.startup_ms))) {
         if (stop_requested) return;
         return forfeit(c, Fault::START, "no handshake");
       }
+      rec.handshake_ok[c] = true;
+    }
     for (int c = 0; c < 2; c++) {
       Engine& e = eng[c];
+      if (e.uci) continue;
       e.send("new");
-      e.send("random");
       e.send("force");
       e.send("post");
       e.send("easy");
@@ -447,13 +393,23 @@ class GamePlay {
       if (ref.end() != duel::End::NONE) break;
       const Board& b = ref.get_board();
       rec.moves.push_back({m.san(b), ""});
-      for (int c = 0; c < 2; c++) eng[c].send(move_text(eng[c], m, b));
+      for (int c = 0; c < 2; c++)
+        if (!eng[c].uci) eng[c].send(move_text(eng[c], m, b));
+      uci_moves += " " + m.str();
       ref.make_move(m);
       rec.opening_plies++;
     }
+    // The periods of a MOVES/SECS control end at move 40, 80, ... of the
+    // game, counting the opening's moves, as the engines count them.
+    int made[2] = {0, 0};
+    Board b = opening.start;
+    for (int i = 0; i < rec.opening_plies; i++) {
+      made[b.get_side()]++;
+      b.switch_sides();
+    }
     for (int c = 0; c < 2; c++) {
       clock_ms[c] = set.tc.base_ms;
-      moves_left[c] = set.tc.moves;
+      moves_left[c] = set.tc.moves > 0 ? set.tc.moves - made[c] % set.tc.moves : 0;
     }
     loop();
   }
@@ -470,7 +426,8 @@ class GamePlay {
     rec.reason = reason;
     rec.termination = termination;
     rec.plies = (int)rec.moves.size();
-    for (int c = 0; c < 2; c++) eng[c].send("result " + rec.result + " {" + reason + "}");
+    for (int c = 0; c < 2; c++)
+      if (!eng[c].uci) eng[c].send("result " + rec.result + " {" + reason + "}");
   }
 
   // Side c loses by its own fault.
@@ -482,6 +439,24 @@ class GamePlay {
       return finish(1, who + " forfeits on time; the other side cannot mate", "time forfeit");
     finish(c == WHITE ? 0 : 2, who + " " + detail,
            f == Fault::TIME ? "time forfeit" : f == Fault::CRASH || f == Fault::START ? "abandoned" : "rules infraction");
+  }
+
+  // "position ... moves ..." and "go" with both clocks.
+  void uci_go(Engine& e, int c) {
+    const std::string fen = opening.start.get_fen();
+    const bool from_start = fen == Board(INITIAL_FEN).get_fen();
+    e.send(std::string("position ") + (from_start ? "startpos" : "fen " + fen) +
+           (uci_moves.empty() ? "" : " moves" + uci_moves));
+    if (set.tc.kind == TcKind::FIXED) {
+      e.send("go movetime " + std::to_string((long)set.tc.base_ms));
+      return;
+    }
+    std::string go = "go wtime " + std::to_string((long)std::max(0.0, clock_ms[WHITE])) + " btime " +
+                     std::to_string((long)std::max(0.0, clock_ms[BLACK]));
+    if (set.tc.inc_ms > 0)
+      go += " winc " + std::to_string((long)set.tc.inc_ms) + " binc " + std::to_string((long)set.tc.inc_ms);
+    if (set.tc.kind == TcKind::MOVES) go += " movestogo " + std::to_string(moves_left[c]);
+    e.send(go);
   }
 
   bool check_end() {
@@ -538,19 +513,24 @@ class GamePlay {
       const Board& b = ref.get_board();
       const int c = b.get_side();
       Engine& e = eng[c];
-      if (set.tc.kind != TcKind::FIXED) {
-        e.send("time " + std::to_string((long)std::max(0.0, clock_ms[c] / 10)));
-        e.send("otim " + std::to_string((long)std::max(0.0, clock_ms[!c] / 10)));
-      }
-      if (!started[c]) {
-        e.send("go");
-        started[c] = true;
+      if (e.uci) {
+        uci_go(e, c);
       } else {
-        e.send(move_text(e, last_move, last_board));
+        if (set.tc.kind != TcKind::FIXED) {
+          e.send("time " + std::to_string((long)std::max(0.0, clock_ms[c] / 10)));
+          e.send("otim " + std::to_string((long)std::max(0.0, clock_ms[!c] / 10)));
+        }
+        if (!started[c]) {
+          e.send("go");
+          started[c] = true;
+        } else {
+          e.send(move_text(e, last_move, last_board));
+        }
       }
       const double t0 = now_ms();
       const double budget = set.tc.kind == TcKind::FIXED ? set.tc.base_ms : clock_ms[c];
-      const double deadline = t0 + budget + set.tolerance_ms;
+      double deadline = t0 + budget + set.tolerance_ms;
+      std::string pending_claim;
       bool have_score = false;
       int score = 0, depth = 0;
       Move move;
@@ -574,11 +554,29 @@ class GamePlay {
         Read r = e.read_line(line, std::min(deadline, now_ms() + 50));
         if (stop_requested) return;
         if (r == Read::CLOSED) return forfeit(c, Fault::CRASH, "crashed");
-        if (r == Read::TIMEOUT) {
+        // Lines that were waiting at the deadline are still read, for a
+        // short while only: an engine that talks without end still loses.
+        if (r == Read::TIMEOUT || (r == Read::LINE && now_ms() >= deadline + 100)) {
+          if (now_ms() >= deadline && !pending_claim.empty())
+            return forfeit(c, Fault::CLAIM, "makes a false claim: " + pending_claim);
           if (now_ms() >= deadline) return forfeit(c, Fault::TIME, "loses on time");
           continue;
         }
         int d, s;
+        if (e.uci) {
+          if (uci_info_score(line, d, s)) {
+            have_score = true;
+            score = s;
+            depth = d;
+          } else if (starts_with(line, "bestmove ")) {
+            move_str = line.substr(9);
+            move_str = move_str.substr(0, move_str.find(' '));
+            move = ref.parse(move_str);
+            if (move == Move()) return forfeit(c, Fault::ILLEGAL, "plays an illegal move: " + move_str);
+            break;
+          }
+          continue;
+        }
         if (thinking_score(line, d, s)) {
           have_score = true;
           score = s;
@@ -593,12 +591,24 @@ class GamePlay {
           break;
         }
         int cl = claim_of(line, c);
-        if (cl >= 0) return claim(c, cl, line);
+        if (cl >= 0) {
+          const int own_loss = c == WHITE ? 0 : 2;
+          if (cl == own_loss || ref.end() != duel::End::NONE) return claim(c, cl, line);
+          // Some engines claim before the move that makes the claim true:
+          // the claim is judged after that move, if it comes soon.
+          if (pending_claim.empty()) {
+            pending_claim = line;
+            deadline = std::min(deadline, now_ms() + 1000);
+          }
+          continue;
+        }
         if (starts_with(line, "Illegal move")) return forfeit(c, Fault::ILLEGAL, "rejects a legal move: " + line);
       }
       const double used = now_ms() - t0;
       if (set.tc.kind != TcKind::FIXED) {
-        clock_ms[c] -= used;
+        // A move read within the tolerance leaves an empty clock, not a
+        // negative one.
+        clock_ms[c] = std::max(0.0, clock_ms[c] - used);
         clock_ms[c] += set.tc.inc_ms;
         if (set.tc.kind == TcKind::MOVES && --moves_left[c] == 0) {
           moves_left[c] = set.tc.moves;
@@ -616,9 +626,11 @@ class GamePlay {
       last_move = move;
       // An engine still in force mode takes the move now; the other gets it
       // after its clock on its turn.
-      if (!started[!c]) eng[!c].send(move_text(eng[!c], move, b));
+      if (!started[!c] && !eng[!c].uci) eng[!c].send(move_text(eng[!c], move, b));
+      uci_moves += " " + move.str();
       ref.make_move(move);
       if (check_end()) return;
+      if (!pending_claim.empty()) return forfeit(c, Fault::CLAIM, "makes a false claim: " + pending_claim);
       if (adjudicate()) return;
     }
   }
@@ -633,6 +645,7 @@ class GamePlay {
   int moves_left[2] = {0, 0};
   Board last_board;
   Move last_move;
+  std::string uci_moves;  // every move so far, for "position"
   int win_run[2] = {0, 0};
   int draw_run = 0;
 };
@@ -663,6 +676,7 @@ class Match {
     for (int i = 0; i < set.concurrency; i++) workers.emplace_back([this] { work(); });
     for (std::thread& t : workers) t.join();
     fclose(pgn);
+    if (start_failed) return 2;
     summary();
     return 0;
   }
@@ -696,6 +710,21 @@ class Match {
       const bool a_fault = (rec.fault_side == WHITE) == rec.a_white;
       faults[a_fault ? 0 : 1].n[(int)rec.fault]++;
     }
+    for (int c = 0; c < 2; c++)
+      if (rec.handshake_ok[c]) ever_started[(c == WHITE) == rec.a_white ? 0 : 1] = true;
+    if (rec.fault == Fault::START) {
+      const int who = (rec.fault_side == WHITE) == rec.a_white ? 0 : 1;
+      // An engine that has never started is a wrong command line, not a
+      // result: stop rather than score a match of forfeits.
+      if (!ever_started[who]) {
+        if (!stop_requested)
+          say("tarnwick-duel: %s does not start or answer \"protover 2\" (%s in %s): stopping\n", name(who),
+              set.eng[who].cmd.c_str(), set.eng[who].dir.empty() ? "." : set.eng[who].dir.c_str());
+        start_failed = true;
+        stop_requested = true;
+        return;
+      }
+    }
     std::vector<int>& pp = pair_points[(size_t)rec.index / 2];
     pp.push_back(a_points2);
     if (pp.size() == 2) penta.c[pp[0] + pp[1]]++;
@@ -703,17 +732,24 @@ class Match {
     done++;
     const duel::EloEstimate e = duel::elo_estimate(total);
     const double l = current_llr();
-    say("Game %d/%d %s vs %s (opening %d): %s {%s}  %s: %d-%d-%d %.1f%% Elo %+.1f +/- %.1f LLR %.2f\n",
+    say("Game %d/%d %s vs %s (opening %d): %s {%s}  %s: %d-%d-%d %.1f%% Elo %s +/- %s LLR %.2f, %.0f s\n",
         rec.index + 1, set.games, rec.a_white ? name(0) : name(1), rec.a_white ? name(1) : name(0),
         rec.opening + 1, rec.result.c_str(), rec.reason.c_str(), name(0), total.w, total.l, total.d,
-        100 * total.score(), finite(e.elo), finite(e.margin), l);
-    if (set.sprt && (l >= duel::sprt_upper(set.alpha, set.beta) || l <= duel::sprt_lower(set.alpha, set.beta))) {
+        100 * total.score(), elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(), l,
+        (now_ms() - start_ms) / 1000);
+    if (set.sprt && total.n() >= set.sprt_min_games && (l >= duel::sprt_upper(set.alpha, set.beta) || l <= duel::sprt_lower(set.alpha, set.beta))) {
       if (!stop_requested) say("SPRT bound crossed: stopping\n");
       stop_requested = true;
     }
   }
 
-  static double finite(double x) { return std::isfinite(x) ? x : (x > 0 ? 9999 : -9999); }
+  // "+inf" while one side has scored nothing.
+  static std::string elo_text(double x, bool sign = true) {
+    if (!std::isfinite(x)) return !sign ? "inf" : x > 0 ? "+inf" : "-inf";
+    char buf[32];
+    snprintf(buf, sizeof buf, sign ? "%+.1f" : "%.1f", x);
+    return buf;
+  }
 
   // Whole pairs go by the pentanomial counts, which know the openings were
   // shared; until the first pair is complete, single games.
@@ -768,14 +804,19 @@ class Match {
     printf("Match %s vs %s, %d of %d games, tc %s, %.1f s wall time\n", name(0), name(1), total.n(), set.games,
            set.tc.text.c_str(), wall);
     printf("Score of %s: %d-%d-%d (W-L-D) %.1f%%\n", name(0), total.w, total.l, total.d, 100 * total.score());
-    printf("Elo difference: %+.1f +/- %.1f (95%%), LOS %.1f%%\n", finite(e.elo), finite(e.margin),
+    printf("Elo difference: %s +/- %s (95%%), LOS %.1f%%\n", elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(),
            100 * duel::los(total));
-    printf("Pairs (%s's points 0, 0.5, 1, 1.5, 2): %d %d %d %d %d\n", name(0), penta.c[0], penta.c[1], penta.c[2],
-           penta.c[3], penta.c[4]);
+    const duel::EloEstimate ep = duel::elo_estimate(penta);
+    printf("Pairs (%s's points 0, 0.5, 1, 1.5, 2): %d %d %d %d %d, Elo %s +/- %s\n", name(0), penta.c[0], penta.c[1],
+           penta.c[2], penta.c[3], penta.c[4], elo_text(ep.elo).c_str(), elo_text(ep.margin, false).c_str());
     const double l = current_llr();
     const double lo = duel::sprt_lower(set.alpha, set.beta), hi = duel::sprt_upper(set.alpha, set.beta);
     printf("SPRT elo0 %g elo1 %g alpha %g beta %g: LLR %.2f [%.2f, %.2f] %s\n", set.elo0, set.elo1, set.alpha,
-           set.beta, l, lo, hi, l >= hi ? "H1 accepted" : l <= lo ? "H0 accepted" : "no verdict");
+           set.beta, l, lo, hi,
+           total.n() < set.sprt_min_games ? "no verdict (too few games)"
+           : l >= hi                      ? "H1 accepted"
+           : l <= lo                      ? "H0 accepted"
+                                          : "no verdict");
     for (int i = 0; i < 2; i++)
       printf("Faults of %s: %d (time forfeits %d, illegal moves %d, crashes %d, false claims %d, no start %d)\n",
              name(i), faults[i].total(), faults[i].n[(int)Fault::TIME], faults[i].n[(int)Fault::ILLEGAL],
@@ -793,6 +834,8 @@ class Match {
   duel::Wld total;
   duel::Penta penta;
   Faults faults[2];
+  bool ever_started[2] = {false, false};
+  bool start_failed = false;
   int done = 0;
   FILE* pgn = nullptr;
   double start_ms = 0;
@@ -816,10 +859,12 @@ bool read_openings(const std::string& path, std::vector<Opening>& out) {
 void usage() {
   fputs(
       "Usage: tarnwick-duel -a CMD -b CMD [options]\n"
-      "Plays engine A against engine B (xboard protocol), each opening twice with colours reversed.\n"
+      "Plays engine A against engine B (xboard or UCI), each opening twice with colours reversed.\n"
       "  -a CMD, -b CMD      engine command lines (run by /bin/sh; quote them)\n"
       "  -ad DIR, -bd DIR    working directories (default: the directory of the program)\n"
-      "  -ai CMDS, -bi CMDS  extra xboard commands after \"new\", separated by ';' (e.g. 'sd 4')\n"
+      "  -ap P, -bp P        protocol: xboard (default) or uci\n"
+      "  -ai CMDS, -bi CMDS  extra commands, separated by ';': xboard ones after \"new\" (e.g. 'sd 4'),\n"
+      "                      for uci after \"uciok\" (e.g. 'setoption name Hash value 16')\n"
       "  -an NAME, -bn NAME  names for the output (default: from the command)\n"
       "  -n GAMES            number of games (default 100)\n"
       "  -c N                games played at once (default 1)\n"
@@ -829,6 +874,7 @@ void usage() {
       "  -pgn FILE           where the games go (default /tmp/tarnwick-duel-PID.pgn)\n"
       "  -log DIR            each engine's input and output, one file per game and engine\n"
       "  -sprt E0 E1 A B     SPRT hypotheses and error rates (default 0 5 0.05 0.05)\n"
+      "  -sprtmin GAMES      no early stop before this many games (default 20)\n"
       "  -nosprt             play all games; the LLR is still printed\n"
       "  -tolerance MS       time over the clock before a move forfeits (default 50)\n"
       "  -resign CP MOVES    adjudicate a win when both engines' scores agree beyond CP for MOVES moves each\n"
@@ -903,10 +949,16 @@ int main(int argc, char** argv) {
     std::string o = argv[i];
     int which = (o.size() >= 2 && (o[1] == 'a' || o[1] == 'b')) ? o[1] - 'a' : -1;
     std::string tail = which >= 0 ? o.substr(2) : "";
-    if (which >= 0 && o[0] == '-' && (tail.empty() || tail == "d" || tail == "i" || tail == "n")) {
+    if (which >= 0 && o[0] == '-' && (tail.empty() || tail == "d" || tail == "i" || tail == "n" || tail == "p")) {
       need(i, 1);
       std::string v = argv[++i];
-      if (tail.empty()) set.eng[which].cmd = v;
+      if (tail == "p") {
+        if (v != "uci" && v != "xboard") {
+          fprintf(stderr, "tarnwick-duel: %s wants xboard or uci\n", o.c_str());
+          return 2;
+        }
+        set.eng[which].uci = v == "uci";
+      } else if (tail.empty()) set.eng[which].cmd = v;
       else if (tail == "d") dirs[which] = v, dir_given[which] = true;
       else if (tail == "i") set.eng[which].init = split_commands(v);
       else set.eng[which].name = v;
@@ -944,6 +996,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "tarnwick-duel: -sprt wants elo0 < elo1 and 0 < alpha, beta < 1\n");
         return 2;
       }
+    } else if (o == "-sprtmin") {
+      need(i, 1);
+      set.sprt_min_games = (int)number(argv[++i], 0);
     } else if (o == "-nosprt") {
       set.sprt = false;
     } else if (o == "-tolerance") {
@@ -972,6 +1027,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (int i = 0; i < 2; i++) {
+    // The engine starts in another directory: a relative program path is
+    // made absolute first.
+    std::string& cmd = set.eng[i].cmd;
+    const std::string first = cmd.substr(0, cmd.find(' '));
+    if (first.find('/') != std::string::npos && first[0] != '/') {
+      char cwd[4096];
+      if (getcwd(cwd, sizeof cwd) != nullptr) cmd = std::string(cwd) + "/" + cmd;
+    }
     set.eng[i].dir = dir_given[i] ? dirs[i] : program_dir(set.eng[i].cmd);
     if (set.eng[i].name.empty()) set.eng[i].name = default_name(set.eng[i].cmd);
   }
