@@ -9,7 +9,7 @@
 #   -n GAMES     number of games (default 20); colours alternate, Tarnwick
 #                is white in game 1
 #   -t TC        time control: SECS+INC (10+0.1, the default), MOVES/SECS
-#                (40/60) or st=SECS (fixed seconds per move)
+#                (40/60) or st=SECS (fixed whole seconds per move)
 #   -p           both engines ponder (xboard sends "hard")
 #   -o OUTDIR    where the PGN and the logs go (default /tmp/tarnwick-match)
 #   -e ENGINE    the Tarnwick binary (default: build/tarnwick of this checkout);
@@ -59,7 +59,9 @@ outdir=$(readlink -f "$outdir")
 case $tc in
   st=*)
     secs=${tc#st=}
-    tcopts=(-st "$secs")
+    [[ $secs =~ ^[1-9][0-9]*$ ]] || usage
+    # xboard's -st counts minutes unless it is given as minutes:seconds.
+    tcopts=(-st "$(( secs / 60 )):$(printf %02d $(( secs % 60 )))")
     budget=$(( secs * 200 + 60 )) ;;
   */*)
     mps=${tc%/*}; secs=${tc#*/}

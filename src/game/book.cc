@@ -302,7 +302,8 @@ bool Book::put(const BookEntry& entry) {
 // ------------------------------------------------------------ Book creation
 
 bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
-                           unsigned depth, unsigned min_move_count) {
+                           unsigned depth, unsigned min_move_count, bool whole_lines) {
+  const char* progress_end = whole_lines ? "\n" : "\r";
   FILE* fp = fopen(pgnfile.c_str(), "r");
   struct stat st;
   int err = fp == nullptr ? errno : fstat(fileno(fp), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
@@ -335,7 +336,8 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
       skipped++;
     }
     if ((read + skipped) % 231 == 0) {
-      atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\r", read, skipped);
+      atomic_printf("Reading games: %lu games read, %lu games skipped due to errors%s", read, skipped,
+                    progress_end);
       fflush(stdout);
     }
   }
@@ -370,13 +372,13 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
     }
     done++;
     if (done % 500 == 0 || done == nr_positions) {
-      atomic_printf("Sorting and filtering book contents: %lu%%\r", done * 100 / nr_positions);
+      atomic_printf("Sorting and filtering book contents: %lu%%%s", done * 100 / nr_positions, progress_end);
       fflush(stdout);
     }
   }
   positions.clear();
 
-  atomic_printf("\n");
+  if (!whole_lines) atomic_printf("\n");
   float average = entries.empty() ? 0.0f
                                   : static_cast<float>(total_moves) / static_cast<float>(entries.size());
   atomic_printf("Average number of moves per position: %.2f\n", average);
@@ -401,7 +403,7 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
         collisions++;
       done++;
       if (done % 500 == 0 || done == entries.size()) {
-        atomic_printf("Writing book to file: %lu%%\r", done * 100 / entries.size());
+        atomic_printf("Writing book to file: %lu%%%s", done * 100 / entries.size(), progress_end);
         fflush(stdout);
       }
     }
@@ -414,7 +416,7 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
     remove(partial.c_str());
     return false;
   }
-  atomic_printf("\n");
+  if (!whole_lines) atomic_printf("\n");
   atomic_printf("%lu entries written, %lu irresolvable collisions\n", written, collisions);
   return true;
 }

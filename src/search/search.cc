@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 
 #include <omp.h>
@@ -197,6 +198,9 @@ void Search::main()
     // Steps 2 to 4: fresh statistics, ordering tables and root.
     next_check = CHECK_INTERVAL;
     next_status = 0;
+    status_time = status_nodes = 0;
+    status_depth = status_left = status_total = 0;
+    status_move = 0;
     reset_statistics();
     history[WHITE].clear();
     history[BLACK].clear();
@@ -685,9 +689,35 @@ bool Search::is_draw()
     return false;
 }
 
+std::string Search::status_line() const
+{
+    Move move(status_move.load(std::memory_order_relaxed));
+    char buf[96];
+    snprintf(buf, sizeof(buf), "stat01: %u %u %d %d %d", status_time.load(std::memory_order_relaxed),
+             status_nodes.load(std::memory_order_relaxed), status_depth.load(std::memory_order_relaxed),
+             status_left.load(std::memory_order_relaxed), status_total.load(std::memory_order_relaxed));
+    std::string line = buf;
+    if ((uint32_t)move != 0)
+        line += " " + move.str();
+    return line + "\n";
+}
+
 void Search::check_time()
 {
+    const Node& root = *tree[0];
+    int total = (int)root.get_movelist_size();
+    int current = root.get_current_move_no();
+    status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
+    status_nodes.store(fw_nodes + q_nodes, std::memory_order_relaxed);
+    status_depth.store(depth, std::memory_order_relaxed);
+    status_total.store(total, std::memory_order_relaxed);
+    status_left.store(current >= 0 && current < total ? total - current - 1 : 0, std::memory_order_relaxed);
+    status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
+                      std::memory_order_relaxed);
+
     if (mode == MODE_TIMED && clock.timeout())
+        stop = true;
+    if (mode == MODE_TIMED && !stop && depth > 1 && input_poll && input_poll(input_arg))
         stop = true;
     if (showthinking && clock.get_elapsed_time() >= next_status)
         print_thinking(depth);

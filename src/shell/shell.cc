@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include <new>
@@ -36,7 +37,7 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"time", &Shell::cmd_time, false, ""},
     {"otim", &Shell::cmd_otim, false, ""},
     {"usermove", nullptr, false, ""},
-    {"?", nullptr, false, ""},
+    {"?", &Shell::cmd_movenow, false, ""},
     {"ping", &Shell::cmd_ping, false, ""},
     {"draw", nullptr, false, ""},
     {"result", nullptr, true, ""},
@@ -58,7 +59,7 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"computer", nullptr, true, ""},
     {"pause", nullptr, false, ""},
     {"resume", nullptr, false, ""},
-    {".", nullptr, true, ""},
+    {".", &Shell::cmd_status, false, ""},
     {"verbose", &Shell::cmd_verbose, false, ""},
     {"debug", &Shell::cmd_debug, false, ""},
     {"ignore", &Shell::cmd_ignore, false, ""},
@@ -86,6 +87,7 @@ Shell::Shell() {
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
   search->set_xboard(xboard);
+  search->set_input_poll([](void* self) { return static_cast<Shell*>(self)->poll_input(); }, this);
 }
 
 Shell::~Shell() {
@@ -228,6 +230,13 @@ bool Shell::get_line_fgets(FILE* fp, const char* prompt, std::string& line) {
 bool Shell::get_line(const char* prompt, std::string& line) {
   for (;;) {
     if (current_source.fp == nullptr) return false;
+    if (current_source.fp == stdin && !read_ahead.empty()) {
+      line = read_ahead.front();
+      read_ahead.pop_front();
+      current_source.lineno++;
+      return true;
+    }
+    if (current_source.fp == stdin && read_ahead_eof) return false;
     bool ok;
     if (!xboard && fileno(current_source.fp) == 0 && is_terminal(current_source.fp))
       ok = get_line_fgets(current_source.fp, prompt, line);
@@ -260,6 +269,9 @@ void Shell::main() {
   source_t in{"(stdin)", 0, stdin};
   if (!source_stack.empty()) source_stack.front() = in;
   else current_source = in;
+  // Unbuffered, so that what poll() reports as waiting is all there is:
+  // the lines read during a search are not hidden in a stdio buffer.
+  setvbuf(stdin, nullptr, _IONBF, 0);
 
   cmd_new();
 
@@ -275,6 +287,12 @@ void Shell::main() {
         continue;
       } else if (!force) {
         if (game_side(*this) == engine_side) {
+          // "force", "new" or "quit" read during the last search come
+          // first; the engine moves again only after them.
+          if (scan_read_ahead(false) != KEEP_THINKING) {
+            input();
+            continue;
+          }
           engine_move();
           continue;
         }
@@ -296,6 +314,62 @@ void Shell::main() {
 }
 
 static bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first word of a line, as input() splits it.
+static std::string first_word(const std::string& line) {
+  size_t i = 0;
+  while (i < line.size() && is_separator(line[i])) i++;
+  size_t start = i;
+  while (i < line.size() && !is_separator(line[i])) i++;
+  return line.substr(start, i - start);
+}
+
+Shell::Interrupt Shell::scan_read_ahead(bool take_move_now, bool* must_wait) {
+  if (must_wait != nullptr) *must_wait = false;
+  for (auto it = read_ahead.begin(); it != read_ahead.end(); ++it) {
+    std::string word = first_word(*it);
+    if (word == "?") {
+      if (take_move_now) read_ahead.erase(it);
+      return MOVE_NOW;
+    }
+    if (word == "force" || word == "new") return ABANDON;
+    if (word == "quit") return END_PROGRAM;
+    // Lines that change nothing the search depends on can be passed by;
+    // anything else waits for the move, and so does all behind it.
+    bool passes = word.empty() || word[0] == '#' || word == "post" || word == "nopost" ||
+                  word == "hard" || word == "easy" || word == ".";
+    for (const command_t& c : commands)
+      if (word == c.name && c.ignore) passes = true;
+    if (!passes) {
+      if (must_wait != nullptr) *must_wait = true;
+      return KEEP_THINKING;
+    }
+  }
+  return read_ahead_eof ? END_PROGRAM : KEEP_THINKING;
+}
+
+bool Shell::poll_input() {
+  // Only the interface on standard input is read ahead; a command file is
+  // read in order, between the moves.
+  if (playboth || current_source.fp != stdin) return false;
+  for (;;) {
+    bool must_wait = false;
+    Interrupt verdict = scan_read_ahead(true, &must_wait);
+    if (verdict != KEEP_THINKING) {
+      interrupt = verdict;
+      return true;
+    }
+    if (must_wait || read_ahead_eof) return false;
+    pollfd fd{fileno(stdin), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return false;
+    std::string line;
+    if (get_line_fgets(stdin, nullptr, line)) {
+      read_ahead.push_back(line);
+    } else {
+      read_ahead_eof = true;
+    }
+  }
+}
 
 void Shell::input() {
   tokens.clear();

@@ -33,6 +33,26 @@ bool read_int(const char* s, long long& value) {
     return true;
 }
 
+// Seconds with an optional fraction ("10", "0.1", "2.25"), as the interface
+// sends an increment or a time per move, into centiseconds; a third decimal
+// is dropped. False for anything else or more than a clock can hold.
+bool read_centiseconds(const char* s, long long& cs) {
+    long long whole = 0, frac = 0;
+    int digits = 0, frac_digits = 0;
+    for (; *s >= '0' && *s <= '9'; s++, digits++) {
+        whole = whole * 10 + (*s - '0');
+        if (whole > MAX_CLOCK_SECONDS) return false;
+    }
+    if (*s == '.') {
+        for (s++; *s >= '0' && *s <= '9'; s++, frac_digits++)
+            if (frac_digits < 2) frac = frac * 10 + (*s - '0');
+        if (frac_digits == 1) frac *= 10;
+    }
+    if (*s != '\0' || digits + frac_digits == 0) return false;
+    cs = whole * 100 + frac;
+    return cs <= INT32_MAX;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -88,7 +108,9 @@ void Shell::engine_move() {
     if (!xboard) printf("Thinking...\n");
 
     // Step 2: charge the engine only from the moment it is asked, so time
-    // spent in force mode or before "go" is not counted against it.
+    // spent in force mode or before "go" is not counted against it; the
+    // interface's clocks count from here.
+    apply_pending_times();
     int side = game->get_side();
     Clock clock = game->get_clock(side);
     if (clock.is_running()) {
@@ -109,8 +131,17 @@ void Shell::engine_move() {
         if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());
     } else {
         DBG(1, "starting search...");
+        interrupt = KEEP_THINKING;
         search->start(*game, engine_side);
         DBG(1, "search terminated");
+        // "force" and "new" take the move back before it was made; "quit"
+        // and the end of input end the program without it.
+        if (interrupt == END_PROGRAM) quit = true;
+        if (interrupt == ABANDON || interrupt == END_PROGRAM) {
+            interrupt = KEEP_THINKING;
+            return;
+        }
+        interrupt = KEEP_THINKING;
         move = search->get_best();
         if (!move.is_valid(board)) BUG("search returned invalid move: %s", move.str().c_str());
         if (!move.is_legal(board)) BUG("search returned illegal move: %s", move.str().c_str());
@@ -119,6 +150,7 @@ void Shell::engine_move() {
     // Step 6-10: play it and tell.
     std::string san = move.san(board, 0);
     game->make_move(move, MoveAttributes(true, bookmove));
+    lag_reference = (long)game->get_history().size();
     if (xboard) {
         atomic_printf("move %s\n", move.str().c_str());
     } else {
@@ -141,6 +173,11 @@ void Shell::print_result() {
 void Shell::cmd_new() {
     stop_background_search();
     if (!game->set_board(INITIAL_FEN)) BUG("Failed to set up standard opening position");
+    // A new game: no depth limit (the protocol's "new" removes it), and no
+    // clock reading of the last one.
+    search->set_depthlimit(0);
+    pending_time = pending_otim = -1;
+    lag_reference = -1;
     if (!analyze) {
         force = false;
         engine_side = BLACK;
@@ -173,7 +210,9 @@ void Shell::cmd_analyze() {
     analyze = true;
 }
 
+// Outside analysis there is nothing to leave: a pondering search goes on.
 void Shell::cmd_exit() {
+    if (!analyze) return;
     stop_background_search();
     analyze = false;
 }
@@ -272,7 +311,7 @@ void Shell::cmd_level() {
     const char* inc_word = tokens[3].c_str();
 
     // Step 1-3: moves per control, base time as "min:sec" or "min", and
-    // the increment in whole seconds ("0.1" reads as 0).
+    // the increment in seconds, fractions included ("0.1" for 10+0.1).
     long long mps, minutes, seconds = 0, inc;
     if (!read_int(mps_word, mps)) mps = -1;
     char* end;
@@ -286,7 +325,7 @@ void Shell::cmd_level() {
         long long sec = strtoll(sec_word, &end2, 10);
         if (end2 != sec_word && errno != ERANGE) seconds = sec;
     }
-    if (!read_int(inc_word, inc)) inc = -1;
+    if (!read_centiseconds(inc_word, inc)) inc = -1;
 
     // Step 4: refuse what no clock can hold; the bounds also keep the sum
     // below from overflowing.
@@ -296,26 +335,28 @@ void Shell::cmd_level() {
         total = minutes * 60 + seconds;
     }
     if (mps < 0 || mps > INT_MAX || total <= 0 || total > MAX_CLOCK_SECONDS || inc < 0 ||
-        inc > MAX_CLOCK_SECONDS) {
+        inc > MAX_CLOCK_SECONDS * 100) {
         atomic_printf("Illegal argument to command `level': %s %s %s\n", mps_word, base_word, inc_word);
         return;
     }
 
     // Step 5-6: one clock for both sides.
-    Clock clock((int)mps, (int)total, (int)inc);
+    Clock clock = Clock::control((int)mps, (int32_t)(total * 100), (int32_t)inc);
     game->set_clocks(clock, clock);
+    lag_reference = -1;
 }
 
 void Shell::cmd_st() {
     if (!check_args(1)) return;
-    long long secs;
-    if (!read_int(tokens[1].c_str(), secs)) secs = 0;
-    if (secs <= 0 || secs > MAX_CLOCK_SECONDS) {
+    long long cs;
+    if (!read_centiseconds(tokens[1].c_str(), cs)) cs = 0;
+    if (cs <= 0) {
         atomic_printf("Illegal time value.\n");
         return;
     }
-    Clock clock((int)secs);
+    Clock clock = Clock::per_move((int32_t)cs);
     game->set_clocks(clock, clock);
+    lag_reference = -1;
 }
 
 void Shell::cmd_sd() {
@@ -329,29 +370,52 @@ void Shell::cmd_sd() {
     search->set_depthlimit(depth < MAXDEPTH ? (int)depth : 0);
 }
 
-// "time" and "otim" set the remaining time of one clock in centiseconds; a
-// running background search keeps its own copy of the game.
-static void set_remaining(Shell& shell, int side, const char* command) {
+// "time" and "otim" give the remaining time of the engine's and of the
+// opponent's clock in centiseconds; they are kept until the engine is next
+// asked to move, when its colour is known (xboard sends "force", "time",
+// "otim", "go"). A running background search keeps its own copy of the game.
+static void set_remaining(Shell& shell, bool own, const char* command) {
     const char* word = shell.tokens[1].c_str();
     unsigned value;
     if (sscanf(word, "%u", &value) != 1) {
         atomic_printf("Illegal argument to command '%s': %s\n", command, word);
         return;
     }
-    if (shell.engine_side == -1) return;
-    Clock clock = shell.game->get_clock(side);
-    clock.set_remaining((int32_t)value);
-    shell.game->set_clock(side, clock);
+    int cs = value > (unsigned)INT32_MAX ? INT32_MAX : (int)value;
+    (own ? shell.pending_time : shell.pending_otim) = cs;
 }
 
 void Shell::cmd_time() {
     if (!check_args(1)) return;
-    set_remaining(*this, engine_side, "time");
+    set_remaining(*this, true, "time");
 }
 
 void Shell::cmd_otim() {
     if (!check_args(1)) return;
-    set_remaining(*this, engine_side ^ 1, "otim");
+    set_remaining(*this, false, "otim");
+}
+
+void Shell::apply_pending_times() {
+    if (engine_side != WHITE && engine_side != BLACK) return;
+    if (pending_time >= 0) {
+        Clock clock = game->get_clock(engine_side);
+        Clock::Mode mode = clock.get_mode();
+        bool timed = mode == Clock::CONVENTIONAL || mode == Clock::INCREMENTAL ||
+                     mode == Clock::SUDDEN_DEATH;
+        // Only one opponent move since our own: then our clock holds what
+        // we counted for our move, and the interface's shows the rest.
+        if (timed && lag_reference >= 0 && (long)game->get_history().size() == lag_reference + 1)
+            lag_estimate = Clock::next_lag(lag_estimate, clock.get_remaining(), pending_time);
+        clock.set_remaining(pending_time);
+        clock.set_lag(lag_estimate);
+        game->set_clock(engine_side, clock);
+    }
+    if (pending_otim >= 0) {
+        Clock clock = game->get_clock(engine_side ^ 1);
+        clock.set_remaining(pending_otim);
+        game->set_clock(engine_side ^ 1, clock);
+    }
+    pending_time = pending_otim = -1;
 }
 
 void Shell::cmd_ping() {
@@ -364,6 +428,7 @@ void Shell::cmd_setboard() {
     if (!check_args(6)) return;
     std::string fen = tokens[1];
     for (int i = 2; i <= 6; i++) fen += " " + tokens[i];
+    lag_reference = -1;
     if (game->set_board(fen)) {
         print_result();
     } else if (xboard) {
@@ -371,6 +436,15 @@ void Shell::cmd_setboard() {
     } else {
         atomic_printf("Error (illegal position): %s\n", fen.c_str());
     }
+}
+
+// "?" moves at once during the engine's own search (the search reads it
+// there); at any other time there is nothing to hurry.
+void Shell::cmd_movenow() {}
+
+// "." asks the analysis for a status line; the protocol sends it only then.
+void Shell::cmd_status() {
+    if (analyze) atomic_printf("%s", search->status_line().c_str());
 }
 
 void Shell::cmd_bk() {
