@@ -10,6 +10,8 @@
 #   BASE.err     (optional) expected standard error; without it stderr is not
 #                compared. BASE.errfilter (optional) is applied to it first.
 #   BASE.env     (optional) lines NAME=VALUE exported to the engine
+#   BASE.timeout (optional) seconds the engine may run before it is killed
+#                (a case that must end at once, long before its search would)
 # The engine runs with argv[0] = "build/tarnwick".
 # Before any filter, the build-dependent banner lines are normalised in both
 # streams: "Tarnwick <version> (<date>)" becomes "Tarnwick VERSION (DATE)" and
@@ -38,7 +40,10 @@ fi
 cd "$work" || exit 2
 # argv[0] is "build/tarnwick", as when started by hand from the top of the
 # checkout, so that texts naming the program do not depend on the build dir.
-(if [ ${#envs[@]} -gt 0 ]; then export "${envs[@]}"; fi; exec -a build/tarnwick "$engine" ${args[@]+"${args[@]}"}) \
+deadline=()
+[ -f "$base.timeout" ] && deadline=(timeout -s KILL "$(cat "$base.timeout")")
+(if [ ${#envs[@]} -gt 0 ]; then export "${envs[@]}"; fi
+ exec ${deadline[@]+"${deadline[@]}"} bash -c 'exec -a build/tarnwick "$@"' bash "$engine" ${args[@]+"${args[@]}"}) \
   < "$base.in" > actual.raw 2> stderr.raw
 status=$?
 want_status=0

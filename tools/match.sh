@@ -191,6 +191,27 @@ for log in sorted(glob.glob(logdir + "/xboard-run*.log")):
             xw, xl, xd = xw + int(m.group(1)), xl + int(m.group(2)), xd + int(m.group(3))
 unsaved = max(0, int(played) - len(games))
 
+# The least time Tarnwick (xboard's first engine) had left on its clock after
+# a move, as xboard counts it: the "time" xboard sent before the move, less
+# what passed from xboard's last line to the engine until its move arrived.
+lowest = None
+for f in glob.glob(logdir + "/run*-game*.debug"):
+    left = sent = None
+    for line in open(f, errors="replace"):
+        m = re.match(r"(\d+) ([<>])first\s*: (.*)", line)
+        if not m:
+            continue
+        ms, way, text = int(m.group(1)), m.group(2), m.group(3).strip()
+        if way == ">":
+            t = re.match(r"time (-?\d+)$", text)
+            if t:
+                left = int(t.group(1))
+            sent = ms
+        elif text.startswith("move ") and left is not None and sent is not None:
+            after = left - (ms - sent) / 10.0
+            lowest = after if lowest is None else min(lowest, after)
+            left = None
+
 def pair(k): return "%d (Tarnwick %d / opponent %d)" % (sum(faults[k]), faults[k][0], faults[k][1])
 n = len(games)
 print("RESULT Tarnwick: W-L-D %d-%d-%d, games %d/%s, time forfeits %s, illegal moves %s, false claims %s, "
@@ -199,6 +220,8 @@ print("RESULT Tarnwick: W-L-D %d-%d-%d, games %d/%s, time forfeits %s, illegal m
          unsaved))
 print("xboard tally for Tarnwick: W-L-D %d-%d-%d; tc %s, xboard runs %s, %ss, pgn %s, logs %s"
       % (xw, xl, xd, tc, runs, secs, pgn, logdir))
+if lowest is not None:
+    print("least time left on Tarnwick's clock after a move: %.2f s" % (lowest / 100.0))
 mine = sum(v[0] for v in faults.values())
 sys.exit(0 if n >= int(wanted) and mine == 0 and unfinished == 0 and unsaved == 0 else 1)
 EOF

@@ -697,9 +697,12 @@ std::string Search::status_line() const
              status_nodes.load(std::memory_order_relaxed), status_depth.load(std::memory_order_relaxed),
              status_left.load(std::memory_order_relaxed), status_total.load(std::memory_order_relaxed));
     std::string line = buf;
-    if ((uint32_t)move != 0)
-        line += " " + move.str();
-    return line + "\n";
+    if ((uint32_t)move != 0) {
+        line += ' ';
+        line += move.str();
+    }
+    line += '\n';
+    return line;
 }
 
 void Search::check_time()

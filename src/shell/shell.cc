@@ -280,22 +280,22 @@ void Shell::main() {
 
   quit = false;
   while (!quit) {
-    if (game_result(*this) == 0) {
-      if (playboth) {
-        engine_side = game_side(*this);
-        engine_move();
+    // A dead position has ended the game, but an interface that plays on
+    // (with "go" or a move) gets the engine's moves there too.
+    bool playable = game_result(*this) == 0 || game_result(*this) == RESULT_MATERIAL;
+    if (playable && (playboth || (!force && game_side(*this) == engine_side))) {
+      if (playboth) engine_side = game_side(*this);
+      // "force", "new" or "quit" read during the last search come first,
+      // and a draw claimed here waits for the interface's answer.
+      if (scan_read_ahead(false) != KEEP_THINKING || draw_stops_engine()) {
+        input();
         continue;
-      } else if (!force) {
-        if (game_side(*this) == engine_side) {
-          // "force", "new" or "quit" read during the last search come
-          // first; the engine moves again only after them.
-          if (scan_read_ahead(false) != KEEP_THINKING) {
-            input();
-            continue;
-          }
-          engine_move();
-          continue;
-        }
+      }
+      engine_move();
+      continue;
+    }
+    if (game_result(*this) == 0) {
+      if (!playboth && !force) {
         if (ponder && game_running(*this)) {
           DBG(1, "starting background search...");
           start_background_search(2, engine_side);
@@ -416,4 +416,20 @@ bool Shell::check_args(int n) {
 }
 
 void Shell::cmd_quit() { quit = true; }
+
+Shell::Spot Shell::here() const {
+  return Spot{game->get_current_board().get_hashkey(), (long)game->get_history().size()};
+}
+
+bool Shell::draw_stops_engine() {
+  int claim = game->get_claim();
+  if (game->get_result() != RESULT_MATERIAL && claim == RESULT_OPEN) return false;
+  Spot spot = here();
+  if (!(announced == spot)) {
+    if (claim != RESULT_OPEN) atomic_printf("1/2-1/2 {%s}\n", game->get_claim_comment().c_str());
+    else print_result();
+    announced = spot;
+  }
+  return !(play_on == spot);
+}
 

@@ -3,6 +3,7 @@
 #ifndef TARNWICK_SHELL_SHELL_H
 #define TARNWICK_SHELL_SHELL_H
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -175,6 +176,19 @@ class Shell {
   std::deque<std::string> read_ahead;
   bool read_ahead_eof = false;
   Interrupt interrupt = KEEP_THINKING;
+  // A position of the game: its key and the number of moves before it.
+  struct Spot {
+    uint64_t key = 0;
+    long plies = -1;
+    bool operator==(const Spot& o) const { return key == o.key && plies == o.plies; }
+  };
+  Spot here() const;
+  // Where the engine last announced a draw (a claim, or a dead position's
+  // result), and where the interface said "go" after that: there it plays on.
+  Spot announced, play_on;
+  // On the engine's turn in a drawn position: claims it once, then true
+  // (the engine waits) until "go" says play on.
+  bool draw_stops_engine();
   // The interface's "time" and "otim" (centiseconds, -1: none since the
   // last move): they belong to the engine and to its opponent, whichever
   // colours those turn out to play, so they are stored when the engine is

@@ -59,8 +59,9 @@ bool read_centiseconds(const char* s, long long& cs) {
 // Moves from the user, the interface, the book and the search
 
 void Shell::handle_move(const std::string& word) {
-    // Step 1: nothing can be played in a finished game.
-    if (game->get_result() != RESULT_OPEN) {
+    // Step 1: nothing can be played in a finished game; a dead position
+    // has moves, and an interface may play on there.
+    if (game->get_result() != RESULT_OPEN && game->get_result() != RESULT_MATERIAL) {
         atomic_printf("Illegal move (game over): %s\n", word.c_str());
         return;
     }
@@ -96,7 +97,11 @@ void Shell::user_move(Move move) {
     }
     DBG(1, "user move: %s", san.c_str());
     DBG(1, "result = %d", game->get_result());
-    if (game->get_result() != RESULT_OPEN) print_result();
+    // A claimable draw is claimed on the engine's turn, not here.
+    if (game->get_result() != RESULT_OPEN) {
+        print_result();
+        announced = here();
+    }
 }
 
 void Shell::engine_move() {
@@ -160,7 +165,14 @@ void Shell::engine_move() {
     }
     DBG(1, "engine move: %s", san.c_str());
     DBG(1, "result = %d", game->get_result());
-    if (game->get_result() != RESULT_OPEN) print_result();
+    // The move that makes a draw claimable is followed by the claim.
+    if (game->get_result() != RESULT_OPEN) {
+        print_result();
+        announced = here();
+    } else if (game->get_claim() != RESULT_OPEN) {
+        atomic_printf("1/2-1/2 {%s}\n", game->get_claim_comment().c_str());
+        announced = here();
+    }
 }
 
 void Shell::print_result() {
@@ -191,17 +203,21 @@ void Shell::cmd_force() {
     engine_side = -1;
 }
 
+// After the engine's draw claim, "go" (or "playboth") is the interface
+// playing on: the engine moves there.
 void Shell::cmd_go() {
     stop_background_search();
     force = false;
     playboth = false;
     engine_side = game->get_side();
+    if (announced == here()) play_on = here();
 }
 
 void Shell::cmd_playboth() {
     stop_background_search();
     playboth = true;
     force = false;
+    if (announced == here()) play_on = here();
 }
 
 void Shell::cmd_analyze() {
@@ -431,6 +447,7 @@ void Shell::cmd_setboard() {
     lag_reference = -1;
     if (game->set_board(fen)) {
         print_result();
+        if (game->get_result() != RESULT_OPEN) announced = here();
     } else if (xboard) {
         atomic_printf("tellusererror Illegal position\n");
     } else {
