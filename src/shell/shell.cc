@@ -351,7 +351,7 @@ Shell::Interrupt Shell::scan_read_ahead(bool take_move_now, bool* must_wait) {
 bool Shell::poll_input() {
   // Only the interface on standard input is read ahead; a command file is
   // read in order, between the moves.
-  if (playboth || current_source.fp != stdin) return false;
+  if (!own_search || playboth || current_source.fp != stdin) return false;
   for (;;) {
     bool must_wait = false;
     Interrupt verdict = scan_read_ahead(true, &must_wait);

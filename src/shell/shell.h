@@ -176,6 +176,7 @@ class Shell {
   std::deque<std::string> read_ahead;
   bool read_ahead_eof = false;
   Interrupt interrupt = KEEP_THINKING;
+  bool own_search = false;  // engine_move's search runs (not solve's)
   // A position of the game: its key and the number of moves before it.
   struct Spot {
     uint64_t key = 0;

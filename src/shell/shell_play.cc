@@ -137,7 +137,9 @@ void Shell::engine_move() {
     } else {
         DBG(1, "starting search...");
         interrupt = KEEP_THINKING;
+        own_search = true;
         search->start(*game, engine_side);
+        own_search = false;
         DBG(1, "search terminated");
         // "force" and "new" take the move back before it was made; "quit"
         // and the end of input end the program without it.
