@@ -281,6 +281,12 @@ void Search::iterate()
     depth = 1;
     if (depthlimit < 1)
         return;
+    // Time spent well on a clock that banks what is saved: more when the
+    // best move changes or the score falls, less when one move stays best.
+    Clock::Mode clock_mode = clock.get_mode();
+    bool banked = mode == MODE_TIMED && clock_mode != Clock::NONE && clock_mode != Clock::EXACT;
+    Move previous_best;
+    int previous_score = 0, stable = 0;
 
     for (;;) {
         maxply = maxqply = 0;
@@ -315,6 +321,24 @@ void Search::iterate()
             beta = score + 50;
             if (abs(score) >= MATE_THRESHOLD)
                 return;
+            if (banked) {
+                Move best = tree[0]->get_best();
+                if (depth >= 4 && best != previous_best) {
+                    stable = 0;
+                    clock.allocate_more_time("best move changed");
+                } else if (depth >= 4) {
+                    stable++;
+                }
+                if (depth >= 4 && score < previous_score - 30)
+                    clock.allocate_more_time("score fell");
+                previous_best = best;
+                previous_score = score;
+                // The next iteration takes a few times as long as this one:
+                // one begun past 60% of the plan seldom finishes.
+                uint64_t used = clock.get_elapsed_time(), plan = clock.get_limit();
+                if (used * 10 >= plan * 6 || (stable >= 4 && used * 10 >= plan * 3))
+                    return;
+            }
         }
 
         depth++;
