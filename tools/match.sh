@@ -9,7 +9,7 @@
 #   -n GAMES     number of games (default 20); colours alternate, Tarnwick
 #                is white in game 1
 #   -t TC        time control: SECS+INC (10+0.1, the default), MOVES/SECS
-#                (40/60) or st=SECS (fixed seconds per move)
+#                (40/60) or st=SECS (fixed whole seconds per move)
 #   -p           both engines ponder (xboard sends "hard")
 #   -u           Tarnwick speaks UCI: xboard runs it through polyglot (-fUCI)
 #   -o OUTDIR    where the PGN and the logs go (default /tmp/tarnwick-match)
@@ -65,7 +65,9 @@ outdir=$(readlink -f "$outdir")
 case $tc in
   st=*)
     secs=${tc#st=}
-    tcopts=(-st "$secs")
+    [[ $secs =~ ^[1-9][0-9]*$ ]] || usage
+    # xboard's -st counts minutes unless it is given as minutes:seconds.
+    tcopts=(-st "$(( secs / 60 )):$(printf %02d $(( secs % 60 )))")
     budget=$(( secs * 200 + 60 )) ;;
   */*)
     mps=${tc%/*}; secs=${tc#*/}
@@ -195,6 +197,27 @@ for log in sorted(glob.glob(logdir + "/xboard-run*.log")):
             xw, xl, xd = xw + int(m.group(1)), xl + int(m.group(2)), xd + int(m.group(3))
 unsaved = max(0, int(played) - len(games))
 
+# The least time Tarnwick (xboard's first engine) had left on its clock after
+# a move, as xboard counts it: the "time" xboard sent before the move, less
+# what passed from xboard's last line to the engine until its move arrived.
+lowest = None
+for f in glob.glob(logdir + "/run*-game*.debug"):
+    left = sent = None
+    for line in open(f, errors="replace"):
+        m = re.match(r"(\d+) ([<>])first\s*: (.*)", line)
+        if not m:
+            continue
+        ms, way, text = int(m.group(1)), m.group(2), m.group(3).strip()
+        if way == ">":
+            t = re.match(r"time (-?\d+)$", text)
+            if t:
+                left = int(t.group(1))
+            sent = ms
+        elif text.startswith("move ") and left is not None and sent is not None:
+            after = left - (ms - sent) / 10.0
+            lowest = after if lowest is None else min(lowest, after)
+            left = None
+
 def pair(k): return "%d (Tarnwick %d / opponent %d)" % (sum(faults[k]), faults[k][0], faults[k][1])
 n = len(games)
 print("RESULT Tarnwick: W-L-D %d-%d-%d, games %d/%s, time forfeits %s, illegal moves %s, false claims %s, "
@@ -203,6 +226,8 @@ print("RESULT Tarnwick: W-L-D %d-%d-%d, games %d/%s, time forfeits %s, illegal m
          unsaved))
 print("xboard tally for Tarnwick: W-L-D %d-%d-%d; tc %s, xboard runs %s, %ss, pgn %s, logs %s"
       % (xw, xl, xd, tc, runs, secs, pgn, logdir))
+if lowest is not None:
+    print("least time left on Tarnwick's clock after a move: %.2f s" % (lowest / 100.0))
 mine = sum(v[0] for v in faults.values())
 sys.exit(0 if n >= int(wanted) and mine == 0 and unfinished == 0 and unsaved == 0 else 1)
 EOF

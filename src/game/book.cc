@@ -364,9 +364,10 @@ bool Book::print(const Board& board) {
 // ------------------------------------------------------------ Book creation
 
 bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
-                           unsigned depth, unsigned min_move_count) {
+                           unsigned depth, unsigned min_move_count, bool whole_lines) {
   if (PolyglotBook::is_polyglot_name(bookfile))
     return PolyglotBook::create_from_pgn(bookfile, pgnfile, depth, min_move_count);
+  const char* progress_end = whole_lines ? "\n" : "\r";
   std::string why;
   FILE* fp = open_for_reading(pgnfile.c_str(), "r", why);
   if (fp == nullptr) {
@@ -397,7 +398,8 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
       skipped++;
     }
     if ((read + skipped) % 231 == 0) {
-      atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\r", read, skipped);
+      atomic_printf("Reading games: %lu games read, %lu games skipped due to errors%s", read, skipped,
+                    progress_end);
       fflush(stdout);
     }
   }
@@ -432,13 +434,13 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
     }
     done++;
     if (done % 500 == 0 || done == nr_positions) {
-      atomic_printf("Sorting and filtering book contents: %lu%%\r", done * 100 / nr_positions);
+      atomic_printf("Sorting and filtering book contents: %lu%%%s", done * 100 / nr_positions, progress_end);
       fflush(stdout);
     }
   }
   positions.clear();
 
-  atomic_printf("\n");
+  if (!whole_lines) atomic_printf("\n");
   float average = entries.empty() ? 0.0f
                                   : static_cast<float>(total_moves) / static_cast<float>(entries.size());
   atomic_printf("Average number of moves per position: %.2f\n", average);
@@ -463,7 +465,7 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
         collisions++;
       done++;
       if (done % 500 == 0 || done == entries.size()) {
-        atomic_printf("Writing book to file: %lu%%\r", done * 100 / entries.size());
+        atomic_printf("Writing book to file: %lu%%%s", done * 100 / entries.size(), progress_end);
         fflush(stdout);
       }
     }
@@ -482,7 +484,7 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
     remove(partial.c_str());
     return false;
   }
-  atomic_printf("\n");
+  if (!whole_lines) atomic_printf("\n");
   atomic_printf("%lu entries written, %lu irresolvable collisions\n", written, collisions);
   return true;
 }

@@ -128,9 +128,10 @@ class Book {
   // ending in ".bin" gets a Polyglot book instead (PolyglotBook). Prints
   // its progress and figures on standard output. The file is replaced only
   // by a complete book; false (after a message on standard error) when a
-  // file cannot be opened.
+  // file cannot be opened. Progress lines are redrawn in place with "\r"
+  // unless `whole_lines` (an interface reads lines: every one ends in "\n").
   static bool create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
-                              unsigned depth, unsigned min_move_count);
+                              unsigned depth, unsigned min_move_count, bool whole_lines = false);
 
  private:
   FILE* file = nullptr;

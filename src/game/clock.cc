@@ -41,36 +41,38 @@ TimeSource set_time_source(TimeSource source) {
 
 Clock::Clock() = default;
 
-Clock::Clock(int secs) : mode(EXACT) {
-    limit = max = static_cast<uint32_t>(secs) * 100;
+Clock::Clock(int secs) : Clock(per_move(clamp32(int64_t(secs) * 100))) {}
+
+Clock::Clock(int moves, int secs, int inc)
+    : Clock(control(moves, clamp32(int64_t(secs) * 100), inc > 0 ? clamp32(int64_t(inc) * 100) : 0)) {}
+
+Clock Clock::per_move(int32_t cs) {
+    Clock c;
+    c.mode = EXACT;
+    // control_time keeps the setting; limit is what a search may use of it.
+    c.limit = c.max = c.control_time = static_cast<uint32_t>(cs);
+    return c;
 }
 
-Clock::Clock(int moves, int secs, int inc) {
-    ASSERT(secs > 0);
-    if (inc > 0)
-        mode = INCREMENTAL;
+Clock Clock::control(int moves, int32_t base_cs, int32_t inc_cs) {
+    ASSERT(base_cs > 0);
+    Clock c;
+    if (inc_cs > 0)
+        c.mode = INCREMENTAL;
     else if (moves > 0)
-        mode = CONVENTIONAL;
+        c.mode = CONVENTIONAL;
     else
-        mode = SUDDEN_DEATH;
-    remaining = clamp32(int64_t(secs) * 100);
-    control_time = static_cast<uint32_t>(remaining);
-    remaining_moves = control_moves = static_cast<uint32_t>(moves);
-    increment = inc > 0 ? static_cast<uint32_t>(clamp32(int64_t(inc) * 100)) : 0;
-}
-
-Clock Clock::with_centiseconds(int moves, int32_t time_cs, int32_t inc_cs) {
-    Clock c(moves > 0 ? moves : 0, 1, inc_cs > 0 ? 1 : 0);
-    c.remaining = time_cs;
-    c.control_time = time_cs > 0 ? static_cast<uint32_t>(time_cs) : 1;
+        c.mode = SUDDEN_DEATH;
+    c.remaining = base_cs;
+    c.control_time = static_cast<uint32_t>(base_cs);
+    c.remaining_moves = c.control_moves = static_cast<uint32_t>(moves);
     c.increment = inc_cs > 0 ? static_cast<uint32_t>(inc_cs) : 0;
     return c;
 }
 
-Clock Clock::exact_centiseconds(uint32_t cs) {
-    Clock c;
-    c.mode = EXACT;
-    c.limit = c.max = cs;
+Clock Clock::with_centiseconds(int moves, int32_t time_cs, int32_t inc_cs) {
+    Clock c = control(moves > 0 ? moves : 0, time_cs > 0 ? time_cs : 1, inc_cs);
+    c.remaining = time_cs;
     return c;
 }
 
@@ -133,7 +135,47 @@ uint32_t Clock::get_elapsed_time() {
 // ---------------------------------------------------------------------------
 // Time planning
 
+// The least margin: a process woken from a pipe read and a GUI that reads
+// our move are seldom slower, even on a busy machine.
+static const int32_t MIN_MARGIN = 8;
+// The most a late move is believed to have lost to latency; more is a clock
+// the interface reset or changed.
+static const int32_t MAX_LAG = 50;
+
+int32_t Clock::margin() const {
+    // A share of the time at stake: the scheduler's stalls and the check
+    // interval of the search matter more when the clock is short, and a
+    // long think can afford them.
+    // A fixed time per move is all at stake on every move, and the
+    // interface's lag on it is never reported: a larger share.
+    int64_t stake = mode == EXACT ? int64_t(control_time) : int64_t(remaining);
+    int64_t share = mode == EXACT ? stake / 8 : stake / 16;
+    if (share > 100)
+        share = 100;
+    if (share < 0)
+        share = 0;
+    return clamp32(MIN_MARGIN + 2 * int64_t(lag) + share);
+}
+
+int32_t Clock::next_lag(int32_t estimate, int32_t ours, int32_t gui) {
+    int64_t seen = int64_t(ours) - gui;
+    if (seen < 0)
+        seen = 0;
+    if (seen > MAX_LAG)
+        seen = MAX_LAG;
+    int64_t decayed = int64_t(estimate) * 7 / 8;
+    return static_cast<int32_t>(seen > decayed ? seen : decayed);
+}
+
 void Clock::allocate_time() {
+    if (mode == EXACT) {
+        // A fixed time per move is a limit the interface enforces: stop
+        // short of it by the margin.
+        int32_t m = margin();
+        limit = max = control_time > static_cast<uint32_t>(m) ? control_time - m : 0;
+        return;
+    }
+
     // Step 1: base allocation by mode.
     switch (mode) {
     case CONVENTIONAL:
@@ -146,7 +188,7 @@ void Clock::allocate_time() {
     case SUDDEN_DEATH:
         limit = static_cast<uint32_t>(remaining / 40);
         break;
-    default:  // none, exact
+    default:  // none
         return;
     }
 
@@ -158,11 +200,22 @@ void Clock::allocate_time() {
         return;
     }
 
-    // Step 3: never more than twice the plan, nor more than is left.
+    // Step 3: never more than twice the plan, nor more than is left less
+    // the margin; only the last move before a new control may go beyond
+    // half of that, since the clock is refilled right after it.
+    int64_t usable = int64_t(remaining) - margin();
+    // Every later move of the control costs its latency too, out of the
+    // same time.
+    if (mode == CONVENTIONAL && remaining_moves > 1)
+        usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag));
+    if (usable < 0)
+        usable = 0;
+    bool refilled = mode == CONVENTIONAL && remaining_moves == 1;
+    uint32_t hard = static_cast<uint32_t>(refilled ? usable : usable / 2);
     uint32_t twice = 2 * limit;
-    max = static_cast<uint32_t>(remaining) < twice ? static_cast<uint32_t>(remaining) : twice;
+    max = hard < twice ? hard : twice;
 
-    // Step 4.
+    // Low on the control time: spend less of it.
     check_limit();
 
     if (verbosity >= 1)
@@ -231,7 +284,7 @@ void Clock::print(FILE *stream) {
         break;
     case EXACT:
         fprintf(stream, "Clock mode: exact\n");
-        fprintf(stream, "Time per move: %.2f sec\n", limit / 100.0);
+        fprintf(stream, "Time per move: %.2f sec\n", control_time / 100.0);
         break;
     }
     update();

@@ -1,7 +1,7 @@
 // Chess clock for one side, and the time planner of the search.
 // All times are integer centiseconds.
-#ifndef TARNWICK_SEARCH_CLOCK_H
-#define TARNWICK_SEARCH_CLOCK_H
+#ifndef TARNWICK_GAME_CLOCK_H
+#define TARNWICK_GAME_CLOCK_H
 
 #include <cstdint>
 #include <cstdio>
@@ -41,12 +41,14 @@ public:
     // seconds (> 0) and increment in seconds. inc > 0 gives incremental,
     // else moves > 0 conventional, else sudden death.
     Clock(int moves, int secs, int inc);
-    // The same in centiseconds, for interfaces that send milliseconds (UCI):
-    // an increment under a second still counts. time_cs below 1 gives a
-    // clock with no time left.
+    // The same in centiseconds, for fractions of a second (level 0 1 0.5,
+    // st 0.5): cs > 0 per move; base_cs > 0.
+    static Clock per_move(int32_t cs);
+    static Clock control(int moves, int32_t base_cs, int32_t inc_cs);
+    // The forms for interfaces that send milliseconds (UCI): a clock with
+    // time_cs below 1 has no time left; exact mode with cs for every move.
     static Clock with_centiseconds(int moves, int32_t time_cs, int32_t inc_cs);
-    // Exact mode with cs centiseconds for every move.
-    static Clock exact_centiseconds(uint32_t cs);
+    static Clock exact_centiseconds(uint32_t cs) { return per_move(static_cast<int32_t>(cs)); }
 
     void start();
     // A running clock counts afresh from now; the time before is not charged.
@@ -75,7 +77,22 @@ public:
     uint32_t get_control_moves() const { return control_moves; }
     uint32_t get_increment() const { return increment; }
 
-    // Plans the time of the coming move into limit and max.
+    // Time the interface charges that this clock never sees (reading the
+    // move, writing ours, the scheduler of a loaded machine): the plan keeps
+    // it in hand in every mode. Grows with the time at stake and with lag.
+    int32_t margin() const;
+    // Latency the interface's own clock showed beyond ours on earlier moves.
+    int32_t get_lag() const { return lag; }
+    void set_lag(int32_t cs) { lag = cs < 0 ? 0 : cs; }
+    // The next lag estimate from the last one, from what this clock had
+    // left after our move (ours) and what the interface says is left (gui).
+    // A single late move raises it at once; it falls by an eighth a move.
+    static int32_t next_lag(int32_t estimate, int32_t ours, int32_t gui);
+
+    // Plans the time of the coming move into limit and max. Neither ever
+    // reaches the time left less the margin; with more moves to come
+    // before the clock is refilled, max stays below half of it, so the
+    // clock can never run down to the increment and past it.
     void allocate_time();
     // Caps limit at max and cuts it when the remaining time runs low.
     void check_limit();
@@ -101,6 +118,7 @@ private:
     uint32_t control_time = 0;
     uint32_t control_moves = 0;
     uint32_t increment = 0;
+    int32_t lag = 0;
 };
 
 #endif

@@ -105,7 +105,9 @@ bool Game::undo_move() {
 
     clocks[current_board.get_side()].start();
     running = true;
-    set_result(RESULT_OPEN);
+    // A position a move was made from: open, though it may be claimable
+    // or dead if play went on there.
+    update_result();
 
     update_hashkeys();
     return true;
@@ -212,18 +214,26 @@ static bool occurs_twice_before(const std::vector<GameEntry> &history, const Boa
 void Game::update_result() {
     // The first test that holds decides: a mate on the 100th quiet
     // half-move is a mate.
+    claim = RESULT_OPEN;
     if (current_board.is_mate())
         set_result(current_board.get_side() == BLACK ? RESULT_WHITE_MATES : RESULT_BLACK_MATES);
     else if (current_board.is_stalemate())
         set_result(RESULT_STALEMATE);
-    else if (current_board.get_halfmoves() == 100)
-        set_result(RESULT_FIFTY_MOVES);
-    else if (occurs_twice_before(history, current_board))
-        set_result(RESULT_REPETITION);
     else if (current_board.is_dead_position())
         set_result(RESULT_MATERIAL);
     else
         set_result(RESULT_OPEN);
+    if (result != RESULT_OPEN)
+        return;
+    // Claims hold from the 100th quiet half-move on, however many follow.
+    if (current_board.get_halfmoves() >= 100)
+        claim = RESULT_FIFTY_MOVES;
+    else if (occurs_twice_before(history, current_board))
+        claim = RESULT_REPETITION;
+}
+
+std::string Game::get_claim_comment() const {
+    return claim == RESULT_FIFTY_MOVES ? "50 move rule" : claim == RESULT_REPETITION ? "3 repetitions" : "";
 }
 
 // Same position for the repetition rule: the move counters and the move

@@ -95,7 +95,14 @@ public:
     // Also becomes the setting every new position starts with.
     void set_clocks(const Clock &white_clock, const Clock &black_clock);
 
+    // Mate, stalemate and dead positions end the game by themselves; the
+    // 50-move rule and the threefold repetition only let a player claim
+    // the draw, and play may go on: they are the claim, not the result.
     int get_result() const { return result; }
+    // RESULT_FIFTY_MOVES or RESULT_REPETITION when the position allows that
+    // claim (result open), else RESULT_OPEN; its "1/2-1/2" and comment.
+    int get_claim() const { return claim; }
+    std::string get_claim_comment() const;
     std::string get_result_str() const { return result_str; }
     std::string get_result_comment() const { return result_comment; }
     bool is_running() const { return running; }
@@ -141,6 +148,7 @@ private:
     uint64_t hashkeys[MAX_HASHKEYS];
     int nr_hashkeys = 0;
     int result = RESULT_OPEN;
+    int claim = RESULT_OPEN;
     std::string result_str;
     std::string result_comment;
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 
 #include <omp.h>
@@ -192,6 +193,9 @@ void Search::main()
     // Steps 2 to 4: fresh statistics, ordering tables and root.
     next_check = CHECK_INTERVAL;
     next_status = 0;
+    status_time = status_nodes = 0;
+    status_depth = status_left = status_total = 0;
+    status_move = 0;
     reset_statistics();
     history[WHITE].clear();
     history[BLACK].clear();
@@ -249,6 +253,12 @@ void Search::iterate()
     depth = 1;
     if (depthlimit < 1)
         return;
+    // Time spent well on a clock that banks what is saved: more when the
+    // best move changes or the score falls, less when one move stays best.
+    Clock::Mode clock_mode = clock.get_mode();
+    bool banked = mode == MODE_TIMED && clock_mode != Clock::NONE && clock_mode != Clock::EXACT;
+    Move previous_best;
+    int previous_score = 0, stable = 0;
 
     for (;;) {
         maxply = maxqply = 0;
@@ -283,6 +293,24 @@ void Search::iterate()
             beta = score + 50;
             if (abs(score) >= MATE_THRESHOLD)
                 return;
+            if (banked) {
+                Move best = tree[0]->get_best();
+                if (depth >= 4 && best != previous_best) {
+                    stable = 0;
+                    clock.allocate_more_time("best move changed");
+                } else if (depth >= 4) {
+                    stable++;
+                }
+                if (depth >= 4 && score < previous_score - 30)
+                    clock.allocate_more_time("score fell");
+                previous_best = best;
+                previous_score = score;
+                // The next iteration takes a few times as long as this one:
+                // one begun past 60% of the plan seldom finishes.
+                uint64_t used = clock.get_elapsed_time(), plan = clock.get_limit();
+                if (used * 10 >= plan * 6 || (stable >= 4 && used * 10 >= plan * 3))
+                    return;
+            }
         }
 
         depth++;
@@ -619,11 +647,40 @@ bool Search::is_draw()
     return false;
 }
 
+std::string Search::status_line() const
+{
+    Move move(status_move.load(std::memory_order_relaxed));
+    char buf[96];
+    snprintf(buf, sizeof(buf), "stat01: %u %u %d %d %d", status_time.load(std::memory_order_relaxed),
+             status_nodes.load(std::memory_order_relaxed), status_depth.load(std::memory_order_relaxed),
+             status_left.load(std::memory_order_relaxed), status_total.load(std::memory_order_relaxed));
+    std::string line = buf;
+    if ((uint32_t)move != 0) {
+        line += ' ';
+        line += move.str();
+    }
+    line += '\n';
+    return line;
+}
+
 void Search::check_time()
 {
+    const Node& root = *tree[0];
+    int total = (int)root.get_movelist_size();
+    int current = root.get_current_move_no();
+    status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
+    status_nodes.store(fw_nodes + q_nodes, std::memory_order_relaxed);
+    status_depth.store(depth, std::memory_order_relaxed);
+    status_total.store(total, std::memory_order_relaxed);
+    status_left.store(current >= 0 && current < total ? total - current - 1 : 0, std::memory_order_relaxed);
+    status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
+                      std::memory_order_relaxed);
+
     if (mode == MODE_TIMED && clock.timeout())
         stop = true;
     if (nodelimit != 0 && (uint64_t)fw_nodes + q_nodes >= nodelimit)
+        stop = true;
+    if (mode == MODE_TIMED && !stop && depth > 1 && input_poll && input_poll(input_arg))
         stop = true;
     output(SearchEvent::TIME_CHECK);
 }

@@ -71,6 +71,15 @@ public:
         finished_arg = arg;
     }
     void set_param(const std::string& name, const std::string& value);
+    // Asked at the time checks of a timed search, once its first iteration
+    // is done: true ends the search at once. The shell reads the input
+    // that arrives while the engine thinks on its own move here.
+    using InputPoll = bool (*)(void* arg);
+    void set_input_poll(InputPoll poll, void* arg)
+    {
+        input_poll = poll;
+        input_arg = arg;
+    }
     Evaluator& get_evaluator() { return evaluator; }
 
     // Synchronous search of a copy of `game`; returns when it is over.
@@ -86,6 +95,11 @@ public:
     // The reply the last search expects to its best move, from the table, or
     // Move() when it has none.
     Move get_ponder_move();
+
+    // The "stat01" status line of the protocol's "." command: time, nodes,
+    // depth, root moves left and in all, the root move being searched. Safe
+    // while a background search runs (figures of its last time check).
+    std::string status_line() const;
 
     // Figures of the last search (read them after it has ended).
     int get_depth() const { return depth; }
@@ -170,6 +184,12 @@ private:
     // Written by interrupt() on another thread; relaxed is enough, a late
     // read only delays stopping by one child search.
     std::atomic<bool> stop{false};
+    // The figures of status_line, published at every time check.
+    std::atomic<unsigned> status_time{0}, status_nodes{0};
+    std::atomic<int> status_depth{0}, status_left{0}, status_total{0};
+    std::atomic<uint32_t> status_move{0};
+    InputPoll input_poll = nullptr;
+    void* input_arg = nullptr;
 
     uint32_t fw_nodes = 0, q_nodes = 0;
     uint32_t next_check = 0;

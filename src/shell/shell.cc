@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include <new>
@@ -37,7 +38,7 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"time", &Shell::cmd_time, false, ""},
     {"otim", &Shell::cmd_otim, false, ""},
     {"usermove", nullptr, false, ""},
-    {"?", nullptr, false, ""},
+    {"?", &Shell::cmd_movenow, false, ""},
     {"ping", &Shell::cmd_ping, false, ""},
     {"draw", nullptr, false, ""},
     {"result", nullptr, true, ""},
@@ -59,7 +60,7 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"computer", nullptr, true, ""},
     {"pause", nullptr, false, ""},
     {"resume", nullptr, false, ""},
-    {".", nullptr, true, ""},
+    {".", &Shell::cmd_status, false, ""},
     {"verbose", &Shell::cmd_verbose, false, ""},
     {"debug", &Shell::cmd_debug, false, ""},
     {"ignore", &Shell::cmd_ignore, false, ""},
@@ -87,6 +88,7 @@ Shell::Shell() {
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
   search->set_xboard(xboard);
+  search->set_input_poll([](void* self) { return static_cast<Shell*>(self)->poll_input(); }, this);
 }
 
 Shell::~Shell() {
@@ -247,6 +249,14 @@ bool Shell::get_line(const char* prompt, std::string& line, bool* too_long) {
       current_source.lineno++;
       return true;
     }
+    if (current_source.fp == stdin && !read_ahead.empty()) {
+      line = read_ahead.front().text;
+      if (too_long != nullptr) *too_long = read_ahead.front().too_long;
+      read_ahead.pop_front();
+      current_source.lineno++;
+      return true;
+    }
+    if (current_source.fp == stdin && read_ahead_eof) return false;
     bool ok;
     if (!xboard && fileno(current_source.fp) == 0 && is_terminal(current_source.fp))
       ok = get_line_fgets(current_source.fp, prompt, line, too_long);
@@ -282,6 +292,9 @@ void Shell::main() {
   source_t in{"(stdin)", 0, stdin};
   if (!source_stack.empty()) source_stack.front() = in;
   else current_source = in;
+  // Unbuffered, so that what poll() reports as waiting is all there is:
+  // the lines read during a search are not hidden in a stdio buffer.
+  setvbuf(stdin, nullptr, _IONBF, 0);
 
   cmd_new();
 
@@ -290,16 +303,22 @@ void Shell::main() {
 
   quit = false;
   while (!quit) {
-    if (game_result(*this) == 0) {
-      if (playboth) {
-        engine_side = game_side(*this);
-        engine_move();
+    // A dead position has ended the game, but an interface that plays on
+    // (with "go" or a move) gets the engine's moves there too.
+    bool playable = game_result(*this) == 0 || game_result(*this) == RESULT_MATERIAL;
+    if (playable && (playboth || (!force && game_side(*this) == engine_side))) {
+      if (playboth) engine_side = game_side(*this);
+      // "force", "new" or "quit" read during the last search come first,
+      // and a draw claimed here waits for the interface's answer.
+      if (scan_read_ahead(false) != KEEP_THINKING || draw_stops_engine()) {
+        input();
         continue;
-      } else if (!force) {
-        if (game_side(*this) == engine_side) {
-          engine_move();
-          continue;
-        }
+      }
+      engine_move();
+      continue;
+    }
+    if (game_result(*this) == 0) {
+      if (!playboth && !force) {
         if (ponder && game_running(*this)) {
           DBG(1, "starting background search...");
           start_background_search(MODE_PONDER, engine_side);
@@ -327,6 +346,64 @@ void Shell::run_startup_files() {
 }
 
 static bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first word of a line, as input() splits it.
+static std::string first_word(const std::string& line) {
+  size_t i = 0;
+  while (i < line.size() && is_separator(line[i])) i++;
+  size_t start = i;
+  while (i < line.size() && !is_separator(line[i])) i++;
+  return line.substr(start, i - start);
+}
+
+Shell::Interrupt Shell::scan_read_ahead(bool take_move_now, bool* must_wait) {
+  if (must_wait != nullptr) *must_wait = false;
+  for (auto it = read_ahead.begin(); it != read_ahead.end(); ++it) {
+    // A line too long is an error to be told after the move.
+    std::string word = it->too_long ? "\n" : first_word(it->text);
+    if (word == "?") {
+      if (take_move_now) read_ahead.erase(it);
+      return MOVE_NOW;
+    }
+    if (word == "force" || word == "new") return ABANDON;
+    if (word == "quit") return END_PROGRAM;
+    // Lines that change nothing the search depends on can be passed by;
+    // anything else waits for the move, and so does all behind it.
+    bool passes = word.empty() || word[0] == '#' || word == "post" || word == "nopost" ||
+                  word == "hard" || word == "easy" || word == ".";
+    for (const command_t& c : commands)
+      if (word == c.name && c.ignore) passes = true;
+    if (!passes) {
+      if (must_wait != nullptr) *must_wait = true;
+      return KEEP_THINKING;
+    }
+  }
+  return read_ahead_eof ? END_PROGRAM : KEEP_THINKING;
+}
+
+bool Shell::poll_input() {
+  // Only the interface on standard input is read ahead; a command file is
+  // read in order, between the moves.
+  if (!own_search || playboth || current_source.fp != stdin) return false;
+  for (;;) {
+    bool must_wait = false;
+    Interrupt verdict = scan_read_ahead(true, &must_wait);
+    if (verdict != KEEP_THINKING) {
+      interrupt = verdict;
+      return true;
+    }
+    if (must_wait || read_ahead_eof) return false;
+    pollfd fd{fileno(stdin), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return false;
+    std::string line;
+    bool too_long = false;
+    if (get_line_fgets(stdin, nullptr, line, &too_long)) {
+      read_ahead.push_back(ReadAhead{line, too_long});
+    } else {
+      read_ahead_eof = true;
+    }
+  }
+}
 
 void Shell::input() {
   tokens.clear();
@@ -380,4 +457,20 @@ bool Shell::check_args(int n) {
 }
 
 void Shell::cmd_quit() { quit = true; }
+
+Shell::Spot Shell::here() const {
+  return Spot{game->get_current_board().get_hashkey(), (long)game->get_history().size()};
+}
+
+bool Shell::draw_stops_engine() {
+  int claim = game->get_claim();
+  if (game->get_result() != RESULT_MATERIAL && claim == RESULT_OPEN) return false;
+  Spot spot = here();
+  if (!(announced == spot)) {
+    if (claim != RESULT_OPEN) atomic_printf("1/2-1/2 {%s}\n", game->get_claim_comment().c_str());
+    else print_result();
+    announced = spot;
+  }
+  return !(play_on == spot);
+}
 

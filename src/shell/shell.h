@@ -3,7 +3,9 @@
 #ifndef TARNWICK_SHELL_SHELL_H
 #define TARNWICK_SHELL_SHELL_H
 
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,15 @@ class Shell {
   // Runs the start-up files alone, without reading standard input.
   void run_startup_files();
 
+  // What input read during the engine's own search asks of that search.
+  enum Interrupt { KEEP_THINKING = 0, MOVE_NOW, ABANDON, END_PROGRAM };
+  // Reads, without waiting, the lines standard input holds while the engine
+  // thinks on its own move, up to the first that must wait for the move;
+  // true when one of them ends the search (`interrupt` tells how).
+  bool poll_input();
+  // The verdict of the lines read ahead so far; MOVE_NOW removes its "?".
+  Interrupt scan_read_ahead(bool take_move_now, bool* must_wait = nullptr);
+
   // The main loop; returns when `quit` is set or input ends.
   void main();
   // Reads one line and executes it.
@@ -120,6 +131,8 @@ class Shell {
   void cmd_ping();
   void cmd_setboard();
   void cmd_bk();
+  void cmd_movenow();
+  void cmd_status();
   void cmd_undo();
   void cmd_remove();
   void cmd_hard();
@@ -174,6 +187,43 @@ class Shell {
   Search* search = nullptr;
 
   int engine_side = -1;  // 0 white, 1 black, -1 none
+  // Standard input read during the engine's own search, oldest first, and
+  // whether its end was reached then; the next reads take these first.
+  // Lines read from standard input during the engine's search, with
+  // whether each was too long (such a line is refused whole later).
+  struct ReadAhead {
+    std::string text;
+    bool too_long;
+  };
+  std::deque<ReadAhead> read_ahead;
+  bool read_ahead_eof = false;
+  Interrupt interrupt = KEEP_THINKING;
+  bool own_search = false;  // engine_move's search runs (not solve's)
+  // A position of the game: its key and the number of moves before it.
+  struct Spot {
+    uint64_t key = 0;
+    long plies = -1;
+    bool operator==(const Spot& o) const { return key == o.key && plies == o.plies; }
+  };
+  Spot here() const;
+  // Where the engine last announced a draw (a claim, or a dead position's
+  // result), and where the interface said "go" after that: there it plays on.
+  Spot announced, play_on;
+  // On the engine's turn in a drawn position: claims it once, then true
+  // (the engine waits) until "go" says play on.
+  bool draw_stops_engine();
+  // The interface's "time" and "otim" (centiseconds, -1: none since the
+  // last move): they belong to the engine and to its opponent, whichever
+  // colours those turn out to play, so they are stored when the engine is
+  // next asked to move.
+  int pending_time = -1;
+  int pending_otim = -1;
+  // Latency the interface's clock showed beyond ours, and the game length
+  // after our last move, when the engine's clock was settled by that move
+  // alone (-1: no such move to compare with).
+  int lag_estimate = 0;
+  long lag_reference = -1;
+  void apply_pending_times();
   bool quit = false;
   std::vector<std::string> tokens;  // words of the current line
   std::string first_line;

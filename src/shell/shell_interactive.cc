@@ -296,7 +296,7 @@ void Shell::cmd_book() {
       return;
     }
     atomic_printf("Creating opening book `%s' from `%s' ...\n", tokens[2].c_str(), tokens[3].c_str());
-    Book::create_from_pgn(tokens[2], tokens[3], depth, min_move_count);
+    Book::create_from_pgn(tokens[2], tokens[3], depth, min_move_count, xboard);
   } else {
     atomic_printf("Usage: book close\n");
     atomic_printf("       book open <bookfile>\n");

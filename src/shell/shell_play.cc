@@ -28,8 +28,9 @@ constexpr long long MAX_CLOCK_SECONDS = INT32_MAX / 100;
 // Moves from the user, the interface, the book and the search
 
 void Shell::handle_move(const std::string& word) {
-    // Step 1: nothing can be played in a finished game.
-    if (game->get_result() != RESULT_OPEN) {
+    // Step 1: nothing can be played in a finished game; a dead position
+    // has moves, and an interface may play on there.
+    if (game->get_result() != RESULT_OPEN && game->get_result() != RESULT_MATERIAL) {
         atomic_printf("Illegal move (game over): %s\n", word.c_str());
         return;
     }
@@ -65,7 +66,11 @@ void Shell::user_move(Move move) {
     }
     DBG(1, "user move: %s", san.c_str());
     DBG(1, "result = %d", game->get_result());
-    if (game->get_result() != RESULT_OPEN) print_result();
+    // A claimable draw is claimed on the engine's turn, not here.
+    if (game->get_result() != RESULT_OPEN) {
+        print_result();
+        announced = here();
+    }
 }
 
 void Shell::engine_move() {
@@ -77,7 +82,9 @@ void Shell::engine_move() {
     if (!xboard) printf("Thinking...\n");
 
     // Step 2: charge the engine only from the moment it is asked, so time
-    // spent in force mode or before "go" is not counted against it.
+    // spent in force mode or before "go" is not counted against it; the
+    // interface's clocks count from here.
+    apply_pending_times();
     int side = game->get_side();
     Clock clock = game->get_clock(side);
     if (clock.is_running()) {
@@ -96,8 +103,19 @@ void Shell::engine_move() {
         if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());
     } else {
         DBG(1, "starting search...");
+        interrupt = KEEP_THINKING;
+        own_search = true;
         search->start(*game, engine_side);
+        own_search = false;
         DBG(1, "search terminated");
+        // "force" and "new" take the move back before it was made; "quit"
+        // and the end of input end the program without it.
+        if (interrupt == END_PROGRAM) quit = true;
+        if (interrupt == ABANDON || interrupt == END_PROGRAM) {
+            interrupt = KEEP_THINKING;
+            return;
+        }
+        interrupt = KEEP_THINKING;
         move = search->get_best();
         if (!move.is_valid(board)) BUG("search returned invalid move: %s", move.str().c_str());
         if (!move.is_legal(board)) BUG("search returned illegal move: %s", move.str().c_str());
@@ -106,6 +124,7 @@ void Shell::engine_move() {
     // Step 6-10: play it and tell.
     std::string san = move.san(board);
     game->make_move(move, MoveAttributes(true, bookmove));
+    lag_reference = (long)game->get_history().size();
     if (xboard) {
         atomic_printf("move %s\n", move.str().c_str());
     } else {
@@ -115,7 +134,14 @@ void Shell::engine_move() {
     }
     DBG(1, "engine move: %s", san.c_str());
     DBG(1, "result = %d", game->get_result());
-    if (game->get_result() != RESULT_OPEN) print_result();
+    // The move that makes a draw claimable is followed by the claim.
+    if (game->get_result() != RESULT_OPEN) {
+        print_result();
+        announced = here();
+    } else if (game->get_claim() != RESULT_OPEN) {
+        atomic_printf("1/2-1/2 {%s}\n", game->get_claim_comment().c_str());
+        announced = here();
+    }
 }
 
 void Shell::print_result() {
@@ -128,6 +154,11 @@ void Shell::print_result() {
 void Shell::cmd_new() {
     stop_background_search();
     if (!game->set_board(INITIAL_FEN)) BUG("Failed to set up standard opening position");
+    // A new game: no depth limit (the protocol's "new" removes it), and no
+    // clock reading of the last one.
+    search->set_depthlimit(0);
+    pending_time = pending_otim = -1;
+    lag_reference = -1;
     if (!analyze) {
         force = false;
         engine_side = BLACK;
@@ -141,17 +172,21 @@ void Shell::cmd_force() {
     engine_side = -1;
 }
 
+// After the engine's draw claim, "go" (or "playboth") is the interface
+// playing on: the engine moves there.
 void Shell::cmd_go() {
     stop_background_search();
     force = false;
     playboth = false;
     engine_side = game->get_side();
+    if (announced == here()) play_on = here();
 }
 
 void Shell::cmd_playboth() {
     stop_background_search();
     playboth = true;
     force = false;
+    if (announced == here()) play_on = here();
 }
 
 void Shell::cmd_analyze() {
@@ -160,7 +195,9 @@ void Shell::cmd_analyze() {
     analyze = true;
 }
 
+// Outside analysis there is nothing to leave: a pondering search goes on.
 void Shell::cmd_exit() {
+    if (!analyze) return;
     stop_background_search();
     analyze = false;
 }
@@ -259,7 +296,7 @@ void Shell::cmd_level() {
     const char* inc_word = tokens[3].c_str();
 
     // Step 1-3: moves per control, base time as "min:sec" or "min", and
-    // the increment in whole seconds ("0.1" reads as 0).
+    // the increment in seconds, fractions included ("0.1" for 10+0.1).
     long long mps, minutes, seconds = 0, inc;
     if (!parse_int(mps_word, 0, INT_MAX, mps)) mps = -1;
     std::string base = base_word;
@@ -269,7 +306,7 @@ void Shell::cmd_level() {
          !parse_int(base.substr(colon + 1).c_str(), 0, MAX_CLOCK_SECONDS, seconds)))
         minutes = -1;
     long long inc_ms;
-    inc = parse_seconds(inc_word, MAX_CLOCK_SECONDS * 1000, inc_ms) ? inc_ms / 1000 : -1;
+    inc = parse_seconds(inc_word, MAX_CLOCK_SECONDS * 1000, inc_ms) ? inc_ms / 10 : -1;
 
     // Step 4: refuse what no clock can hold; the bounds also keep the sum
     // below from overflowing.
@@ -279,27 +316,28 @@ void Shell::cmd_level() {
         total = minutes * 60 + seconds;
     }
     if (mps < 0 || mps > INT_MAX || total <= 0 || total > MAX_CLOCK_SECONDS || inc < 0 ||
-        inc > MAX_CLOCK_SECONDS) {
+        inc > MAX_CLOCK_SECONDS * 100) {
         atomic_printf("Illegal argument to command `level': %s %s %s\n", mps_word, base_word, inc_word);
         return;
     }
 
     // Step 5-6: one clock for both sides.
-    Clock clock((int)mps, (int)total, (int)inc);
+    Clock clock = Clock::control((int)mps, (int32_t)(total * 100), (int32_t)inc);
     game->set_clocks(clock, clock);
+    lag_reference = -1;
 }
 
 void Shell::cmd_st() {
     if (!check_args(1)) return;
-    // Whole seconds for now; "1.5" reads as 1.
-    long long ms, secs = 0;
-    if (parse_seconds(tokens[1].c_str(), MAX_CLOCK_SECONDS * 1000, ms)) secs = ms / 1000;
-    if (secs <= 0 || secs > MAX_CLOCK_SECONDS) {
+    long long ms, cs = 0;
+    if (parse_seconds(tokens[1].c_str(), MAX_CLOCK_SECONDS * 1000, ms)) cs = ms / 10;
+    if (cs <= 0) {
         atomic_printf("Illegal time value.\n");
         return;
     }
-    Clock clock((int)secs);
+    Clock clock = Clock::per_move((int32_t)cs);
     game->set_clocks(clock, clock);
+    lag_reference = -1;
 }
 
 void Shell::cmd_sd() {
@@ -317,29 +355,51 @@ void Shell::cmd_sd() {
     search->set_depthlimit((int)depth);
 }
 
-// "time" and "otim" set the remaining time of one clock in centiseconds; a
-// running background search keeps its own copy of the game.
-static void set_remaining(Shell& shell, int side, const char* command) {
+// "time" and "otim" give the remaining time of the engine's and of the
+// opponent's clock in centiseconds; they are kept until the engine is next
+// asked to move, when its colour is known (xboard sends "force", "time",
+// "otim", "go"). A running background search keeps its own copy of the game.
+static void set_remaining(Shell& shell, bool own, const char* command) {
     const char* word = shell.tokens[1].c_str();
     int value;
     if (!parse_int(word, 0, INT32_MAX, value)) {
         atomic_printf("Illegal argument to command '%s': %s\n", command, word);
         return;
     }
-    if (shell.engine_side == -1) return;
-    Clock clock = shell.game->get_clock(side);
-    clock.set_remaining(value);
-    shell.game->set_clock(side, clock);
+    (own ? shell.pending_time : shell.pending_otim) = value;
 }
 
 void Shell::cmd_time() {
     if (!check_args(1)) return;
-    set_remaining(*this, engine_side, "time");
+    set_remaining(*this, true, "time");
 }
 
 void Shell::cmd_otim() {
     if (!check_args(1)) return;
-    set_remaining(*this, engine_side ^ 1, "otim");
+    set_remaining(*this, false, "otim");
+}
+
+void Shell::apply_pending_times() {
+    if (engine_side != WHITE && engine_side != BLACK) return;
+    if (pending_time >= 0) {
+        Clock clock = game->get_clock(engine_side);
+        Clock::Mode mode = clock.get_mode();
+        bool timed = mode == Clock::CONVENTIONAL || mode == Clock::INCREMENTAL ||
+                     mode == Clock::SUDDEN_DEATH;
+        // Only one opponent move since our own: then our clock holds what
+        // we counted for our move, and the interface's shows the rest.
+        if (timed && lag_reference >= 0 && (long)game->get_history().size() == lag_reference + 1)
+            lag_estimate = Clock::next_lag(lag_estimate, clock.get_remaining(), pending_time);
+        clock.set_remaining(pending_time);
+        clock.set_lag(lag_estimate);
+        game->set_clock(engine_side, clock);
+    }
+    if (pending_otim >= 0) {
+        Clock clock = game->get_clock(engine_side ^ 1);
+        clock.set_remaining(pending_otim);
+        game->set_clock(engine_side ^ 1, clock);
+    }
+    pending_time = pending_otim = -1;
 }
 
 void Shell::cmd_ping() {
@@ -353,13 +413,24 @@ void Shell::cmd_setboard() {
     std::string fen = tokens[1];
     for (int i = 2; i <= 6; i++) fen += " " + tokens[i];
     const char* why = nullptr;
+    lag_reference = -1;
     if (game->set_board(fen, &why)) {
         print_result();
+        if (game->get_result() != RESULT_OPEN) announced = here();
     } else if (xboard) {
         atomic_printf("tellusererror Illegal position: %s\n", why);
     } else {
         atomic_printf("Error (illegal position, %s): %s\n", why, fen.c_str());
     }
+}
+
+// "?" moves at once during the engine's own search (the search reads it
+// there); at any other time there is nothing to hurry.
+void Shell::cmd_movenow() {}
+
+// "." asks the analysis for a status line; the protocol sends it only then.
+void Shell::cmd_status() {
+    if (analyze) atomic_printf("%s", search->status_line().c_str());
 }
 
 void Shell::cmd_bk() {

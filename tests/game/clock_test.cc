@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +131,7 @@ TEST_F(ClockTest, LevelAllocations) {
         {40, 300, 0, 750, 1500},   // 30000 / 40 moves
         {0, 120, 12, 1800, 3600},  // 12000 / 20 + 1200
         {0, 300, 0, 750, 1500},    // 30000 / 40
-        {1, 10, 0, 1000, 1000},    // max is capped by the time left
+        {1, 10, 0, 930, 930},      // the last move of a control: all but the margin (70)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.moves << " " << c.secs << " " << c.inc);
@@ -209,23 +210,26 @@ TEST_F(ClockTest, NoTimeRemainingGivesZeroAllocation) {
     EXPECT_EQ(conv.get_max(), 0u);
 }
 
-TEST_F(ClockTest, ExactModeIgnoresPlanningAndTimesOutAtItsFixedTime) {
+TEST_F(ClockTest, ExactModeStopsShortOfItsFixedTimeByTheMargin) {
     Clock clock(5);
+    EXPECT_EQ(clock.get_limit(), 500u);  // the setting, as the clock shows it
+    EXPECT_EQ(clock.margin(), 8 + 500 / 8);
     clock.allocate_time();
-    EXPECT_EQ(clock.get_limit(), 500u);
-    EXPECT_EQ(clock.get_max(), 500u);
+    EXPECT_EQ(clock.get_limit(), 430u);
+    EXPECT_EQ(clock.get_max(), 430u);
     clock.allocate_more_time("fail low");
-    EXPECT_EQ(clock.get_limit(), 500u);
+    EXPECT_EQ(clock.get_limit(), 430u);
     clock.check_limit();
-    EXPECT_EQ(clock.get_limit(), 500u);
+    EXPECT_EQ(clock.get_limit(), 430u);
+    EXPECT_NE(print_to_string(clock).find("Time per move: 5.00 sec"), std::string::npos);
 
     clock.start();
-    advance_cs(499);
+    advance_cs(429);
     EXPECT_FALSE(clock.timeout());
     advance_cs(1);
     EXPECT_TRUE(clock.timeout());
-    EXPECT_EQ(clock.stop(), 500u);
-    EXPECT_EQ(clock.get_limit(), 500u);  // nothing to settle
+    EXPECT_EQ(clock.stop(), 430u);
+    EXPECT_EQ(clock.get_limit(), 430u);  // nothing to settle
 }
 
 TEST_F(ClockTest, ModeNoneNeverTimesOut) {
@@ -273,7 +277,8 @@ TEST_F(ClockTest, ConventionalControlRollsOver) {
     EXPECT_EQ(clock.get_remaining(), 5000);
     EXPECT_EQ(clock.get_remaining_moves(), 1u);
     clock.allocate_time();
-    EXPECT_EQ(clock.get_limit(), 5000u);  // the whole rest on the last move
+    // The rest on the last move, less the margin (8 + 100).
+    EXPECT_EQ(clock.get_limit(), 4892u);
 
     clock.start();
     advance_cs(500);
@@ -440,6 +445,145 @@ TEST_F(ClockTest, ExtremeTimesDoNotOverflow) {
     EXPECT_EQ(low.get_remaining(), INT32_MIN);
     low.allocate_time();
     EXPECT_EQ(low.get_limit(), 0u);
+}
+
+// The plan against the clock it plans for: whatever the mode, the time left
+// and the increment, neither the plan nor its extensions reach the time left
+// less the margin, and unless the clock is refilled right after the move,
+// the most a move may take stays within half of that.
+TEST_F(ClockTest, PlanNeverReachesTheTimeLeft) {
+    struct Mode {
+        const char *name;
+        Clock clock;
+        int moves_played;  // conventional: moves already made in the control
+    } modes[] = {
+        {"sudden death 5 min", Clock::control(0, 30000, 0), 0},
+        {"5 s + 2 s", Clock::control(0, 500, 200), 0},
+        {"10 s + 0.1 s", Clock::control(0, 1000, 10), 0},
+        {"1 min + 0.5 s", Clock::control(0, 6000, 50), 0},
+        {"1 s + 1 s", Clock::control(0, 100, 100), 0},
+        {"40 in 20 s, first move", Clock::control(40, 2000, 0), 0},
+        {"40 in 20 s, two moves left", Clock::control(40, 2000, 0), 38},
+        {"40 in 20 s, last move", Clock::control(40, 2000, 0), 39},
+    };
+    const int32_t remainings[] = {1, 5, 10, 20, 50, 100, 150, 199, 200, 201, 250,
+                                  400, 500, 1000, 2000, 3000, 30000, 1000000};
+    for (const Mode &m : modes) {
+        for (int32_t lag : {0, 20}) {
+            for (int32_t remaining : remainings) {
+                SCOPED_TRACE(testing::Message() << m.name << ", lag " << lag << ", left " << remaining);
+                Clock clock = m.clock;
+                for (int i = 0; i < m.moves_played; i++) {
+                    clock.start();
+                    clock.stop();
+                }
+                clock.set_remaining(remaining);
+                clock.set_lag(lag);
+                bool refilled = clock.get_mode() == Clock::CONVENTIONAL && clock.get_remaining_moves() == 1;
+                int64_t usable = int64_t(remaining) - clock.margin();
+                if (clock.get_mode() == Clock::CONVENTIONAL)  // the later moves' latency
+                    usable -= int64_t(clock.get_remaining_moves() - 1) * (8 + 2 * lag);
+                usable = std::max<int64_t>(0, usable);
+                clock.allocate_time();
+                for (int ext = 0; ext < 30; ext++) {
+                    EXPECT_LE(clock.get_limit(), clock.get_max());
+                    EXPECT_LE(int64_t(clock.get_max()), refilled ? usable : usable / 2);
+                    clock.allocate_more_time("test");
+                }
+            }
+        }
+    }
+}
+
+// Whole games on one clock, every move taking the most the plan allows and
+// losing more to latency than the clock can see: the clock as the interface
+// keeps it never falls, even with the time left near the increment. (Sudden
+// death is left out: with a cost per move and no time added, any clock runs
+// out in a game long enough.)
+TEST_F(ClockTest, WorstCaseGamesNeverFlag) {
+    struct Control {
+        const char *name;
+        Clock clock;
+        int32_t unseen;  // latency per move the clock never sees
+    } controls[] = {
+        {"5 s + 2 s", Clock::control(0, 500, 200), 6},
+        {"10 s + 0.1 s", Clock::control(0, 1000, 10), 6},
+        {"1 s + 1 s", Clock::control(0, 100, 100), 6},
+        {"40 in 20 s", Clock::control(40, 2000, 0), 6},
+    };
+    for (const Control &c : controls) {
+        SCOPED_TRACE(c.name);
+        Clock clock = c.clock;
+        int32_t lowest = INT32_MAX;
+        for (int move = 0; move < 300; move++) {
+            clock.allocate_time();
+            clock.start();
+            advance_cs(clock.get_max());
+            clock.stop();
+            // The interface charged the latency as well and says so.
+            clock.set_remaining(clock.get_remaining() - c.unseen);
+            lowest = std::min(lowest, clock.get_remaining());
+            ASSERT_GT(clock.get_remaining(), 0) << "flag fell on move " << move + 1;
+        }
+        // With an increment the clock settles above it, not at it.
+        if (clock.get_mode() == Clock::INCREMENTAL) {
+            EXPECT_GE(lowest, int32_t(clock.get_increment())) << c.name;
+        }
+    }
+}
+
+TEST_F(ClockTest, FractionsOfASecond) {
+    Clock inc = Clock::control(0, 1000, 10);  // level 0 0:10 0.1
+    EXPECT_EQ(inc.get_mode(), Clock::INCREMENTAL);
+    EXPECT_EQ(inc.get_increment(), 10u);
+    inc.start();
+    advance_cs(25);
+    inc.stop();
+    EXPECT_EQ(inc.get_remaining(), 1000 - 25 + 10);
+
+    Clock half = Clock::control(0, 6000, 50);  // level 0 1 0.5
+    EXPECT_EQ(half.get_mode(), Clock::INCREMENTAL);
+    half.allocate_time();
+    EXPECT_EQ(half.get_limit(), 6000u / 20 + 50);
+
+    Clock st = Clock::per_move(50);  // st 0.5
+    EXPECT_EQ(st.get_mode(), Clock::EXACT);
+    st.allocate_time();
+    EXPECT_EQ(st.get_limit(), 50u - (8 + 50 / 8));
+}
+
+TEST_F(ClockTest, MarginGrowsWithTheTimeAtStakeAndWithLag) {
+    struct Case {
+        Clock clock;
+        int32_t lag, margin;
+    } cases[] = {
+        {Clock::control(0, 100, 0), 0, 8 + 6},
+        {Clock::control(0, 1000, 0), 0, 8 + 62},
+        {Clock::control(0, 100000, 0), 0, 8 + 100},  // the share stops at a second
+        {Clock::control(0, 1000, 0), 10, 8 + 20 + 62},
+        {Clock::per_move(100), 0, 8 + 12},
+        {Clock::per_move(100), 15, 8 + 30 + 12},
+    };
+    for (Case &c : cases) {
+        c.clock.set_lag(c.lag);
+        EXPECT_EQ(c.clock.margin(), c.margin) << c.clock.get_mode() << " lag " << c.lag;
+    }
+}
+
+TEST_F(ClockTest, LagIsLearnedFromTheInterfacesClock) {
+    struct Case {
+        int32_t estimate, ours, gui, next;
+    } cases[] = {
+        {0, 1000, 990, 10},      // the interface charged 0.1 s more than we saw
+        {40, 1000, 1000, 35},    // none this time: the estimate falls by an eighth
+        {40, 1000, 950, 50},     // a later move raises it at once
+        {0, 1000, 1200, 0},      // an interface that gives time back
+        {0, 100000, 0, 50},      // a clock the interface reset: at most half a second
+        {7, 1000, 1000, 6},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Clock::next_lag(c.estimate, c.ours, c.gui), c.next)
+            << c.estimate << " " << c.ours << " " << c.gui;
 }
 
 TEST_F(ClockTest, SystemTimeSourceAdvances) {

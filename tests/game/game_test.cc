@@ -165,10 +165,11 @@ TEST_F(GameTest, ThreefoldRepetitionIgnoresMoveCounters) {
     // The opening position for the third time, with other move numbers.
     EXPECT_EQ(game.get_board().get_moveno(), 5);
     EXPECT_EQ(game.repetitions(game.get_board()), 2);
-    EXPECT_EQ(game.get_result(), RESULT_REPETITION);
-    EXPECT_EQ(game.get_result_str(), "1/2-1/2");
-    EXPECT_EQ(game.get_result_comment(), "3 repetitions");
-    EXPECT_FALSE(game.is_running());
+    // A claim, not the end: the game stays open and goes on.
+    EXPECT_EQ(game.get_result(), RESULT_OPEN);
+    EXPECT_EQ(game.get_claim(), RESULT_REPETITION);
+    EXPECT_EQ(game.get_claim_comment(), "3 repetitions");
+    EXPECT_TRUE(game.is_running());
     EXPECT_EQ(game.repetitions(Board(START)), 2);
     EXPECT_EQ(game.repetitions(Board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 37 90")),
               2);
@@ -176,13 +177,14 @@ TEST_F(GameTest, ThreefoldRepetitionIgnoresMoveCounters) {
               0);
 }
 
-// The result looks only at the positions since the last irreversible move;
+// The claim looks only at the positions since the last irreversible move;
 // over random games it must agree with counting every earlier position.
-TEST_F(GameTest, RepetitionResultAgreesWithCountingTheWholeHistory) {
+TEST_F(GameTest, RepetitionClaimAgreesWithCountingTheWholeHistory) {
     std::mt19937 rng(2026);
     int draws = 0;
     for (int round = 0; round < 40; round++) {
         Game game = game_from(round % 2 ? START : "r3k2r/pp3ppp/8/8/8/8/PP3PPP/R3K2R w KQkq - 0 1");
+        bool claimed = false;
         for (int ply = 0; ply < 300 && game.get_result() == RESULT_OPEN; ply++) {
             Board b = game.get_board();
             Movelist list;
@@ -203,12 +205,14 @@ TEST_F(GameTest, RepetitionResultAgreesWithCountingTheWholeHistory) {
             }
             game.make_move(move);
             const Board &now = game.get_current_board();
-            bool earlier_rule = !now.is_mate() && !now.is_stalemate() && now.get_halfmoves() != 100 &&
+            bool earlier_rule = !now.is_mate() && !now.is_stalemate() && now.get_halfmoves() < 100 &&
                                 game.repetitions(now) >= 2;
-            ASSERT_EQ(game.get_result() == RESULT_REPETITION, earlier_rule)
+            ASSERT_EQ(game.get_claim() == RESULT_REPETITION, earlier_rule)
                 << "round " << round << " ply " << ply << " " << now.get_fen();
+            // A repetition is a claim: the game goes on past it.
+            claimed = claimed || earlier_rule;
         }
-        draws += game.get_result() == RESULT_REPETITION;
+        draws += claimed;
     }
     EXPECT_GT(draws, 5);  // the test saw repetitions at all
 }
@@ -236,35 +240,40 @@ TEST_F(GameTest, RepetitionNeedsSameCastlingRightsAndEnPassantSquare) {
         for (std::string w; in >> w;)
             cycle.push_back(w);
         int ply = 0;
-        while (game.get_result() == RESULT_OPEN && ply < 40)
+        while (game.get_claim() == RESULT_OPEN && ply < 40)
             play(game, cycle[ply++ % 4]);
         EXPECT_EQ(ply, c.plies_to_draw);
-        EXPECT_EQ(game.get_result(), RESULT_REPETITION);
+        EXPECT_EQ(game.get_claim(), RESULT_REPETITION);
+        EXPECT_EQ(game.get_result(), RESULT_OPEN);
     }
 }
 
-TEST_F(GameTest, FiftyMoveRuleAtExactlyOneHundred) {
+TEST_F(GameTest, FiftyMoveRuleIsAClaimFromOneHundredOn) {
     Game game = game_from("4k3/8/8/8/8/8/8/R3K3 w - - 98 70");
     play(game, "Ra2");
-    EXPECT_EQ(game.get_result(), RESULT_OPEN);
+    EXPECT_EQ(game.get_claim(), RESULT_OPEN);
     play(game, "Kd8");
     EXPECT_EQ(game.get_board().get_halfmoves(), 100);
-    EXPECT_EQ(game.get_result(), RESULT_FIFTY_MOVES);
-    EXPECT_EQ(game.get_result_str(), "1/2-1/2");
-    EXPECT_EQ(game.get_result_comment(), "50 move rule");
-    EXPECT_FALSE(game.is_running());
-    // The game does not forbid a further move; above 100 the rule is silent.
-    play(game, "Ra3");
     EXPECT_EQ(game.get_result(), RESULT_OPEN);
+    EXPECT_EQ(game.get_claim(), RESULT_FIFTY_MOVES);
+    EXPECT_EQ(game.get_claim_comment(), "50 move rule");
+    EXPECT_TRUE(game.is_running());
+    // Play goes on, and the claim stays until a capture or a pawn move.
+    play(game, "Ra3");
+    EXPECT_EQ(game.get_claim(), RESULT_FIFTY_MOVES);
+    game.undo_move();
+    game.undo_move();
+    EXPECT_EQ(game.get_claim(), RESULT_OPEN);  // back at 99
 
     struct Case {
         int halfmoves;
-        int result;
-    } cases[] = {{99, RESULT_OPEN}, {100, RESULT_FIFTY_MOVES}, {101, RESULT_OPEN}, {150, RESULT_OPEN}};
+        int claim;
+    } cases[] = {{99, RESULT_OPEN}, {100, RESULT_FIFTY_MOVES}, {101, RESULT_FIFTY_MOVES}, {150, RESULT_FIFTY_MOVES}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.halfmoves);
         Game g = game_from("4k3/8/8/8/8/8/8/R3K3 w - - " + std::to_string(c.halfmoves) + " 70");
-        EXPECT_EQ(g.get_result(), c.result);
+        EXPECT_EQ(g.get_result(), RESULT_OPEN);
+        EXPECT_EQ(g.get_claim(), c.claim);
     }
 }
 

@@ -84,7 +84,10 @@ TEST(PlayLevel, BuildsTheClockOfBothSides) {
       {"level 40 5 0", Clock::CONVENTIONAL, 30000, 40, 0},
       {"level 0 2:30 0", Clock::SUDDEN_DEATH, 15000, 0, 0},
       {"level 0 1 2", Clock::INCREMENTAL, 6000, 0, 200},
-      {"level 0 0:10 0.1", Clock::SUDDEN_DEATH, 1000, 0, 0},  // fractional increment: whole seconds
+      {"level 0 0:10 0.1", Clock::INCREMENTAL, 1000, 0, 10},  // xboard's 10 s + 0.1 s
+      {"level 0 1 0.5", Clock::INCREMENTAL, 6000, 0, 50},
+      {"level 0 1 1.25", Clock::INCREMENTAL, 6000, 0, 125},
+      {"level 0 1 0.125", Clock::INCREMENTAL, 6000, 0, 12},  // the third decimal is dropped
       {"level 5 1:05 3", Clock::INCREMENTAL, 6500, 5, 300},
   };
   for (const LevelCase& c : cases) {
@@ -105,7 +108,8 @@ TEST(PlayLevel, RefusesWhatNoClockCanHoldAndKeepsTheOldOne) {
                            "level 0 -2:30 0", "level 0 99999999999 0", "level 0 400000000 0",
                            "level 99999999999 5 0", "level 0 5 99999999999", "level 40x 5 0",
                            "level 40 5x 0", "level 40 5:3x 0", "level 40 5: 0", "level 0 :30 0",
-                           "level 0 5 1x", "level 0 5 -0.5", "level 40 5:30:1 0"};
+                           "level 0 5 1x", "level 0 5 -0.5", "level 40 5:30:1 0",
+                           "level 0 5 0.1.2", "level 0 5 .", "level 0 5 1,5"};
   for (const char* line : refused) {
     TestShell t;
     std::string args = std::string(line).substr(6);
@@ -117,32 +121,47 @@ TEST(PlayLevel, RefusesWhatNoClockCanHoldAndKeepsTheOldOne) {
   EXPECT_EQ(run(t.shell, "level 40 5"), "Error: Command requires 3 arguments.\n");
 }
 
-TEST(PlayTime, SetsTheEngineAndOpponentClocksOnlyInPlay) {
+// "time" is the engine's clock and "otim" its opponent's, whatever colours
+// they play: both are stored when the engine is next asked to move, in
+// every mode, force mode included (xboard sends force, time, otim, go).
+TEST(PlayTime, StoredForTheSidesTheyNameWhenTheEngineIsAskedToMove) {
   TestShell t;  // the engine plays black after "new"
   EXPECT_EQ(run(t.shell, "level 0 5 0"), "");
   EXPECT_EQ(run(t.shell, "time 6000"), "");
   EXPECT_EQ(run(t.shell, "otim 5000"), "");
+  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 30000);  // not yet
+  t.shell.apply_pending_times();
   EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 6000);
   EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 5000);
   // Only a whole number of centiseconds from 0 up; anything else changes nothing.
   for (std::string bad : {"12x", "-100", "1.5", "2147483648", "+-1"})
     EXPECT_EQ(run(t.shell, "time " + bad), "Illegal argument to command 'time': " + bad + "\n");
+  t.shell.apply_pending_times();
   EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 6000);
   EXPECT_EQ(run(t.shell, "time 12"), "");
+  t.shell.apply_pending_times();
   EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 12);
   EXPECT_EQ(run(t.shell, "time x"), "Illegal argument to command 'time': x\n");
   EXPECT_EQ(run(t.shell, "otim y"), "Illegal argument to command 'otim': y\n");
+  t.shell.apply_pending_times();
   EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 5000);
 
+  // After "new" the engine plays black, but "go" on white's move makes it
+  // white: the times go to white's clock and black's, in that order.
+  run(t.shell, "new");
   run(t.shell, "force");
   EXPECT_EQ(run(t.shell, "time 7000"), "");
-  EXPECT_EQ(run(t.shell, "otim 7000"), "");
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 12);
-  EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 5000);
+  EXPECT_EQ(run(t.shell, "otim 6500"), "");
+  run(t.shell, "go");
+  t.shell.apply_pending_times();
+  EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 7000);
+  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 6500);
 
-  run(t.shell, "go");  // white to move: now the engine plays white
-  run(t.shell, "time 4000");
-  EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 4000);
+  // A game that ends before the engine moves leaves nothing for the next.
+  run(t.shell, "time 100");
+  run(t.shell, "new");
+  t.shell.apply_pending_times();
+  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 30000);
 }
 
 TEST(PlayStSd, FixedTimeAndDepthLimit) {

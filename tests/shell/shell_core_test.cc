@@ -40,11 +40,11 @@ TEST(CommandTable, RowsInOrderWithFlagsAndHelp) {
       "source", "echo", "show", "solve", "bench", "book", "hash", "pawnhash", "evalcache",
       "set", "get", "playboth", "loadgame", "savegame", "redo"};
   static_assert(sizeof(names) / sizeof(names[0]) == Shell::NUM_COMMANDS);
-  const std::vector<std::string> ignored = {"random", "result", "name", "computer", "."};
+  const std::vector<std::string> ignored = {"random", "result", "name", "computer"};
   const std::vector<std::string> unhandled = {"random", "playother", "white", "black",
-                                              "usermove", "?", "draw", "result", "edit",
+                                              "usermove", "draw", "result", "edit",
                                               "hint", "name", "rating", "ics", "computer",
-                                              "pause", "resume", "."};
+                                              "pause", "resume"};
   for (int i = 0; i < Shell::NUM_COMMANDS; i++) {
     const Shell::command_t& c = Shell::commands[i];
     EXPECT_STREQ(c.name, names[i]) << "row " << i + 1;
