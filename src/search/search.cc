@@ -40,6 +40,33 @@ static inline bool is_tactical(Move m)
     return m.is_capture() || m.is_enpassant() || m.is_promotion();
 }
 
+// Mate scores count plies from the root; the table keeps them as plies from
+// the stored node, so that a transposition at another ply reads them right.
+static inline int score_to_table(int score, unsigned ply)
+{
+    if (score >= MATE_THRESHOLD)
+        return score + (int)ply;
+    if (score <= -MATE_THRESHOLD)
+        return score - (int)ply;
+    return score;
+}
+
+static inline int score_from_table(int score, unsigned ply)
+{
+    if (score >= MATE_THRESHOLD)
+        return score - (int)ply;
+    if (score <= -MATE_THRESHOLD)
+        return score + (int)ply;
+    return score;
+}
+
+// A stored bound that settles the window on its own.
+static inline bool entry_ends_node(const HashEntry& e, int score, int alpha, int beta)
+{
+    return e.type == HASH_EXACT || (e.type == HASH_UPPER_BOUND && score <= alpha) ||
+           (e.type == HASH_LOWER_BOUND && score >= beta);
+}
+
 Search::Search(unsigned tree_size) : tree(tree_size) {}
 
 Search::~Search()
@@ -399,25 +426,28 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
     Node& node = *tree[ply];
     const Board& board = node.board;
 
-    // Step 4: the transposition table. Lower bounds never end a node.
+    // Step 4: the transposition table; a deep enough bound on the right side
+    // of the window ends the node.
     HashEntry entry;
     if (hashtable && hashtable->probe(board, entry)) {
-        if ((int)entry.depth >= depth &&
-            (entry.type == HASH_EXACT || (entry.type == HASH_UPPER_BOUND && entry.score <= alpha))) {
+        int score = score_from_table(entry.score, ply);
+        if ((int)entry.depth >= depth && entry_ends_node(entry, score, alpha, beta)) {
             hashtable->add_cutoff();
-            return entry.score;
+            return score;
         }
         node.hashmove = entry.move;
     }
 
 #ifdef USE_NULLMOVE
-    // Step 5: null move; never right after a null move, in the endgame or in
-    // check. A null-move node may try one itself, so two can follow.
-    if (!tree[ply - 1]->move.is_null() &&
+    // Step 5: null move; never right after a null move (two in a row give
+    // the position back to the same side), in the endgame or in check.
+    if (!node.move.is_null() &&
         Evaluator::get_phase(board.get_material(WHITE) + board.get_material(BLACK)) != 2 && !node.in_check) {
         tree.make_move(NULL_MOVE);
         int score = -search(ply + 1, depth - NULLMOVE_REDUCTION, 0, -beta, -beta + 1);
         tree.top--;
+        if (stop)
+            return alpha;
         if (score >= beta) {
             null_cutoffs++;
             return beta;
@@ -538,15 +568,15 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
             result = node.in_check ? (int)ply - MATE_VALUE : 0;
     }
 
-    // Step 12: mate scores never enter the table.
-    if (hashtable && result >= -STORABLE_BOUND && result <= STORABLE_BOUND) {
+    // Step 12.
+    if (hashtable) {
         HashEntry e;
         e.key = board.get_hashkey();
         e.type = (result > alpha0 && result < beta) ? HASH_EXACT
                  : (result <= alpha0)               ? HASH_UPPER_BOUND
                                                     : HASH_LOWER_BOUND;
         e.depth = (uint16_t)depth;
-        e.score = result;
+        e.score = score_to_table(result, ply);
         e.move = node.best;
         hashtable->put(e);
     }
@@ -578,26 +608,33 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
     Node& node = *tree[ply];
     const Board& board = node.board;
 
-    // Step 2: the table, without a depth test.
+    // Step 2: the table, without a depth test: any stored search reaches at
+    // least this deep.
     HashEntry entry;
     if (hashtable && hashtable->probe(board, entry)) {
-        if (entry.type == HASH_EXACT || entry.type == HASH_QUIESCENCE ||
-            (entry.type == HASH_UPPER_BOUND && entry.score <= alpha)) {
+        int score = score_from_table(entry.score, ply);
+        if (entry_ends_node(entry, score, alpha, beta)) {
             hashtable->add_cutoff();
-            return entry.score;
+            return score;
         }
     }
 
-    // Steps 3 to 5: stand pat.
-    int stand_pat = evaluator.eval(board, alpha, beta, myside);
-    if (stand_pat >= beta)
+    // Steps 3 to 5: stand pat, except in check, where every evasion is
+    // searched and having none is mate.
+    int stand_pat = node.in_check ? (int)ply - MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
+    if (stand_pat >= beta) {
+        store_quiescence(board, ply, stand_pat, HASH_LOWER_BOUND, Move());
         return stand_pat;
-    int best = alpha > stand_pat ? alpha : stand_pat;
+    }
+    const int alpha0 = alpha;
+    int best = stand_pat;
+    if (best > alpha)
+        alpha = best;
 
     // Step 6: the last node makes no move.
     if (ply >= tree.last_index()) {
         WARN("reached maximum tree depth: %d", (int)ply);
-        return stand_pat;
+        return node.in_check ? evaluator.eval(board, alpha, beta, myside) : stand_pat;
     }
 
     // Step 7: captures and promotions; every evasion in check.
@@ -612,38 +649,42 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
             tree.top--;
             continue;
         }
-        int score = -quiescence_search(ply + 1, -beta, -best);
+        int score = -quiescence_search(ply + 1, -beta, -alpha);
         tree.top--;
         moves++;
         if (score > best) {
-            node.best = move;
-            if (score >= beta) {
-                beta_cutoffs++;
-                best = score;
-                break;
-            }
             best = score;
+            if (score > alpha) {
+                node.best = move;
+                alpha = score;
+                if (score >= beta) {
+                    beta_cutoffs++;
+                    break;
+                }
+            }
         }
     }
 
-    // Step 8: only a mate is recognised here.
-    if (moves == 0 && node.in_check)
-        best = (int)ply - MATE_VALUE;
-
     // Step 9.
-    if (hashtable && best >= -STORABLE_BOUND && best <= STORABLE_BOUND) {
-        HashEntry e;
-        e.key = board.get_hashkey();
-        e.type = HASH_QUIESCENCE;
-        e.depth = 0;
-        e.score = best;
-        e.move = node.best;
-        hashtable->put(e);
-    }
+    int type = best >= beta ? HASH_LOWER_BOUND : best > alpha0 ? HASH_EXACT : HASH_UPPER_BOUND;
+    store_quiescence(board, ply, best, type, best > alpha0 ? node.best : Move());
 
     q_moves += moves;
     q_expanded++;
     return best;
+}
+
+void Search::store_quiescence(const Board& board, unsigned ply, int score, int type, Move move)
+{
+    if (!hashtable)
+        return;
+    HashEntry e;
+    e.key = board.get_hashkey();
+    e.type = (uint16_t)type;
+    e.depth = 0;
+    e.score = score_to_table(score, ply);
+    e.move = move;
+    hashtable->put(e);
 }
 
 bool Search::is_draw()
@@ -667,11 +708,15 @@ bool Search::is_draw()
             return true;
     }
 
-    // Repetition inside the tree: once is enough.
+    // Repetition inside the tree: once is enough. A null move on the way
+    // ends the look back: what came before it is no game position.
     uint64_t key = b.get_hashkey();
-    for (int i = (int)tree.top - 1; i >= 0; i--)
+    for (int i = (int)tree.top - 1; i >= 0; i--) {
+        if (tree[i + 1]->move.is_null())
+            return false;
         if (tree[i]->hashkey == key)
             return true;
+    }
 
     // Repetition with the game since its last irreversible move; only
     // positions with the same side to move can match.

@@ -102,6 +102,7 @@ private:
     // The recursive search.
     int search(unsigned ply, int depth, int ext, int alpha, int beta);
     int quiescence_search(unsigned ply, int alpha, int beta);
+    void store_quiescence(const Board& board, unsigned ply, int score, int type, Move move);
     bool is_draw();
     void check_time();
 
