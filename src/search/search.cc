@@ -9,6 +9,7 @@
 
 #include "game/game.h"
 #include "search/hash.h"
+#include "search/see.h"
 #include "util/debug.h"
 
 // The team size of the thread that starts a background search, for that search.
@@ -33,6 +34,7 @@ static const int IID_REDUCTION = 2;
 static const int FUTILITY_MARGIN = 300;
 static const int EXT_FUTILITY_MARGIN = 500;
 static const int SWING_THRESHOLD = 900;
+static const int DELTA_MARGIN = 200;
 static const uint32_t CHECK_INTERVAL = 1000;
 
 static inline bool is_tactical(Move m)
@@ -642,6 +644,12 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
     node.hashmove = Move();
     unsigned moves = 0;
     for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
+        // Delta pruning: a capture that cannot lift the score to alpha even
+        // if it went unanswered.
+        if (!node.in_check && !move.is_promotion() &&
+            stand_pat + SEE_VALUE[move.cap_ptype()] + DELTA_MARGIN <= alpha) {
+            continue;
+        }
         Node& child = tree.make_move(move);
         if (hashtable)
             hashtable->prefetch(child.hashkey);

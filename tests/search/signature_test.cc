@@ -22,7 +22,7 @@ TEST(SearchSignature, PositionsLeaveOutTheThreeMonsters)
 
 TEST(SearchSignature, DepthThree)
 {
-    EXPECT_EQ(search_signature(signature_positions(), 3), 125197u);
+    EXPECT_EQ(search_signature(signature_positions(), 3), 37258u);
 }
 
 }  // namespace
