@@ -35,6 +35,8 @@ static const int FUTILITY_MARGIN = 300;
 static const int EXT_FUTILITY_MARGIN = 500;
 static const int SWING_THRESHOLD = 900;
 static const int DELTA_MARGIN = 200;
+static const int LMR_MIN_DEPTH = 3;
+static const int LMR_MIN_MOVES = 3;
 static const uint32_t CHECK_INTERVAL = 1000;
 
 static inline bool is_tactical(Move m)
@@ -534,8 +536,16 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
             score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
             first = false;
         } else {
-            score = -search(ply + 1, depth - 1, child_ext, -alpha - 1, -alpha);
-            if (score > alpha && score < beta)
+            // Late quiet moves are searched less deep first; one that
+            // beats alpha there gets the full depth.
+            int r = 0;
+            if (depth >= LMR_MIN_DEPTH && moves > LMR_MIN_MOVES && !node.in_check && !child.in_check &&
+                !is_tactical(move) && move != node.killer1 && move != node.killer2 && move != node.counter)
+                r = (depth >= 6 && moves > 2 * LMR_MIN_MOVES + 2) ? 2 : 1;
+            score = -search(ply + 1, depth - 1 - r, child_ext, -alpha - 1, -alpha);
+            if (r > 0 && score > alpha && !stop)
+                score = -search(ply + 1, depth - 1, child_ext, -alpha - 1, -alpha);
+            if (score > alpha && score < beta && !stop)
                 score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
         }
 #else
