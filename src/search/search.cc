@@ -35,6 +35,7 @@ static const int FUTILITY_MARGIN = 300;
 static const int EXT_FUTILITY_MARGIN = 500;
 static const int SWING_THRESHOLD = 900;
 static const int DELTA_MARGIN = 200;
+static const int CROWDED_QS_DEPTH = 3;
 static const int LMR_MIN_DEPTH = 3;
 static const int LMR_MIN_MOVES = 3;
 static const uint32_t CHECK_INTERVAL = 1000;
@@ -69,6 +70,24 @@ static inline bool entry_ends_node(const HashEntry& e, int score, int alpha, int
 {
     return e.type == HASH_EXACT || (e.type == HASH_UPPER_BOUND && score <= alpha) ||
            (e.type == HASH_LOWER_BOUND && score >= beta);
+}
+
+// Every piece beyond the first queen, two rooks, bishops and knights must
+// come from a promotion, and each promotion costs a pawn.
+static bool more_pieces_than_a_game_can_have(const Board& b)
+{
+    for (int c = WHITE; c <= BLACK; c++) {
+        int extra = 0;
+        const int usual[5] = {0, 2, 2, 2, 1};
+        for (int p = KNIGHT; p <= QUEEN; p++) {
+            int n = b.get_piece_bb(c, p).popcnt();
+            if (n > usual[p])
+                extra += n - usual[p];
+        }
+        if (b.get_pawns(c).popcnt() + extra > 8 || b.get_pieces(c).popcnt() > 16)
+            return true;
+    }
+    return false;
 }
 
 Search::Search(unsigned tree_size) : tree(tree_size) {}
@@ -233,6 +252,7 @@ void Search::main()
     history[BLACK].clear();
     tree.clear_killers();
     tree.set_root(game->get_current_board());
+    impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
     depth = 0;
 
     // Steps 5 and 6: the root evaluation, never the lazy estimate.
@@ -442,13 +462,20 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
         node.hashmove = entry.move;
     }
 
+    // The static evaluation, for the null move and futility (none in check).
+    const int side = board.get_side();
+    const bool has_pieces = board.get_material(side) > board.get_pawns(side).popcnt() * piece_value[PAWN];
+    const int static_eval = node.in_check ? -MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
+
 #ifdef USE_NULLMOVE
     // Step 5: null move; never right after a null move (two in a row give
-    // the position back to the same side), in the endgame or in check.
-    if (!node.move.is_null() &&
-        Evaluator::get_phase(board.get_material(WHITE) + board.get_material(BLACK)) != 2 && !node.in_check) {
+    // the position back to the same side), in check, below beta, or with
+    // king and pawns alone, where passing is often the best move there is
+    // (zugzwang). Deeper nodes are reduced more.
+    if (!node.move.is_null() && !node.in_check && has_pieces && static_eval >= beta) {
+        int r = depth > 6 ? NULLMOVE_REDUCTION + 1 : NULLMOVE_REDUCTION;
         tree.make_move(NULL_MOVE);
-        int score = -search(ply + 1, depth - NULLMOVE_REDUCTION, 0, -beta, -beta + 1);
+        int score = -search(ply + 1, depth - r, 0, -beta, -beta + 1);
         tree.top--;
         if (stop)
             return alpha;
@@ -472,14 +499,14 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
     node.type = NODE_FULLWIDTH;
     node.history = &history[board.get_side()];
 
-    // Step 8: futility, from the material balance alone.
+    // Step 8: futility, from the static evaluation.
     bool futile = false;
 #ifdef USE_FUTILITYPRUNING
     if (depth == 1) {
-        futile = node.material_diff + FUTILITY_MARGIN <= alpha;
+        futile = !node.in_check && static_eval + FUTILITY_MARGIN <= alpha;
     }
 #ifdef USE_EXTENDED_FUTILITYPRUNING
-    else if (depth == 2 && node.material_diff + EXT_FUTILITY_MARGIN <= alpha) {
+    else if (depth == 2 && !node.in_check && static_eval + EXT_FUTILITY_MARGIN <= alpha) {
         ext_futility++;
         futile = true;
         depth = 1;
@@ -619,6 +646,15 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
 
     Node& node = *tree[ply];
     const Board& board = node.board;
+    const Node& parent = *tree[ply - 1];
+    node.qdepth = parent.type == NODE_QUIESCENCE ? parent.qdepth + 1 : 0;
+    // A board with more pieces than a game can have (a test position) offers
+    // so many even exchanges that the capture sequences multiply without
+    // end: there, a few plies into them, only the cheapest recapture goes
+    // on and a check is no longer answered by every evasion.
+    const bool recaptures_only = impossible_root && node.qdepth >= CROWDED_QS_DEPTH;
+    if (recaptures_only)
+        node.in_check = false;
 
     // Step 2: the table, without a depth test: any stored search reaches at
     // least this deep.
@@ -660,6 +696,8 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
             stand_pat + SEE_VALUE[move.cap_ptype()] + DELTA_MARGIN <= alpha) {
             continue;
         }
+        if (recaptures_only && (moves > 0 || move.to() != node.move.to()))
+            continue;
         Node& child = tree.make_move(move);
         if (hashtable)
             hashtable->prefetch(child.hashkey);

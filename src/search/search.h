@@ -128,6 +128,7 @@ private:
     bool own_game = false;  // the background copy is ours to delete
     Clock clock;
     Tree tree;
+    bool impossible_root = false;  // see quiescence_search
     int depth = 0;
     std::atomic<int> depthlimit{MAXDEPTH};
     unsigned maxply = 0, maxqply = 0;

@@ -228,9 +228,9 @@ void Search::print_overall_statistics()
 
 // ------------------------------------------------------ the signature
 
-static bool in_signature(int i)
+static bool in_signature(int)
 {
-    return i < 24 || i > 26;
+    return true;
 }
 
 const char* const* signature_positions()

@@ -70,6 +70,7 @@ public:
     bool allmoves_done = false;
     int32_t current = -1;
     int32_t type = NODE_FRESH;
+    int32_t qdepth = 0;  // plies into the quiescence search
     int32_t status = PICK_GENERATE_CAPTURES;
     Move best;
     Move hashmove;

@@ -438,22 +438,24 @@ TEST_F(SearchNodes, StopReturnsAlphaWithoutStoring)
     EXPECT_FALSE(e.hashtable.probe(node.board, h));
 }
 
-TEST(Search, NoNullMoveInTheEndgame)
+TEST(Search, NoNullMoveWithKingAndPawnsAlone)
 {
+    // With king and pawns alone passing is often the best move there is
+    // (zugzwang): no null move. Pieces on the board allow it, in the
+    // endgame too.
     Engine e;
-    // 2800 of material in all: the endgame.
-    e.run("r3k3/8/8/3q4/8/8/3Q4/R3K3 w - - 0 1", 5);
+    e.run("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", 7);
     Engine m;
     m.run("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", 5);
     // Statistics are printed only with verbosity; the counters are read
     // through the statistics block instead.
     testing::internal::CaptureStdout();
     e.search.print_statistics();
-    std::string endgame = testing::internal::GetCapturedStdout();
+    std::string pawns = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     m.search.print_statistics();
     std::string middlegame = testing::internal::GetCapturedStdout();
-    EXPECT_NE(endgame.find(", null: 0,"), std::string::npos) << endgame;
+    EXPECT_NE(pawns.find(", null: 0,"), std::string::npos) << pawns;
     EXPECT_EQ(middlegame.find(", null: 0,"), std::string::npos) << middlegame;
 }
 
