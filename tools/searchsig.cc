@@ -1,8 +1,7 @@
 // Search signature: the benchmark positions searched to a fixed depth with
 // fresh tables, one total node count on standard output. Any change that
 // alters what the search does changes the count; the time and the speed go
-// to standard error. Positions 25 to 27 are left out (see
-// signature_positions).
+// to standard error. All 30 positions are searched.
 //
 //   tarnwick-searchsig [-v] [depth, default 6]
 //

@@ -27,8 +27,8 @@ struct HashEntry {
     Move move;
 };
 
-// The main transposition table: one slot per key, directly indexed by
-// key mod size. Sizes need not be powers of two.
+// The main transposition table: one slot per key, directly indexed by the
+// key scaled to the size. Sizes need not be powers of two.
 class HashTable {
 public:
     // Byte sizes are turned into entries with this factor (the real record
@@ -72,7 +72,9 @@ private:
     static void bump(counter_t& c) { c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     static uint32_t get(const counter_t& c) { return c.load(std::memory_order_relaxed); }
 
-    unsigned slot(uint64_t key) const { return (unsigned)(key % size); }
+    // The key scaled into [0, size): the high half of key * size, one
+    // multiplication instead of a division, for any size.
+    unsigned slot(uint64_t key) const { return (unsigned)(((unsigned __int128)key * size) >> 64); }
 
     uint32_t size;
     HashEntry* entries;

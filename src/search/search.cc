@@ -10,6 +10,7 @@
 
 #include "game/game.h"
 #include "search/hash.h"
+#include "search/see.h"
 #include "util/debug.h"
 #include "util/util.h"
 
@@ -35,11 +36,60 @@ static const int IID_REDUCTION = 2;
 static const int FUTILITY_MARGIN = 300;
 static const int EXT_FUTILITY_MARGIN = 500;
 static const int SWING_THRESHOLD = 900;
+static const int DELTA_MARGIN = 200;
+static const int CROWDED_QS_DEPTH = 3;
+static const int LMR_MIN_DEPTH = 3;
+static const int LMR_MIN_MOVES = 3;
 static const uint32_t CHECK_INTERVAL = 1000;
 
 static inline bool is_tactical(Move m)
 {
     return m.is_capture() || m.is_enpassant() || m.is_promotion();
+}
+
+// Mate scores count plies from the root; the table keeps them as plies from
+// the stored node, so that a transposition at another ply reads them right.
+static inline int score_to_table(int score, unsigned ply)
+{
+    if (score >= MATE_THRESHOLD)
+        return score + (int)ply;
+    if (score <= -MATE_THRESHOLD)
+        return score - (int)ply;
+    return score;
+}
+
+static inline int score_from_table(int score, unsigned ply)
+{
+    if (score >= MATE_THRESHOLD)
+        return score - (int)ply;
+    if (score <= -MATE_THRESHOLD)
+        return score + (int)ply;
+    return score;
+}
+
+// A stored bound that settles the window on its own.
+static inline bool entry_ends_node(const HashEntry& e, int score, int alpha, int beta)
+{
+    return e.type == HASH_EXACT || (e.type == HASH_UPPER_BOUND && score <= alpha) ||
+           (e.type == HASH_LOWER_BOUND && score >= beta);
+}
+
+// Every piece beyond the first queen, two rooks, bishops and knights must
+// come from a promotion, and each promotion costs a pawn.
+static bool more_pieces_than_a_game_can_have(const Board& b)
+{
+    for (int c = WHITE; c <= BLACK; c++) {
+        int extra = 0;
+        const int usual[5] = {0, 2, 2, 2, 1};
+        for (int p = KNIGHT; p <= QUEEN; p++) {
+            int n = b.get_piece_bb(c, p).popcnt();
+            if (n > usual[p])
+                extra += n - usual[p];
+        }
+        if (b.get_pawns(c).popcnt() + extra > 8 || b.get_pieces(c).popcnt() > 16)
+            return true;
+    }
+    return false;
 }
 
 Search::Search(unsigned tree_size) : tree(tree_size) {}
@@ -203,6 +253,7 @@ void Search::main()
     tree.set_root(game->get_current_board());
     if (!searchmoves.empty())
         tree.restrict_root(searchmoves);
+    impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
     depth = 0;
 
     // Steps 5 and 6: the root evaluation, never the lazy estimate.
@@ -389,24 +440,34 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
     Node& node = *tree[ply];
     const Board& board = node.board;
 
-    // Step 4: the transposition table. Lower bounds never end a node.
+    // Step 4: the transposition table; a deep enough bound on the right side
+    // of the window ends the node.
     HashEntry entry;
     if (hashtable && hashtable->probe(board, entry)) {
-        if ((int)entry.depth >= depth &&
-            (entry.type == HASH_EXACT || (entry.type == HASH_UPPER_BOUND && entry.score <= alpha))) {
+        int score = score_from_table(entry.score, ply);
+        if ((int)entry.depth >= depth && entry_ends_node(entry, score, alpha, beta)) {
             hashtable->add_cutoff();
-            return entry.score;
+            return score;
         }
         node.hashmove = entry.move;
     }
 
-    // Step 5: null move; never right after a null move, in the endgame or in
-    // check. A null-move node may try one itself, so two can follow.
-    if (!tree[ply - 1]->move.is_null() &&
-        Evaluator::get_phase(board.get_material(WHITE) + board.get_material(BLACK)) != 2 && !node.in_check) {
+    // The static evaluation, for the null move and futility (none in check).
+    const int side = board.get_side();
+    const bool has_pieces = board.get_material(side) > board.get_pawns(side).popcnt() * piece_value[PAWN];
+    const int static_eval = node.in_check ? -MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
+
+    // Step 5: null move; never right after a null move (two in a row give
+    // the position back to the same side), in check, below beta, or with
+    // king and pawns alone, where passing is often the best move there is
+    // (zugzwang). Deeper nodes are reduced more.
+    if (!node.move.is_null() && !node.in_check && has_pieces && static_eval >= beta) {
+        int r = depth > 6 ? NULLMOVE_REDUCTION + 1 : NULLMOVE_REDUCTION;
         tree.make_move(NULL_MOVE);
-        int score = -search(ply + 1, depth - NULLMOVE_REDUCTION, 0, -beta, -beta + 1);
+        int score = -search(ply + 1, depth - r, 0, -beta, -beta + 1);
         tree.top--;
+        if (stop)
+            return alpha;
         if (score >= beta) {
             null_cutoffs++;
             return beta;
@@ -424,12 +485,12 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
     node.type = NODE_FULLWIDTH;
     node.history = &history[board.get_side()];
 
-    // Step 8: futility, from the material balance alone.
+    // Step 8: futility, from the static evaluation.
     bool futile = false;
     if (depth == 1) {
-        futile = node.material_diff + FUTILITY_MARGIN <= alpha;
+        futile = !node.in_check && static_eval + FUTILITY_MARGIN <= alpha;
     }
-    else if (depth == 2 && node.material_diff + EXT_FUTILITY_MARGIN <= alpha) {
+    else if (depth == 2 && !node.in_check && static_eval + EXT_FUTILITY_MARGIN <= alpha) {
         ext_futility++;
         futile = true;
         depth = 1;
@@ -479,8 +540,16 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
             score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
             first = false;
         } else {
-            score = -search(ply + 1, depth - 1, child_ext, -alpha - 1, -alpha);
-            if (score > alpha && score < beta)
+            // Late quiet moves are searched less deep first; one that
+            // beats alpha there gets the full depth.
+            int r = 0;
+            if (depth >= LMR_MIN_DEPTH && moves > LMR_MIN_MOVES && !node.in_check && !child.in_check &&
+                !is_tactical(move) && move != node.killer1 && move != node.killer2 && move != node.counter)
+                r = (depth >= 6 && moves > 2 * LMR_MIN_MOVES + 2) ? 2 : 1;
+            score = -search(ply + 1, depth - 1 - r, child_ext, -alpha - 1, -alpha);
+            if (r > 0 && score > alpha && !stop)
+                score = -search(ply + 1, depth - 1, child_ext, -alpha - 1, -alpha);
+            if (score > alpha && score < beta && !stop)
                 score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
         }
         tree.top--;
@@ -512,15 +581,15 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
             result = node.in_check ? (int)ply - MATE_VALUE : 0;
     }
 
-    // Step 12: mate scores never enter the table.
-    if (hashtable && result >= -STORABLE_BOUND && result <= STORABLE_BOUND) {
+    // Step 12.
+    if (hashtable) {
         HashEntry e;
         e.key = board.get_hashkey();
         e.type = (result > alpha0 && result < beta) ? HASH_EXACT
                  : (result <= alpha0)               ? HASH_UPPER_BOUND
                                                     : HASH_LOWER_BOUND;
         e.depth = (uint16_t)depth;
-        e.score = result;
+        e.score = score_to_table(result, ply);
         e.move = node.best;
         hashtable->put(e);
     }
@@ -547,27 +616,43 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
 
     Node& node = *tree[ply];
     const Board& board = node.board;
+    const Node& parent = *tree[ply - 1];
+    node.qdepth = parent.type == NODE_QUIESCENCE ? parent.qdepth + 1 : 0;
+    // A board with more pieces than a game can have (a test position) offers
+    // so many even exchanges that the capture sequences multiply without
+    // end: there, a few plies into them, only the cheapest recapture goes
+    // on and a check is no longer answered by every evasion.
+    const bool recaptures_only = impossible_root && node.qdepth >= CROWDED_QS_DEPTH;
+    if (recaptures_only)
+        node.in_check = false;
 
-    // Step 2: the table, without a depth test.
+    // Step 2: the table, without a depth test: any stored search reaches at
+    // least this deep.
     HashEntry entry;
     if (hashtable && hashtable->probe(board, entry)) {
-        if (entry.type == HASH_EXACT || entry.type == HASH_QUIESCENCE ||
-            (entry.type == HASH_UPPER_BOUND && entry.score <= alpha)) {
+        int score = score_from_table(entry.score, ply);
+        if (entry_ends_node(entry, score, alpha, beta)) {
             hashtable->add_cutoff();
-            return entry.score;
+            return score;
         }
     }
 
-    // Steps 3 to 5: stand pat.
-    int stand_pat = evaluator.eval(board, alpha, beta, myside);
-    if (stand_pat >= beta)
+    // Steps 3 to 5: stand pat, except in check, where every evasion is
+    // searched and having none is mate.
+    int stand_pat = node.in_check ? (int)ply - MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
+    if (stand_pat >= beta) {
+        store_quiescence(board, ply, stand_pat, HASH_LOWER_BOUND, Move());
         return stand_pat;
-    int best = alpha > stand_pat ? alpha : stand_pat;
+    }
+    const int alpha0 = alpha;
+    int best = stand_pat;
+    if (best > alpha)
+        alpha = best;
 
     // Step 6: the last node makes no move.
     if (ply >= tree.last_index()) {
         WARN("reached maximum tree depth: %d", (int)ply);
-        return stand_pat;
+        return node.in_check ? evaluator.eval(board, alpha, beta, myside) : stand_pat;
     }
 
     // Step 7: captures and promotions; every evasion in check.
@@ -575,6 +660,14 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
     node.hashmove = Move();
     unsigned moves = 0;
     for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
+        // Delta pruning: a capture that cannot lift the score to alpha even
+        // if it went unanswered.
+        if (!node.in_check && !move.is_promotion() &&
+            stand_pat + SEE_VALUE[move.cap_ptype()] + DELTA_MARGIN <= alpha) {
+            continue;
+        }
+        if (recaptures_only && (moves > 0 || move.to() != node.move.to()))
+            continue;
         Node& child = tree.make_move(move);
         if (hashtable)
             hashtable->prefetch(child.hashkey);
@@ -582,38 +675,42 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta)
             tree.top--;
             continue;
         }
-        int score = -quiescence_search(ply + 1, -beta, -best);
+        int score = -quiescence_search(ply + 1, -beta, -alpha);
         tree.top--;
         moves++;
         if (score > best) {
-            node.best = move;
-            if (score >= beta) {
-                beta_cutoffs++;
-                best = score;
-                break;
-            }
             best = score;
+            if (score > alpha) {
+                node.best = move;
+                alpha = score;
+                if (score >= beta) {
+                    beta_cutoffs++;
+                    break;
+                }
+            }
         }
     }
 
-    // Step 8: only a mate is recognised here.
-    if (moves == 0 && node.in_check)
-        best = (int)ply - MATE_VALUE;
-
-    // Step 9: the result to the table; mate scores never enter it.
-    if (hashtable && best >= -STORABLE_BOUND && best <= STORABLE_BOUND) {
-        HashEntry e;
-        e.key = board.get_hashkey();
-        e.type = HASH_QUIESCENCE;
-        e.depth = 0;
-        e.score = best;
-        e.move = node.best;
-        hashtable->put(e);
-    }
+    // The result to the table, as the bound it is.
+    int type = best >= beta ? HASH_LOWER_BOUND : best > alpha0 ? HASH_EXACT : HASH_UPPER_BOUND;
+    store_quiescence(board, ply, best, type, best > alpha0 ? node.best : Move());
 
     q_moves += moves;
     q_expanded++;
     return best;
+}
+
+void Search::store_quiescence(const Board& board, unsigned ply, int score, int type, Move move)
+{
+    if (!hashtable)
+        return;
+    HashEntry e;
+    e.key = board.get_hashkey();
+    e.type = (uint16_t)type;
+    e.depth = 0;
+    e.score = score_to_table(score, ply);
+    e.move = move;
+    hashtable->put(e);
 }
 
 bool Search::is_draw()
@@ -629,11 +726,15 @@ bool Search::is_draw()
     if (b.is_material_draw())
         return true;
 
-    // Repetition inside the tree: once is enough.
+    // Repetition inside the tree: once is enough. A null move on the way
+    // ends the look back: what came before it is no game position.
     uint64_t key = b.get_hashkey();
-    for (int i = (int)tree.top - 1; i >= 0; i--)
+    for (int i = (int)tree.top - 1; i >= 0; i--) {
+        if (tree[i + 1]->move.is_null())
+            return false;
         if (tree[i]->hashkey == key)
             return true;
+    }
 
     // Repetition with the game since its last irreversible move; only
     // positions with the same side to move can match.

@@ -134,6 +134,7 @@ private:
     // The recursive search.
     int search(unsigned ply, int depth, int ext, int alpha, int beta);
     int quiescence_search(unsigned ply, int alpha, int beta);
+    void store_quiescence(const Board& board, unsigned ply, int score, int type, Move move);
     bool is_draw();
     void check_time();
 
@@ -165,6 +166,7 @@ private:
     Game* game = nullptr;
     Clock clock;
     Tree tree;
+    bool impossible_root = false;  // see quiescence_search
     int depth = 0;
     std::atomic<int> depthlimit{MAXDEPTH};
     uint64_t nodelimit = 0;

@@ -13,9 +13,9 @@
 #include "search/search.h"
 #include "util/util.h"
 
-static bool in_signature(int i)
+static bool in_signature(int)
 {
-    return i < 24 || i > 26;
+    return true;
 }
 
 const char* const* signature_positions()

@@ -3,11 +3,8 @@
 
 #include <cstdint>
 
-// The benchmark positions the signature searches, null-terminated:
-// positions 25 to 27 are left out. They carry impossible numbers of pieces
-// (27 fills every square), and the quiescence search, which resolves every
-// capture sequence without pruning, does not get through them in useful
-// time (27 not even at depth 1 within a minute).
+// The benchmark positions the signature searches, null-terminated: all 30,
+// the three with impossible numbers of pieces (25 to 27) included.
 const char* const* signature_positions();
 // Its number in the benchmark list (1 to 30) of signature position i.
 int signature_position_number(int i);

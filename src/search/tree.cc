@@ -1,5 +1,6 @@
 #include "search/tree.h"
 
+#include "search/see.h"
 #include "util/debug.h"
 
 // Ordering values by piece type; codes 6 and 7 (none) are worth nothing.
@@ -24,6 +25,7 @@ void Node::enter(Move m)
     type = NODE_FRESH;
     best = Move();
     hashmove = Move();
+    counter = Move();
     move = m;
 }
 
@@ -77,17 +79,22 @@ void Tree::clear_killers()
 int32_t Node::score_move(Move m) const
 {
     if (m.is_capture() || m.is_enpassant() || m.is_promotion()) {
-        int32_t score = VALUE[m.cap_ptype()] - VALUE[m.ptype()] + 10000;
+        int32_t score = VALUE[m.cap_ptype()] - VALUE[m.ptype()] + ORDER_GOOD_CAPTURE;
         if (m.is_promotion())
-            score += VALUE[m.promote_to()];
+            return score + VALUE[m.promote_to()];
+        // Only a capture by a clearly more valuable piece can lose; those
+        // that do come after the quiet moves.
+        if (VALUE[m.ptype()] > VALUE[m.cap_ptype()] + 50 && m.ptype() != KING && see(board, m) < 0)
+            score += ORDER_BAD_CAPTURE - ORDER_GOOD_CAPTURE;
         return score;
     }
-    int32_t score = 0;
-    if (m == killer1 || m == killer2)
-        score = 5000;
-    if (history)
-        score += history->get(m.from(), m.to());
-    return score;
+    if (m == killer1)
+        return ORDER_KILLER1;
+    if (m == killer2)
+        return ORDER_KILLER2;
+    if (m == counter)
+        return ORDER_COUNTER;
+    return history ? history->get(m.from(), m.to()) : 0;
 }
 
 void Node::score_moves()
@@ -101,20 +108,20 @@ void Node::score_moves()
     }
 }
 
-Move Node::pick()
+Move Node::pick(int32_t floor)
 {
-    int32_t best_score = -100000;
+    int32_t best_score = INT32_MIN;
     int best_index = -1;
     const int n = (int)movelist.size();
     for (int i = current + 1; i < n; i++) {
         if (movelist[i] == hashmove)
             continue;
-        if (movelist.scores[i] > best_score) {
+        if (best_index < 0 || movelist.scores[i] > best_score) {
             best_score = movelist.scores[i];
             best_index = i;
         }
     }
-    if (best_index < 0)
+    if (best_index < 0 || best_score < floor)
         return Move();
     int pos = current + 1;
     if (best_index != pos) {
@@ -134,18 +141,18 @@ Move Node::first()
     current = -1;
     switch (type) {
     case NODE_ROOT:
-        status = 10;
+        status = PICK_ROOT;
         return next();
     case NODE_FULLWIDTH:
     case NODE_QUIESCENCE:
         if (in_check)
-            status = allmoves_done ? 7 : 6;
+            status = allmoves_done ? PICK_SCORE_EVASIONS : PICK_GENERATE_EVASIONS;
         else if (noncaptures_done)
-            status = 9;
+            status = PICK_SCORE_ALL;
         else if (captures_done)
-            status = 1;
+            status = PICK_SCORE_CAPTURES;
         else
-            status = 0;
+            status = PICK_GENERATE_CAPTURES;
         if ((uint32_t)hashmove != 0)
             return hashmove;
         return next();
@@ -159,54 +166,61 @@ Move Node::next()
 {
     Move m;
     switch (status) {
-    case 0:
+    case PICK_GENERATE_CAPTURES:
         board.generate_captures(movelist, false);
         captures_done = true;
         [[fallthrough]];
-    case 1:
+    case PICK_SCORE_CAPTURES:
         score_moves();
-        status = 2;
+        status = PICK_GOOD_CAPTURES;
         [[fallthrough]];
-    case 2:
-        m = pick();
+    case PICK_GOOD_CAPTURES:
+        m = pick(ORDER_GOOD_CAPTURE_MIN);
         if ((uint32_t)m != 0)
             return m;
+        // The quiescence search leaves the losing captures out.
         if (type == NODE_QUIESCENCE) {
-            status = 11;
+            status = PICK_DONE;
             return Move();
         }
-        board.generate_noncaptures(movelist);
-        noncaptures_done = true;
-        score_moves();
-        status = 5;
+        {
+            unsigned from = movelist.size();
+            board.generate_noncaptures(movelist);
+            noncaptures_done = true;
+            for (unsigned i = from; i < movelist.size(); i++)
+                if (movelist[i] != hashmove)
+                    movelist.scores[i] = score_move(movelist[i]);
+        }
+        status = PICK_QUIETS;
         [[fallthrough]];
-    case 5:
+    case PICK_QUIETS:
         m = pick();
         if ((uint32_t)m == 0)
-            status = 11;
+            status = PICK_DONE;
         return m;
-    case 6:
+    case PICK_GENERATE_EVASIONS:
         board.generate_captures(movelist, false);
         board.generate_noncaptures(movelist);
         allmoves_done = true;
         [[fallthrough]];
-    case 7:
+    case PICK_SCORE_EVASIONS:
         score_moves();
-        status = 8;
+        status = PICK_EVASIONS;
         [[fallthrough]];
-    case 8:
+    case PICK_EVASIONS:
         m = pick();
         if ((uint32_t)m == 0)
-            status = 11;
+            status = PICK_DONE;
         return m;
-    case 9:
+    case PICK_SCORE_ALL:
         score_moves();
-        status = 10;
+        status = PICK_ALL;
         [[fallthrough]];
-    case 10:
+    case PICK_ALL:
+    case PICK_ROOT:
         m = pick();
         if ((uint32_t)m == 0)
-            status = 11;
+            status = PICK_DONE;
         return m;
     default:
         BUG("node status is bad: %d", status);

@@ -16,6 +16,30 @@ class Tree;
 // Node types.
 enum { NODE_FRESH = 0, NODE_ROOT = 1, NODE_FULLWIDTH = 2, NODE_QUIESCENCE = 3 };
 
+// Where a node's move picker stands. The hash move comes before all of
+// them; it is returned by first() and skipped afterwards.
+enum PickStage : int32_t {
+    PICK_GENERATE_CAPTURES,  // captures and promotions not generated yet
+    PICK_SCORE_CAPTURES,     // generated earlier at this ply, to be scored
+    PICK_GOOD_CAPTURES,      // captures that do not lose material, promotions
+    PICK_QUIETS,             // killers, counter move and history, then losing captures
+    PICK_GENERATE_EVASIONS,  // in check: every move, not generated yet
+    PICK_SCORE_EVASIONS,     // in check, generated earlier
+    PICK_EVASIONS,
+    PICK_SCORE_ALL,          // the whole list was generated earlier at this ply
+    PICK_ALL,
+    PICK_ROOT,               // by the scores of the last iteration
+    PICK_DONE,
+};
+
+// Ordering scores: good captures above the quiet moves, losing ones below.
+constexpr int32_t ORDER_GOOD_CAPTURE = 10000;
+constexpr int32_t ORDER_GOOD_CAPTURE_MIN = 9000;
+constexpr int32_t ORDER_KILLER1 = 8000;
+constexpr int32_t ORDER_KILLER2 = 7000;
+constexpr int32_t ORDER_COUNTER = 6000;
+constexpr int32_t ORDER_BAD_CAPTURE = -50000;
+
 // One ply of the search: its own board copy and a lazily generated,
 // phase-by-phase ordered move list.
 class Node {
@@ -46,18 +70,21 @@ public:
     bool allmoves_done = false;
     int32_t current = -1;
     int32_t type = NODE_FRESH;
-    int32_t status = 0;
+    int32_t qdepth = 0;  // plies into the quiescence search
+    int32_t status = PICK_GENERATE_CAPTURES;
     Move best;
     Move hashmove;
     Move killer1;
     Move killer2;
     HistoryTable* history = nullptr;
+    Move counter;  // the reply that last refuted the move leading here
     Move move;
 
 private:
-    // Index of the best remaining move after `current` (never the hash move)
-    // swapped into current + 1, or 0 when none is left.
-    Move pick();
+    // The best remaining move after `current` (never the hash move)
+    // swapped into current + 1, or 0 when none is left or the best scores
+    // below `floor`.
+    Move pick(int32_t floor = INT32_MIN);
     void enter(Move m);
     friend class Tree;
 };

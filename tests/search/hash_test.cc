@@ -172,8 +172,12 @@ TEST(HashTable, ClearKeepsSizeAndScheme)
 TEST(HashTable, InfoLines)
 {
     HashTable table(33554432 / HashTable::ENTRY_SIZE);
-    for (uint64_t k = 0; k < 500000; k++)
-        table.put(entry(k, HASH_EXACT, 1, 0));
+    // Keys spread over the whole key range, one per slot k: the table
+    // scales a key to its size.
+    for (uint64_t k = 0; k < 500000; k++) {
+        unsigned __int128 start = ((unsigned __int128)k << 64) + table.get_size() - 1;
+        table.put(entry((uint64_t)(start / table.get_size()), HASH_EXACT, 1, 0));
+    }
     EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
               "Hash table size: 1398101 entries (32.0 MiB)\n"
               "Hash table usage: 500000 entries (35%)\n"

@@ -489,62 +489,75 @@ TEST(SearchTranscript, ForcedMoveLine)
 
 TEST(SearchTranscript, FailHighAndFailLowWindows)
 {
-    // A tactical position whose iterations fail high (depth 2) and low
-    // (depth 5) against the aspiration window of the previous score.
-    FakeTime time;
-    HashTable table(100000);
-    Search search;
-    search.set_hashtable(&table);
-    search.set_xboard(true);
-    search.set_showthinking(true);
-    search.set_depthlimit(6);
-    testing::internal::CaptureStdout();
-    search.start(Game(Board("r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - - 0 1"), Clock(), Clock()), WHITE);
-    std::string out = testing::internal::GetCapturedStdout();
-
-    struct Line {
-        int depth, score;
-        char mark;
+    // Tactical positions whose iterations fail high and low against the
+    // aspiration window of the previous score; which of them does so at
+    // which depth changes with the search, so a few are searched.
+    const char* const fens[] = {
+        "r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - - 0 1",
+        "rnbqkb1r/pppp1ppp/8/4P3/6n1/7P/PPPNPPP1/R1BQKBNR b KQkq - 0 1",
+        "rb3qk1/pQ3ppp/4p3/3P4/8/1P3N2/1P3PPP/3R2K1 w - - 0 1",
+        "8/p1q2pkp/2Pr2p1/8/P3Q3/6P1/5P1P/2R3K1 w - - 0 1",
+        "r3r2k/2R3pp/pp1q1p2/8/3P3R/7P/PP3PP1/3Q2K1 w - - 0 1",
     };
-    std::vector<Line> lines;
-    static const std::regex form(R"((\d+) (-?\d+) 0 \d+ \d+\. \S+?(!!|\?\?)?( .*)?)");
-    size_t start = 0;
-    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string text = out.substr(start, end - start);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(text, m, form)) << text;
-        char mark = m[3] == "!!" ? '+' : m[3] == "??" ? '-' : '.';
-        lines.push_back(Line{std::stoi(m[1]), std::stoi(m[2]), mark});
-    }
-    ASSERT_GE(lines.size(), 2u) << out;
     bool high = false, low = false;
-    int previous = 0;
-    for (size_t i = 0; i < lines.size(); i++) {
-        const Line& l = lines[i];
-        if (l.mark == '+') {
-            // Not searched again: the next line is the next depth.
-            high = true;
-            ASSERT_GT(i, 0u);
-            EXPECT_GE(l.score, previous + 50);
-            if (i + 1 < lines.size()) {
-                EXPECT_EQ(lines[i + 1].depth, l.depth + 1) << out;
+    for (const char* fen : fens) {
+        FakeTime time;
+        HashTable table(100000);
+        Search search;
+        search.set_hashtable(&table);
+        search.set_xboard(true);
+        search.set_showthinking(true);
+        search.set_depthlimit(6);
+        testing::internal::CaptureStdout();
+        Board board(fen);
+        search.start(Game(board, Clock(), Clock()), board.get_side());
+        std::string out = testing::internal::GetCapturedStdout();
+
+        struct Line {
+            int depth, score;
+            char mark;
+        };
+        std::vector<Line> lines;
+        static const std::regex form(R"((\d+) (-?\d+) 0 \d+ \d+\. (\.\.\. )?\S+?(!!|\?\?)?( .*)?)");
+        size_t start = 0;
+        for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string text = out.substr(start, end - start);
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(text, m, form)) << text;
+            char mark = m[4] == "!!" ? '+' : m[4] == "??" ? '-' : '.';
+            lines.push_back(Line{std::stoi(m[1]), std::stoi(m[2]), mark});
+        }
+        ASSERT_GE(lines.size(), 2u) << out;
+        int previous = 0;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const Line& l = lines[i];
+            if (l.mark == '+') {
+                // Not searched again: the next line is the next depth.
+                high = true;
+                ASSERT_GT(i, 0u);
+                EXPECT_GE(l.score, previous + 50);
+                if (i + 1 < lines.size()) {
+                    EXPECT_EQ(lines[i + 1].depth, l.depth + 1) << out;
+                }
+            } else if (l.mark == '-') {
+                // The window's lower edge, then the same depth again.
+                low = true;
+                ASSERT_GT(i, 0u);
+                EXPECT_EQ(l.score, previous - 50);
+                ASSERT_LT(i + 1, lines.size());
+                EXPECT_EQ(lines[i + 1].depth, l.depth) << out;
+                EXPECT_NE(lines[i + 1].mark, '-') << out;
+            } else {
+                previous = l.score;
             }
-        } else if (l.mark == '-') {
-            // The window's lower edge, then the same depth again.
-            low = true;
-            ASSERT_GT(i, 0u);
-            EXPECT_EQ(l.score, previous - 50);
-            ASSERT_LT(i + 1, lines.size());
-            EXPECT_EQ(lines[i + 1].depth, l.depth) << out;
-            EXPECT_NE(lines[i + 1].mark, '-') << out;
-        } else {
-            previous = l.score;
+        }
+        if (abs(lines.back().score) < MATE_THRESHOLD) {
+            EXPECT_EQ(lines.back().depth, 6) << fen;
+            EXPECT_EQ(search.get_depth(), 7) << fen;
         }
     }
-    EXPECT_TRUE(high) << out;
-    EXPECT_TRUE(low) << out;
-    EXPECT_EQ(lines.back().depth, 6);
-    EXPECT_EQ(search.get_depth(), 7);
+    EXPECT_TRUE(high);
+    EXPECT_TRUE(low);
 }
 
 }  // namespace

@@ -202,10 +202,10 @@ TEST_F(SearchNodes, NoLegalMove)
     e.hashtable.clear();
     EXPECT_EQ(SearchTester::search(e.search, 1, 2, 0, -MATE_VALUE, MATE_VALUE), 1 - MATE_VALUE);
     EXPECT_EQ(SearchTester::quiescence_search(e.search, 1, -MATE_VALUE, MATE_VALUE), 1 - MATE_VALUE);
-    // Mate scores never enter the table.
+    // The table keeps a mate as plies from the node it was found at.
     HashEntry entry;
-    EXPECT_FALSE(e.hashtable.probe(SearchTester::tree(e.search)[1]->board, entry));
-    EXPECT_EQ(e.hashtable.get_used(), 0u);
+    ASSERT_TRUE(e.hashtable.probe(SearchTester::tree(e.search)[1]->board, entry));
+    EXPECT_EQ(entry.score, -MATE_VALUE);
 }
 
 TEST_F(SearchNodes, FiftyMoveRuleComesFirst)
@@ -225,6 +225,18 @@ TEST_F(SearchNodes, RepetitionInTheTree)
     SearchTester::make_move(e.search, parse(SearchTester::tree(e.search)[3]->board, "Ka8"));
     EXPECT_TRUE(SearchTester::is_draw(e.search));
     EXPECT_EQ(SearchTester::search(e.search, 4, 5, 0, -MATE_VALUE, MATE_VALUE), 0);
+}
+
+TEST_F(SearchNodes, NoRepetitionAcrossANullMove)
+{
+    // Two passes bring back the root with white to move; that is no
+    // position of a game and no draw.
+    at("k7/8/8/8/8/8/8/KR6 w - - 0 1", {"Ka2"});
+    SearchTester::make_move(e.search, NULL_MOVE);
+    SearchTester::make_move(e.search, parse(SearchTester::tree(e.search)[2]->board, "Ka1"));
+    SearchTester::make_move(e.search, NULL_MOVE);
+    EXPECT_EQ(SearchTester::tree(e.search)[4]->hashkey, SearchTester::tree(e.search)[0]->hashkey);
+    EXPECT_FALSE(SearchTester::is_draw(e.search));
 }
 
 TEST_F(SearchNodes, RepetitionWithTheGame)
@@ -286,14 +298,21 @@ TEST_F(SearchNodes, TableEntriesThatEndANode)
     struct Case {
         int type, depth, score;
         bool ends;
+        int result;  // what the node returns when the entry ends it
     };
     const Case cases[] = {
-        {HASH_EXACT, 3, 77, true},
-        {HASH_EXACT, 2, 77, false},         // too shallow
-        {HASH_UPPER_BOUND, 3, -50, true},   // at or below alpha
-        {HASH_UPPER_BOUND, 3, 10, false},   // above alpha
-        {HASH_LOWER_BOUND, 50, 500, false}, // lower bounds never end a node
-        {HASH_QUIESCENCE, 50, 0, false},
+        {HASH_EXACT, 3, 77, true, 77},
+        {HASH_EXACT, 2, 77, false, 0},         // too shallow
+        {HASH_UPPER_BOUND, 3, -50, true, -50}, // at or below alpha
+        {HASH_UPPER_BOUND, 3, 10, false, 0},   // above alpha
+        {HASH_LOWER_BOUND, 3, 500, true, 500}, // at or above beta
+        {HASH_LOWER_BOUND, 3, 10, false, 0},   // below beta
+        {HASH_LOWER_BOUND, 2, 500, false, 0},
+        {HASH_QUIESCENCE, 50, 0, false, 0},
+        // Mates are stored as plies from the node and read back from the
+        // root: mated in two from a node at ply 1 is mated at ply 3.
+        {HASH_EXACT, 3, 2 - MATE_VALUE, true, 3 - MATE_VALUE},
+        {HASH_LOWER_BOUND, 3, MATE_VALUE - 4, true, MATE_VALUE - 5},
     };
     for (const Case& c : cases) {
         Node& node = at(fen, {"Bb5"});
@@ -301,9 +320,9 @@ TEST_F(SearchNodes, TableEntriesThatEndANode)
         e.hashtable.put(entry_for(node.board, c.type, c.depth, c.score));
         int score = SearchTester::search(e.search, 1, 3, 0, -50, 50);
         SearchTester::Counters n = SearchTester::counters(e.search);
-        EXPECT_EQ(n.fw_nodes == 1 && n.q_nodes == 0, c.ends) << c.type << "/" << c.depth;
+        EXPECT_EQ(n.fw_nodes == 1 && n.q_nodes == 0, c.ends) << c.type << "/" << c.depth << "/" << c.score;
         if (c.ends) {
-            EXPECT_EQ(score, c.score);
+            EXPECT_EQ(score, c.result);
         }
     }
 }
@@ -316,11 +335,12 @@ TEST_F(SearchNodes, QuiescenceTableEntries)
         bool ends;
     };
     const Case cases[] = {
-        {HASH_QUIESCENCE, 33, true},
         {HASH_EXACT, 34, true},
         {HASH_UPPER_BOUND, -60, true},
         {HASH_UPPER_BOUND, -10, false},
-        {HASH_LOWER_BOUND, 500, false},
+        {HASH_LOWER_BOUND, 500, true},
+        {HASH_LOWER_BOUND, 10, false},
+        {HASH_QUIESCENCE, 33, false},  // no longer written: no bound known
     };
     for (const Case& c : cases) {
         Node& node = at(fen, {"Bb5"});
@@ -332,6 +352,31 @@ TEST_F(SearchNodes, QuiescenceTableEntries)
         if (c.ends) {
             EXPECT_EQ(score, c.score);
         }
+    }
+}
+
+TEST_F(SearchNodes, QuiescenceStoresTheBoundItFound)
+{
+    // A result outside the window is only a bound: stored as exact it would
+    // answer later searches with other windows wrongly.
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
+    struct Case {
+        int alpha, beta, type;
+    };
+    const Case cases[] = {
+        {1000, 1001, HASH_UPPER_BOUND},
+        {-1001, -1000, HASH_LOWER_BOUND},
+        {-MATE_VALUE, MATE_VALUE, HASH_EXACT},
+    };
+    for (const Case& c : cases) {
+        Node& node = at(fen, {"Bb5"});
+        e.hashtable.clear();
+        int score = SearchTester::quiescence_search(e.search, 1, c.alpha, c.beta);
+        HashEntry h;
+        ASSERT_TRUE(e.hashtable.probe(node.board, h)) << c.alpha;
+        EXPECT_EQ(h.type, c.type) << c.alpha;
+        EXPECT_EQ(h.score, score) << c.alpha;
+        EXPECT_EQ(h.depth, 0);
     }
 }
 
@@ -393,22 +438,24 @@ TEST_F(SearchNodes, StopReturnsAlphaWithoutStoring)
     EXPECT_FALSE(e.hashtable.probe(node.board, h));
 }
 
-TEST(Search, NoNullMoveInTheEndgame)
+TEST(Search, NoNullMoveWithKingAndPawnsAlone)
 {
+    // With king and pawns alone passing is often the best move there is
+    // (zugzwang): no null move. Pieces on the board allow it, in the
+    // endgame too.
     Engine e;
-    // 2800 of material in all: the endgame.
-    e.run("r3k3/8/8/3q4/8/8/3Q4/R3K3 w - - 0 1", 5);
+    e.run("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", 7);
     Engine m;
     m.run("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", 5);
     // Statistics are printed only with verbosity; the counters are read
     // through the statistics block instead.
     testing::internal::CaptureStdout();
     e.search.print_statistics();
-    std::string endgame = testing::internal::GetCapturedStdout();
+    std::string pawns = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     m.search.print_statistics();
     std::string middlegame = testing::internal::GetCapturedStdout();
-    EXPECT_NE(endgame.find(", null: 0,"), std::string::npos) << endgame;
+    EXPECT_NE(pawns.find(", null: 0,"), std::string::npos) << pawns;
     EXPECT_EQ(middlegame.find(", null: 0,"), std::string::npos) << middlegame;
 }
 

@@ -8,21 +8,20 @@
 
 namespace {
 
-TEST(SearchSignature, PositionsLeaveOutTheThreeMonsters)
+TEST(SearchSignature, CoversEveryBenchmarkPosition)
 {
     int n = 0;
     while (signature_positions()[n])
         n++;
-    EXPECT_EQ(n, 27);
+    EXPECT_EQ(n, 30);
     EXPECT_EQ(signature_position_number(0), 1);
-    EXPECT_EQ(signature_position_number(23), 24);
-    EXPECT_EQ(signature_position_number(24), 28);
-    EXPECT_EQ(signature_position_number(26), 30);
+    EXPECT_EQ(signature_position_number(24), 25);
+    EXPECT_EQ(signature_position_number(29), 30);
 }
 
 TEST(SearchSignature, DepthThree)
 {
-    EXPECT_EQ(search_signature(signature_positions(), 3), 305064u);
+    EXPECT_EQ(search_signature(signature_positions(), 3), 46792u);
 }
 
 }  // namespace

@@ -142,8 +142,8 @@ TEST(Node, OrderingScores)
         {Move::capture(D4, E5, KING, BISHOP), 10325},
         {Move::enpassant(E5, D6), 10000},
         {Move::normal(G1, F3, KNIGHT), 2},
-        {Move::normal(B1, C3, KNIGHT), 5001},
-        {Move::normal(A2, A3, PAWN), 5000},
+        {Move::normal(B1, C3, KNIGHT), ORDER_KILLER1},  // killers before any history
+        {Move::normal(A2, A3, PAWN), ORDER_KILLER2},
         {Move::normal(H2, H3, PAWN), 0},
     };
     for (const Case& c : cases)
@@ -155,16 +155,19 @@ TEST(Node, OrderingScores)
 TEST(Node, FullWidthOrderCapturesThenQuietMoves)
 {
     Tree tree;
-    // White: e4xd5 (PxP 10000), Bf1xa6 (BxB 10000), Nc3xd5 (NxP 9800), Qd1xd5 (QxP 9200).
+    // White: e4xd5 (PxP 10000), Bf1xa6 (BxB 10000), Nc3xd5 (NxP 9800, won
+    // back by e4xd5 after Rxd5), Qd1xd5 (QxP, loses the queen to the rook:
+    // after every quiet move).
     const char* fen = "4k3/3r4/b7/3p4/4P3/2N5/8/3QKB2 w - - 0 1";
     Node& n = node_on(tree, fen);
     std::vector<Move> moves = all_moves(n);
     std::vector<std::string> all_names = names(moves);
-    std::vector<std::string> first_four(all_names.begin(), all_names.begin() + 4);
+    std::vector<std::string> first_three(all_names.begin(), all_names.begin() + 3);
     // Equal scores keep generation order: pawns are generated before bishops.
-    EXPECT_EQ(first_four, (std::vector<std::string>{"e4d5", "f1a6", "c3d5", "d1d5"}));
-    for (size_t i = 4; i < moves.size(); i++)
+    EXPECT_EQ(first_three, (std::vector<std::string>{"e4d5", "f1a6", "c3d5"}));
+    for (size_t i = 3; i + 1 < moves.size(); i++)
         EXPECT_FALSE(moves[i].is_capture()) << moves[i].str();
+    EXPECT_EQ(all_names.back(), "d1d5");
     // Every pseudo-legal move exactly once.
     Movelist all;
     Board(fen).generate_moves(all, false);
@@ -173,7 +176,7 @@ TEST(Node, FullWidthOrderCapturesThenQuietMoves)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
     EXPECT_TRUE(n.captures_done && n.noncaptures_done);
-    EXPECT_EQ(n.status, 11);
+    EXPECT_EQ(n.status, PICK_DONE);
 }
 
 TEST(Node, HashMoveComesFirstAndOnlyOnce)
@@ -235,9 +238,9 @@ TEST(Node, ReusesMovesGeneratedEarlierAtThePly)
     // picks from the whole list at once.
     n.hashmove = Move::normal(C3, B5, KNIGHT);
     EXPECT_EQ(n.first(), n.hashmove);
-    EXPECT_EQ(n.status, 9);
+    EXPECT_EQ(n.status, PICK_SCORE_ALL);
     Move m = n.next();
-    EXPECT_EQ(n.status, 10);
+    EXPECT_EQ(n.status, PICK_ALL);
     EXPECT_TRUE(m.is_capture());
     std::vector<Move> rest{m};
     for (m = n.next(); m; m = n.next())
@@ -250,12 +253,12 @@ TEST(Node, ReusesMovesGeneratedEarlierAtThePly)
     // quiet moves follow.
     Node& c = node_on(tree, fen);
     EXPECT_TRUE(c.first().is_capture());
-    c.status = 0;
+    c.status = PICK_GENERATE_CAPTURES;
     c.current = -1;
     EXPECT_TRUE(c.captures_done);
     EXPECT_FALSE(c.noncaptures_done);
     c.first();
-    EXPECT_EQ(c.status, 2);
+    EXPECT_EQ(c.status, PICK_GOOD_CAPTURES);
 }
 
 TEST(Node, QuiescenceNodeReturnsOnlyCapturesAndPromotions)
@@ -263,11 +266,14 @@ TEST(Node, QuiescenceNodeReturnsOnlyCapturesAndPromotions)
     Tree tree;
     Node& n = node_on(tree, "4k3/1P1r4/b7/3p4/4P3/2N5/8/3QKB2 w - - 0 1", NODE_QUIESCENCE);
     std::vector<Move> moves = all_moves(n);
-    EXPECT_EQ(moves.size(), 4u + 2u);  // four captures, b8=Q and b8=N
-    for (Move m : moves)
+    // Three captures (not Qxd5, which loses the queen), b8=Q and b8=N.
+    EXPECT_EQ(moves.size(), 3u + 2u);
+    for (Move m : moves) {
         EXPECT_TRUE(m.is_capture() || m.is_promotion() || m.is_enpassant()) << m.str();
+        EXPECT_NE(m.str(), "d1d5");
+    }
     EXPECT_FALSE(n.noncaptures_done);
-    EXPECT_EQ(n.status, 11);
+    EXPECT_EQ(n.status, PICK_DONE);
 }
 
 TEST(Node, InCheckReturnsEveryGeneratedMoveOnce)
@@ -286,10 +292,10 @@ TEST(Node, InCheckReturnsEveryGeneratedMoveOnce)
         EXPECT_EQ(moves[0], n.hashmove);
         EXPECT_EQ(std::count(moves.begin(), moves.end(), n.hashmove), 1);
         EXPECT_TRUE(n.allmoves_done);
-        EXPECT_EQ(n.status, 11);
+        EXPECT_EQ(n.status, PICK_DONE);
         // A second pass at the ply reuses the list.
         n.first();
-        EXPECT_EQ(n.status, 7);
+        EXPECT_EQ(n.status, PICK_SCORE_EVASIONS);
     }
 }
 
@@ -336,7 +342,7 @@ TEST(NodeDeathTest, Faults)
     Tree tree;
     Node& n = node_on(tree, INITIAL_FEN);
     all_moves(n);
-    EXPECT_DEATH(n.next(), "node status is bad: 11");
+    EXPECT_DEATH(n.next(), "node status is bad: " + std::to_string(PICK_DONE));
     Node& fresh = node_on(tree, INITIAL_FEN, NODE_FRESH);
     EXPECT_DEATH(fresh.first(), "node type is bad: 0");
 }

@@ -112,7 +112,7 @@ TEST_F(InteractiveTest, SolveDoesNotChargeTimeSpentBeforeIt) {
   // the user's last move stops at its first look at the clock.
   TimeSource old = set_time_source(fake_time);
   std::string epd = write_file(
-      "one.epd", "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - bm Qg6; id \"WAC.001\";\n");
+      "one.epd", "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - - bm Rxb2; id \"WAC.002\";\n");
   Shell shell;
   run(shell, {"new"});
   run(shell, {"force"});
