@@ -114,6 +114,7 @@ const int control_limit[64] = {
 // reads nothing but the pawns and the phase, so the pawn hash table can keep
 // it.
 int Evaluator::score_pawns(int side) {
+  const EvalWeights& w = *weights;
   // Step 1: the pawn hash table's entry, if it was made in this phase.
   if (pawn_entry.phase != -1 && pawn_entry.phase == phase) {
     passed[side] = pawn_entry.passed[side];
@@ -128,7 +129,7 @@ int Evaluator::score_pawns(int side) {
 
   // Step 3: doubled pawns, once per file however many.
   for (int f = 0; f < 8; f++)
-    if ((own & file_bb[f]).popcnt() >= 2) score -= 5;
+    if ((own & file_bb[f]).popcnt() >= 2) score += w.doubled;
 
   // Step 4: h8 first, so of two neighbouring passed pawns the one seen
   // second (the lower square) gets the connection bonus.
@@ -142,8 +143,8 @@ int Evaluator::score_pawns(int side) {
     const int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
     if (steps > 0 && !(pawn_front_bb[side][sq] & opp)) {
       passed[side].setbit(sq);
-      score += 80 / steps + 25;
-      if (neighbour_bb[sq] & passed[side]) score += 20;
+      score += w.passed[steps];
+      if (neighbour_bb[sq] & passed[side]) score += w.passed_connected;
     }
   }
 
@@ -154,17 +155,20 @@ int Evaluator::score_pawns(int side) {
 }
 
 int Evaluator::score_knights(int side) {
+  const EvalWeights& w = *weights;
   const Bitboard own = board->get_pieces(side);
   int score = 0;
   for (Bitboard b = board->get_knights(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += knight_table[white_sq(sq)] + 2 * (board->knight_attacks(sq) & ~own).popcnt();
+    score += knight_table[white_sq(sq)] +
+             w.mobility_knight * (board->knight_attacks(sq) & ~own).popcnt();
   }
   return score;
 }
 
 int Evaluator::score_bishops(int side) {
+  const EvalWeights& w = *weights;
   const Bitboard own = board->get_pieces(side);
   const Bitboard pawns = board->get_pawns(side);
   // The fianchetto squares.
@@ -174,15 +178,16 @@ int Evaluator::score_bishops(int side) {
   for (Bitboard b = board->get_bishops(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += 2 * (board->bishop_attacks(sq) & ~own).popcnt();
+    score += w.mobility_bishop * (board->bishop_attacks(sq) & ~own).popcnt();
     // Own pawns that attack the square protect the bishop.
-    score += 25 * (pawn_capt_bb[!side][sq] & pawns).popcnt();
-    if (sq == fianchetto1 || sq == fianchetto2) score += 15;
+    score += w.bishop_protected * (pawn_capt_bb[!side][sq] & pawns).popcnt();
+    if (sq == fianchetto1 || sq == fianchetto2) score += w.bishop_fianchetto;
   }
   return score;
 }
 
 int Evaluator::score_rooks(int side) {
+  const EvalWeights& w = *weights;
   const Bitboard own = board->get_pieces(side);
   const Bitboard own_pawns = board->get_pawns(side);
   const Bitboard opp_pawns = board->get_pawns(!side);
@@ -196,15 +201,15 @@ int Evaluator::score_rooks(int side) {
     const Bitboard file = file_bb[file_of(sq)];
 
     // Step 1: mobility.
-    score += 2 * (board->rook_attacks(sq) & ~own).popcnt();
+    score += w.mobility_rook * (board->rook_attacks(sq) & ~own).popcnt();
 
     // Step 2: open and half-open files.
-    if (!(own_pawns & file)) score += (opp_pawns & file) ? 5 : 10;
+    if (!(own_pawns & file)) score += (opp_pawns & file) ? w.rook_half_open_file : w.rook_open_file;
 
     // Step 3: the seventh rank, while there are pieces to attack there.
-    if (phase != 2 && rank_of(sq) == seventh) {
-      if (opp_pawns & rank_bb[seventh]) score += 20;
-      if (opp_king >= 0 && rank_of(opp_king) == opp_back) score += 50;
+    if (phase != PHASE_ENDGAME && rank_of(sq) == seventh) {
+      if (opp_pawns & rank_bb[seventh]) score += w.rook_seventh_pawns;
+      if (opp_king >= 0 && rank_of(opp_king) == opp_back) score += w.rook_seventh_king;
     }
 
     // Step 4: own passed pawns on the file; behind them is the place.
@@ -212,19 +217,20 @@ int Evaluator::score_rooks(int side) {
       int psq = p.firstbit();
       p.clearbit(psq);
       bool behind = side == WHITE ? rank_of(sq) < rank_of(psq) : rank_of(sq) > rank_of(psq);
-      score += behind ? 25 : -15;
+      score += behind ? w.rook_behind_passer : w.rook_before_passer;
     }
   }
   return score;
 }
 
 int Evaluator::score_queens(int side) {
+  const EvalWeights& w = *weights;
   const Bitboard own = board->get_pieces(side);
   int score = 0;
   for (Bitboard b = board->get_queens(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += (board->queen_attacks(sq) & ~own).popcnt();
+    score += w.mobility_queen * (board->queen_attacks(sq) & ~own).popcnt();
   }
   return score;
 }
@@ -232,34 +238,35 @@ int Evaluator::score_queens(int side) {
 int Evaluator::score_king(int side) {
   int sq = board->get_king(side);
   if (sq < 0) return 0;
-  return (phase == 2 ? king_endgame_table : king_table)[white_sq(sq)];
+  return (phase == PHASE_ENDGAME ? king_endgame_table : king_table)[white_sq(sq)];
 }
 
 // Development, in the opening only. The move counters are history: a piece
 // placed by a FEN counts as unmoved wherever it stands.
 int Evaluator::score_devel(int side) {
-  if (phase != 0) return 0;
+  const EvalWeights& w = *weights;
+  if (phase != PHASE_OPENING) return 0;
   int score = 0;
   for (Bitboard b = board->get_knights(side) | board->get_bishops(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    if (board->get_move_count(sq) == 0) score -= 15;
+    if (board->get_move_count(sq) == 0) score += w.devel_minor;
   }
   for (Bitboard b = board->get_rooks(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    if (board->get_move_count(sq) != 0) score -= 20;
+    if (board->get_move_count(sq) != 0) score += w.devel_rook;
   }
   for (Bitboard b = board->get_queens(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    if (board->get_move_count(sq) != 0) score -= 25;
+    if (board->get_move_count(sq) != 0) score += w.devel_queen;
   }
   const int rights = side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
   if (board->has_castled(side))
-    score += 32;
+    score += w.devel_castled;
   else if (board->get_flags() & rights)
-    score += 16;
+    score += w.devel_rights;
   return score;
 }
 
@@ -267,14 +274,15 @@ int Evaluator::score_devel(int side) {
 // slider's attack set stops at the first piece, so the pieces it contains
 // are exactly those with an empty line to the queen.
 int Evaluator::score_combo(int side) {
+  const EvalWeights& w = *weights;
   const Bitboard bishops = board->get_bishops(side);
   const Bitboard rooks = board->get_rooks(side);
   int score = 0;
   for (Bitboard b = board->get_queens(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += 15 * (board->bishop_attacks(sq) & bishops).popcnt();
-    score += 30 * (board->rook_attacks(sq) & rooks).popcnt();
+    score += w.combo_bishop * (board->bishop_attacks(sq) & bishops).popcnt();
+    score += w.combo_rook * (board->rook_attacks(sq) & rooks).popcnt();
   }
   return score;
 }

@@ -390,4 +390,30 @@ TEST(Evaluator, PluginTables) {
   EXPECT_EQ(Evaluator::plugins2[1].name, nullptr);
 }
 
+// The tuner walks the weights as an array of ints and names them from the
+// table: every int must belong to exactly one named entry, in order.
+TEST(Weights, InfoTableCoversEveryWeightOnce) {
+  int next = 0;
+  for (int i = 0; i < eval_weight_info_count; i++) {
+    SCOPED_TRACE(eval_weight_info[i].name);
+    EXPECT_EQ(eval_weight_info[i].offset, next);
+    EXPECT_GT(eval_weight_info[i].count, 0);
+    next = eval_weight_info[i].offset + eval_weight_info[i].count;
+  }
+  EXPECT_EQ(next, (int)(sizeof(EvalWeights) / sizeof(int)));
+}
+
+// Other weights change the score; the defaults are those of a fresh
+// evaluator.
+TEST(Weights, EvaluatorReadsTheSetItIsGiven) {
+  Board b("4k3/8/8/3P4/8/8/8/4K3 w - - 0 1");
+  Evaluator ev;
+  EXPECT_EQ(&ev.get_weights(), &default_eval_weights);
+  int before = ev.eval(b, -100000, 100000, -1);
+  EvalWeights w;
+  w.passed[3] += 40;
+  ev.set_weights(&w);
+  EXPECT_EQ(ev.eval(b, -100000, 100000, -1), before + 40);
+}
+
 }  // namespace
