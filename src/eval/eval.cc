@@ -1,5 +1,7 @@
 #include "eval/eval.h"
 
+#include <algorithm>
+
 #include "board/board.h"
 #include "util/debug.h"
 
@@ -16,9 +18,11 @@ const Evaluator::Plugin Evaluator::plugins2[] = {
     {nullptr, nullptr},
 };
 
-// The plugins are taken never to move the score by more than this, so a
-// material term this far outside the window decides the node alone.
-static const int LAZY_MARGIN = 150;
+// The plugins' part of a score is held within this margin, so the lazy exit
+// is sound: a material term at least this far above beta (or below alpha)
+// can only end above (below) it. It returns the material term, the best
+// guess at hand: the search stores quiescence results in its table.
+static const int LAZY_MARGIN = 400;
 // Square control only decides between positions the other plugins call
 // (nearly) equal.
 static const int CONTROL_GATE = 5;
@@ -38,7 +42,7 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
   int score = material_balance(b.get_material(side), b.get_material(opp));
 
   // Step 3: lazy exit, before either cache.
-  if (score >= beta + LAZY_MARGIN || score <= alpha - LAZY_MARGIN) return score;
+  if (score - LAZY_MARGIN >= beta || score + LAZY_MARGIN <= alpha) return score;
 
   // Step 4: evaluation cache.
   int cached;
@@ -52,14 +56,13 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
     int own = (this->*(p->func))(side);
     sum += own - (this->*(p->func))(opp);
   }
-  score += sum;
-
   // Step 8: square control when the rest nearly cancels out.
   if (sum >= -CONTROL_GATE && sum <= CONTROL_GATE) {
     nr_control_evals++;
     int own = score_control(side);
-    score += own - score_control(opp);
+    sum += own - score_control(opp);
   }
+  score += std::clamp(sum, -LAZY_MARGIN, LAZY_MARGIN);
 
   // Steps 9-11.
   finish();
@@ -70,6 +73,10 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
 void Evaluator::setup(const Board& b) {
   board = &b;
   phase = get_phase();
+  const uint64_t wp = b.get_pawns(WHITE).value(), bp = b.get_pawns(BLACK).value();
+  const uint64_t not_a = ~file_bb[0].value(), not_h = ~file_bb[7].value();
+  pawn_attacks[WHITE] = Bitboard(((wp & not_a) << 7) | ((wp & not_h) << 9));
+  pawn_attacks[BLACK] = Bitboard(((bp & not_a) >> 9) | ((bp & not_h) >> 7));
   if (pawnhashtable == nullptr || !pawnhashtable->probe(b.get_pawn_hashkey(), phase, pawn_entry))
     pawn_entry.phase = -1;
 }

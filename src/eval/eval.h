@@ -102,6 +102,11 @@ class Evaluator {
   int score_combo(int side);
   int score_control(int side);
 
+  // Parts of the plugins above.
+  int score_pawn_structure(int side);
+  int score_passers(int side);
+  int score_king_safety(int side, int king_square);
+
  private:
   PawnHashTable* pawnhashtable = nullptr;
   EvaluationCache* evalcache = nullptr;
@@ -114,6 +119,9 @@ class Evaluator {
   int myside = -1;
   PawnHashEntry pawn_entry;
   Bitboard passed[2];
+  // The squares each side's pawns attack, filled by setup: mobility leaves
+  // out the squares the enemy pawns hold.
+  Bitboard pawn_attacks[2];
 };
 
 #endif

@@ -2,7 +2,9 @@
 // the counters, both caches as eval uses them, and the reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "board/board.h"
@@ -70,13 +72,14 @@ TEST(Phase, Boundaries) {
   EXPECT_EQ(ev.get_phase(), 2);
 }
 
-// A material term of 250 against the window 0..100 is out of reach of the
-// plugins (250 >= 100 + 150); 249 is not.
-TEST(LazyExit, MarginOf150AroundTheWindow) {
-  Board b250("4k3/pp6/8/8/8/8/7P/2B1K3 w - - 0 1");  // B+P against two pawns
-  Board b249("4k3/pppp4/8/8/8/8/8/1NB1K3 w - - 0 1");  // N+B against four pawns
-  ASSERT_EQ(material_term(b250), 250);
-  ASSERT_EQ(material_term(b249), 249);
+// The plugins' part of a score is held to +-400, so a material term of 500
+// against the window 0..100 decides the node alone (500 - 400 >= 100); 499
+// does not.
+TEST(LazyExit, MarginOf400AroundTheWindow) {
+  Board b500("4k3/pp6/8/8/8/8/8/2B1KB2 w - - 0 1");  // two bishops against two pawns
+  Board b499("4k3/ppp5/8/8/8/8/7P/2B1KB2 w - - 0 1");  // two bishops and a pawn against three
+  ASSERT_EQ(material_term(b500), 500);
+  ASSERT_EQ(material_term(b499), 499);
 
   PawnHashTable pawns(64);
   EvaluationCache cache(64);
@@ -84,7 +87,7 @@ TEST(LazyExit, MarginOf150AroundTheWindow) {
   ev.set_pawnhashtable(&pawns);
   ev.set_evalcache(&cache);
 
-  EXPECT_EQ(ev.eval(b250, 0, 100, -1), 250);
+  EXPECT_EQ(ev.eval(b500, 0, 100, -1), 500);
   EXPECT_EQ(ev.get_nr_evals(), 1u);
   EXPECT_EQ(ev.get_nr_full_evals(), 0u);
   EXPECT_EQ(cache.get_probes(), 0u);
@@ -92,40 +95,44 @@ TEST(LazyExit, MarginOf150AroundTheWindow) {
   EXPECT_EQ(pawns.get_probes(), 0u);
   EXPECT_EQ(pawns.get_used(), 0u);
 
-  int score = ev.eval(b249, 0, 100, -1);
+  int score = ev.eval(b499, 0, 100, -1);
   EXPECT_EQ(ev.get_nr_full_evals(), 1u);
   EXPECT_EQ(cache.get_probes(), 1u);
   EXPECT_EQ(cache.get_used(), 1u);
   EXPECT_EQ(pawns.get_probes(), 1u);
   EXPECT_EQ(pawns.get_used(), 1u);
-  EXPECT_NE(score, 249);  // the plugins have had their say
+  EXPECT_NE(score, 499);  // the plugins have had their say
 
   // The same test from black's side: the material term is negated, and the
   // lower edge of the window applies.
-  Board black250 = b250;
-  black250.switch_sides();
+  Board black500 = b500;
+  black500.switch_sides();
   Evaluator plain;
-  EXPECT_EQ(plain.eval(black250, -100, 0, -1), -250);
+  EXPECT_EQ(plain.eval(black500, -100, 0, -1), -500);
   EXPECT_EQ(plain.get_nr_full_evals(), 0u);
-  Board black249 = b249;
-  black249.switch_sides();
-  plain.eval(black249, -100, 0, -1);
+  Board black499 = b499;
+  black499.switch_sides();
+  plain.eval(black499, -100, 0, -1);
   EXPECT_EQ(plain.get_nr_full_evals(), 1u);
 }
 
-// Exactly at beta + 150 and alpha - 150 the exit is taken; one point inside
-// it is not.
-TEST(LazyExit, EdgesOnBothSides) {
+// Exactly at beta + 400 and alpha - 400 the exit is taken; one point inside
+// it is not. Whenever it is taken, the full evaluation lies on the same side
+// of the window: the exit never changes the outcome of a node.
+TEST(LazyExit, EdgesOnBothSidesAndSound) {
   for (const char* fen : evaltest::bench_fens) {
     SCOPED_TRACE(fen);
     Board b(fen);
     int m = material_term(b);
+    Evaluator full;
+    const int exact = full.eval(b, -100000, 100000, -1);
+    EXPECT_LE(std::abs(exact - m), 400);
     struct Case {
       int alpha, beta;
       bool lazy;
     } cases[] = {
-        {m - 1000, m - 150, true},  {m - 1000, m - 149, false},
-        {m + 150, m + 1000, true},  {m + 149, m + 1000, false},
+        {m - 1000, m - 400, true},  {m - 1000, m - 399, false},
+        {m + 400, m + 1000, true},  {m + 399, m + 1000, false},
         {-100000, 100000, false},
     };
     for (const Case& c : cases) {
@@ -134,6 +141,14 @@ TEST(LazyExit, EdgesOnBothSides) {
       EXPECT_EQ(ev.get_nr_full_evals(), c.lazy ? 0u : 1u) << c.alpha << ".." << c.beta;
       if (c.lazy) {
         EXPECT_EQ(score, m);
+        if (score >= c.beta) {
+          EXPECT_GE(exact, c.beta);
+        }
+        if (score <= c.alpha) {
+          EXPECT_LE(exact, c.alpha);
+        }
+      } else {
+        EXPECT_EQ(score, exact);
       }
     }
   }
@@ -147,10 +162,10 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     int sum;
     bool control;
   } cases[] = {
-      {"r3kbnr/ppp1ppp1/n2q4/3p1b1p/1P2P3/5BPN/P1PPNP1P/R1B1QK1R b k - 2 11", 5, true},
-      {"rnbqk2r/p2p1ppp/2p2n2/1p2p3/2B1P2P/bP3P2/P1PP2P1/RNBQK1NR b KQkq - 2 6", -5, true},
-      {"rnb1kbnr/ppppqp1p/8/4p1p1/2P1P3/2N3P1/PP1P1P1P/R1BQKBNR w KQkq - 0 5", 6, false},
-      {"1nb1k1nr/2p4p/rp2p1pb/pP1p1p2/3P2Pq/B3PP1B/P1P4P/RNQK2NR b - - 0 13", -6, false},
+      {"r1bq2n1/pp3kr1/2nb1p2/2pp3p/3pPP1P/P1PB4/QP1NK1P1/R1B3NR w - - 6 15", 5, true},
+      {"rnb1kbnr/ppp1pppp/3p4/q7/8/N1QP4/PPP1PPPP/R1B1KBNR w KQkq - 9 7", -5, true},
+      {"rnb2knr/1p4pp/p4p2/P1qpp3/1bp1NBP1/2PP1P2/QP2P2P/1R2KBNR b K - 5 13", 6, false},
+      {"r2qkb1r/p1pppppp/bp3n2/n7/3P1P2/2N1B2N/PPPQP1PP/R3KB1R w KQkq - 5 7", -6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -169,7 +184,8 @@ TEST(Eval, SumOfMaterialAndPluginDifferences) {
     SCOPED_TRACE(fen);
     Board b(fen);
     int sum = plugin_sum(b);
-    int expected = material_term(b) + sum + (sum >= -5 && sum <= 5 ? control_diff(b) : 0);
+    sum += sum >= -5 && sum <= 5 ? control_diff(b) : 0;
+    int expected = material_term(b) + std::clamp(sum, -400, 400);
     Evaluator ev;
     EXPECT_EQ(ev.eval(b, -100000, 100000, 1), expected);
     EXPECT_EQ(ev.get_myside(), 1);
@@ -224,11 +240,13 @@ TEST(EvalCache, MoveHistoryIsNotPartOfTheKey) {
   }
   ASSERT_EQ(shuffled.get_hashkey(), start.get_hashkey());
   Evaluator plain;
+  plain.set_weights(&evaltest::classic);
   // White: the g-knight has moved, -45 + 16; black: both, -30 + 16.
   EXPECT_EQ(plain.eval(shuffled, -100000, 100000, -1), -29 - (-14));
 
   EvaluationCache cache(64);
   Evaluator ev;
+  ev.set_weights(&evaltest::classic);
   ev.set_evalcache(&cache);
   EXPECT_EQ(ev.eval(start, -100000, 100000, -1), 0);
   EXPECT_EQ(ev.eval(shuffled, -100000, 100000, -1), 0);

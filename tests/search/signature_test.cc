@@ -22,7 +22,7 @@ TEST(SearchSignature, PositionsLeaveOutTheThreeMonsters)
 
 TEST(SearchSignature, DepthThree)
 {
-    EXPECT_EQ(search_signature(signature_positions(), 3), 305064u);
+    EXPECT_EQ(search_signature(signature_positions(), 3), 341355u);
 }
 
 }  // namespace
