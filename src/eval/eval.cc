@@ -18,11 +18,15 @@ const Evaluator::Plugin Evaluator::plugins2[] = {
     {nullptr, nullptr},
 };
 
-// The plugins' part of a score is held within this margin, so the lazy exit
-// is sound: a material term at least this far above beta (or below alpha)
-// can only end above (below) it. It returns the material term, the best
-// guess at hand: the search stores quiescence results in its table.
-static const int LAZY_MARGIN = 400;
+// The lazy exits are sound because the plugins' part of a score is held in
+// bounds: the pawn structure (the first plugin, cheap from the pawn hash
+// table) within PAWN_BOUND, the other plugins with square control within
+// REST_BOUND. A material term that far outside the window, or material and
+// pawns REST_BOUND outside it, decide the node: the full evaluation could
+// only end on the same side. An exit returns the best guess at hand (the
+// search stores quiescence results in its table).
+static const int PAWN_BOUND = 300;
+static const int REST_BOUND = 150;
 // Square control only decides between positions the other plugins call
 // (nearly) equal.
 static const int CONTROL_GATE = 5;
@@ -41,28 +45,38 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
   const int opp = !side;
   int score = material_balance(b.get_material(side), b.get_material(opp));
 
-  // Step 3: lazy exit, before either cache.
-  if (score - LAZY_MARGIN >= beta || score + LAZY_MARGIN <= alpha) return score;
+  // Step 3: lazy exit on material, before either cache.
+  const int margin = PAWN_BOUND + REST_BOUND;
+  if (score - margin >= beta || score + margin <= alpha) return score;
 
   // Step 4: evaluation cache.
   int cached;
   if (evalcache != nullptr && evalcache->probe(b, &cached)) return cached;
 
-  // Steps 5-7: the plugins, side to move first.
+  // Steps 5-7: the plugins, side to move first; the pawns first of all,
+  // with a second lazy exit on material and pawns.
   setup(b);
-  nr_full_evals++;
-  int sum = 0;
-  for (const Plugin* p = plugins; p->name != nullptr; p++) {
-    int own = (this->*(p->func))(side);
-    sum += own - (this->*(p->func))(opp);
+  const Plugin* p = plugins;
+  const int pawns = (this->*(p->func))(side) - (this->*(p->func))(opp);
+  score += std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND);
+  if (score - REST_BOUND >= beta || score + REST_BOUND <= alpha) {
+    finish();
+    return score;
   }
-  // Step 8: square control when the rest nearly cancels out.
+  nr_full_evals++;
+  int rest = 0;
+  for (p++; p->name != nullptr; p++) {
+    int own = (this->*(p->func))(side);
+    rest += own - (this->*(p->func))(opp);
+  }
+  // Step 8: square control when the plugins nearly cancel out.
+  const int sum = pawns + rest;
   if (sum >= -CONTROL_GATE && sum <= CONTROL_GATE) {
     nr_control_evals++;
     int own = score_control(side);
-    sum += own - score_control(opp);
+    rest += own - score_control(opp);
   }
-  score += std::clamp(sum, -LAZY_MARGIN, LAZY_MARGIN);
+  score += std::clamp(rest, -REST_BOUND, REST_BOUND);
 
   // Steps 9-11.
   finish();

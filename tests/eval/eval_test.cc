@@ -35,6 +35,26 @@ int material_term(const Board& b) {
   return Evaluator::material_balance(b.get_material(b.get_side()), b.get_material(!b.get_side()));
 }
 
+// The pawn plugin's difference for the side to move.
+int pawn_diff(const Board& b) {
+  Evaluator ev;
+  ev.setup(b);
+  return ev.score_pawns(b.get_side()) - ev.score_pawns(!b.get_side());
+}
+
+// The bounds that make the lazy exits sound: the pawns within 300, the other
+// plugins with square control within 150.
+const int PAWN_BOUND = 300, REST_BOUND = 150;
+
+// The full evaluation as eval adds it up.
+int expected_eval(const Board& b) {
+  int sum = plugin_sum(b);
+  int pawns = pawn_diff(b);
+  int rest = sum - pawns + (sum >= -5 && sum <= 5 ? control_diff(b) : 0);
+  return material_term(b) + std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND) +
+         std::clamp(rest, -REST_BOUND, REST_BOUND);
+}
+
 TEST(MaterialBalance, TruncatingArithmetic) {
   struct Case {
     int own, opp, expected;
@@ -72,14 +92,12 @@ TEST(Phase, Boundaries) {
   EXPECT_EQ(ev.get_phase(), 2);
 }
 
-// The plugins' part of a score is held to +-400, so a material term of 500
-// against the window 0..100 decides the node alone (500 - 400 >= 100); 499
+// A material term of 500 against the window -1000..50 decides the node
+// before either table is looked at (500 - 450 >= 50); against -1000..51 it
 // does not.
-TEST(LazyExit, MarginOf400AroundTheWindow) {
+TEST(LazyExit, MaterialAloneTouchesNoTable) {
   Board b500("4k3/pp6/8/8/8/8/8/2B1KB2 w - - 0 1");  // two bishops against two pawns
-  Board b499("4k3/ppp5/8/8/8/8/7P/2B1KB2 w - - 0 1");  // two bishops and a pawn against three
   ASSERT_EQ(material_term(b500), 500);
-  ASSERT_EQ(material_term(b499), 499);
 
   PawnHashTable pawns(64);
   EvaluationCache cache(64);
@@ -87,68 +105,73 @@ TEST(LazyExit, MarginOf400AroundTheWindow) {
   ev.set_pawnhashtable(&pawns);
   ev.set_evalcache(&cache);
 
-  EXPECT_EQ(ev.eval(b500, 0, 100, -1), 500);
+  EXPECT_EQ(ev.eval(b500, -1000, 50, -1), 500);
   EXPECT_EQ(ev.get_nr_evals(), 1u);
   EXPECT_EQ(ev.get_nr_full_evals(), 0u);
   EXPECT_EQ(cache.get_probes(), 0u);
-  EXPECT_EQ(cache.get_used(), 0u);
   EXPECT_EQ(pawns.get_probes(), 0u);
-  EXPECT_EQ(pawns.get_used(), 0u);
 
-  int score = ev.eval(b499, 0, 100, -1);
-  EXPECT_EQ(ev.get_nr_full_evals(), 1u);
+  ev.eval(b500, -1000, 51, -1);
   EXPECT_EQ(cache.get_probes(), 1u);
-  EXPECT_EQ(cache.get_used(), 1u);
   EXPECT_EQ(pawns.get_probes(), 1u);
-  EXPECT_EQ(pawns.get_used(), 1u);
-  EXPECT_NE(score, 499);  // the plugins have had their say
 
-  // The same test from black's side: the material term is negated, and the
-  // lower edge of the window applies.
+  // From black's side the material term is negated and alpha applies.
   Board black500 = b500;
   black500.switch_sides();
   Evaluator plain;
-  EXPECT_EQ(plain.eval(black500, -100, 0, -1), -500);
+  EXPECT_EQ(plain.eval(black500, -50, 1000, -1), -500);
   EXPECT_EQ(plain.get_nr_full_evals(), 0u);
-  Board black499 = b499;
-  black499.switch_sides();
-  plain.eval(black499, -100, 0, -1);
-  EXPECT_EQ(plain.get_nr_full_evals(), 1u);
 }
 
-// Exactly at beta + 400 and alpha - 400 the exit is taken; one point inside
-// it is not. Whenever it is taken, the full evaluation lies on the same side
-// of the window: the exit never changes the outcome of a node.
-TEST(LazyExit, EdgesOnBothSidesAndSound) {
+// The second exit: material and pawns 150 outside the window. It stores the
+// pawn entry, but no evaluation, and counts no full evaluation.
+TEST(LazyExit, MaterialAndPawns) {
+  int tested = 0;
   for (const char* fen : evaltest::bench_fens) {
     SCOPED_TRACE(fen);
     Board b(fen);
-    int m = material_term(b);
+    const int m = material_term(b);
+    const int mp = m + std::clamp(pawn_diff(b), -PAWN_BOUND, PAWN_BOUND);
+    if (std::abs(mp - m) >= REST_BOUND) continue;  // the first exit would come first
+    tested++;
+    PawnHashTable pawns(64);
+    EvaluationCache cache(64);
+    Evaluator ev;
+    ev.set_pawnhashtable(&pawns);
+    ev.set_evalcache(&cache);
+    EXPECT_EQ(ev.eval(b, mp - 1000, mp - REST_BOUND, -1), mp);
+    EXPECT_EQ(ev.get_nr_full_evals(), 0u);
+    EXPECT_EQ(pawns.get_used(), 1u);
+    EXPECT_EQ(cache.get_used(), 0u);
+    EXPECT_EQ(ev.eval(b, mp + REST_BOUND, mp + 1000, -1), mp);
+    EXPECT_EQ(ev.get_nr_full_evals(), 0u);
+    ev.eval(b, mp - 1000, mp - REST_BOUND + 1, -1);
+    EXPECT_EQ(ev.get_nr_full_evals(), 1u);
+    EXPECT_EQ(cache.get_used(), 1u);
+  }
+  EXPECT_GE(tested, 20);
+}
+
+// Whatever the window, an exit never changes the outcome of a node: the
+// score falls on the same side of the window as the full evaluation, and
+// inside the window it is the full evaluation.
+TEST(LazyExit, Sound) {
+  for (const char* fen : evaltest::bench_fens) {
+    SCOPED_TRACE(fen);
+    Board b(fen);
     Evaluator full;
     const int exact = full.eval(b, -100000, 100000, -1);
-    EXPECT_LE(std::abs(exact - m), 400);
-    struct Case {
-      int alpha, beta;
-      bool lazy;
-    } cases[] = {
-        {m - 1000, m - 400, true},  {m - 1000, m - 399, false},
-        {m + 400, m + 1000, true},  {m + 399, m + 1000, false},
-        {-100000, 100000, false},
-    };
-    for (const Case& c : cases) {
-      Evaluator ev;
-      int score = ev.eval(b, c.alpha, c.beta, -1);
-      EXPECT_EQ(ev.get_nr_full_evals(), c.lazy ? 0u : 1u) << c.alpha << ".." << c.beta;
-      if (c.lazy) {
-        EXPECT_EQ(score, m);
-        if (score >= c.beta) {
-          EXPECT_GE(exact, c.beta);
+    EXPECT_EQ(exact, expected_eval(b));
+    for (int low = exact - 1200; low <= exact + 1200; low += 25) {
+      for (int width : {1, 50, 300}) {
+        Evaluator ev;
+        const int alpha = low, beta = low + width;
+        const int score = ev.eval(b, alpha, beta, -1);
+        EXPECT_EQ(score >= beta, exact >= beta) << alpha << ".." << beta;
+        EXPECT_EQ(score <= alpha, exact <= alpha) << alpha << ".." << beta;
+        if (exact > alpha && exact < beta) {
+          EXPECT_EQ(score, exact);
         }
-        if (score <= c.alpha) {
-          EXPECT_LE(exact, c.alpha);
-        }
-      } else {
-        EXPECT_EQ(score, exact);
       }
     }
   }
@@ -162,10 +185,10 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     int sum;
     bool control;
   } cases[] = {
-      {"r1bq2n1/pp3kr1/2nb1p2/2pp3p/3pPP1P/P1PB4/QP1NK1P1/R1B3NR w - - 6 15", 5, true},
-      {"rnb1kbnr/ppp1pppp/3p4/q7/8/N1QP4/PPP1PPPP/R1B1KBNR w KQkq - 9 7", -5, true},
-      {"rnb2knr/1p4pp/p4p2/P1qpp3/1bp1NBP1/2PP1P2/QP2P2P/1R2KBNR b K - 5 13", 6, false},
-      {"r2qkb1r/p1pppppp/bp3n2/n7/3P1P2/2N1B2N/PPPQP1PP/R3KB1R w KQkq - 5 7", -6, false},
+      {"rnbqk2r/1ppp1ppp/p6n/4p3/1b1P2P1/7N/PPPNPP1P/R1BQKB1R w KQ - 5 8", 5, true},
+      {"rn1qkbnr/1pp1pb1p/p4p2/3p2pP/5R2/1QPP4/PP2PPP1/RNB1KBN1 b Qkq - 5 7", -5, true},
+      {"r1b1kbnr/ppp1pppp/2np4/q7/1QN5/3P4/PPP1PPPP/R1B1KBNR b KQkq - 12 8", 6, false},
+      {"rnbqkbnr/3pp1Bp/1p3p2/p1p3p1/P1P5/3P3P/1P2PPP1/RNKQ1BNR b kq c3 0 8", -6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -175,7 +198,7 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     Evaluator ev;
     int score = ev.eval(b, -100000, 100000, -1);
     EXPECT_EQ(ev.get_nr_control_evals(), c.control ? 1u : 0u);
-    EXPECT_EQ(score, c.sum + (c.control ? control_diff(b) : 0));
+    EXPECT_EQ(score, expected_eval(b));
   }
 }
 
@@ -183,11 +206,8 @@ TEST(Eval, SumOfMaterialAndPluginDifferences) {
   for (const char* fen : evaltest::bench_fens) {
     SCOPED_TRACE(fen);
     Board b(fen);
-    int sum = plugin_sum(b);
-    sum += sum >= -5 && sum <= 5 ? control_diff(b) : 0;
-    int expected = material_term(b) + std::clamp(sum, -400, 400);
     Evaluator ev;
-    EXPECT_EQ(ev.eval(b, -100000, 100000, 1), expected);
+    EXPECT_EQ(ev.eval(b, -100000, 100000, 1), expected_eval(b));
     EXPECT_EQ(ev.get_myside(), 1);
   }
 }
@@ -343,9 +363,16 @@ TEST(Tables, NeverChangeTheScore) {
       int expected = plain.eval(p, -100000, 100000, -1);
       ASSERT_EQ(tiny.eval(p, -100000, 100000, -1), expected) << b.get_fen();
       ASSERT_EQ(roomy.eval(p, -100000, 100000, -1), expected) << b.get_fen();
-      // Narrow windows take the lazy exit at times; the tables must agree.
+      // Narrow windows take the lazy exits at times, whose score is a guess
+      // on the right side of the window; a table hit may give the exact
+      // score instead. The outcome must agree.
       int narrow = plain.eval(p, -20, 20, -1);
-      ASSERT_EQ(roomy.eval(p, -20, 20, -1), narrow) << b.get_fen();
+      int cached = roomy.eval(p, -20, 20, -1);
+      ASSERT_EQ(cached >= 20, narrow >= 20) << b.get_fen();
+      ASSERT_EQ(cached <= -20, narrow <= -20) << b.get_fen();
+      if (expected > -20 && expected < 20) {
+        ASSERT_EQ(cached, expected) << b.get_fen();
+      }
       positions++;
     }
   }

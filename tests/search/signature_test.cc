@@ -22,7 +22,7 @@ TEST(SearchSignature, PositionsLeaveOutTheThreeMonsters)
 
 TEST(SearchSignature, DepthThree)
 {
-    EXPECT_EQ(search_signature(signature_positions(), 3), 341355u);
+    EXPECT_EQ(search_signature(signature_positions(), 3), 328429u);
 }
 
 }  // namespace
