@@ -21,7 +21,9 @@
 //    few thousand games fit a free weight to their noise.
 // The error before and after and the new weights, as C++ initialisers, go
 // to standard output; paste the ones worth keeping into weights.h and
-// verify them by a match.
+// verify them by a match. With TUNE_DEBUG set in the environment it also
+// prints some positions with their result and score and the error for a
+// few values of k (TUNE_ALL: every position).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
