@@ -1,5 +1,7 @@
 #include "eval/eval.h"
 
+#include <algorithm>
+
 #include "board/board.h"
 #include "util/debug.h"
 
@@ -16,9 +18,15 @@ const Evaluator::Plugin Evaluator::plugins2[] = {
     {nullptr, nullptr},
 };
 
-// The plugins are taken never to move the score by more than this, so a
-// material term this far outside the window decides the node alone.
-static const int LAZY_MARGIN = 150;
+// The lazy exits are sound because the plugins' part of a score is held in
+// bounds: the pawn structure (the first plugin, cheap from the pawn hash
+// table) within PAWN_BOUND, the other plugins with square control within
+// REST_BOUND. A material term that far outside the window, or material and
+// pawns REST_BOUND outside it, decide the node: the full evaluation could
+// only end on the same side. An exit returns the best guess at hand (the
+// search stores quiescence results in its table).
+static const int PAWN_BOUND = 300;
+static const int REST_BOUND = 150;
 // Square control only decides between positions the other plugins call
 // (nearly) equal.
 static const int CONTROL_GATE = 5;
@@ -37,29 +45,38 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
   const int opp = !side;
   int score = material_balance(b.get_material(side), b.get_material(opp));
 
-  // Step 3: lazy exit, before either cache.
-  if (score >= beta + LAZY_MARGIN || score <= alpha - LAZY_MARGIN) return score;
+  // Step 3: lazy exit on material, before either cache.
+  const int margin = PAWN_BOUND + REST_BOUND;
+  if (score - margin >= beta || score + margin <= alpha) return score;
 
   // Step 4: evaluation cache.
   int cached;
   if (evalcache != nullptr && evalcache->probe(b, &cached)) return cached;
 
-  // Steps 5-7: the plugins, side to move first.
+  // Steps 5-7: the plugins, side to move first; the pawns first of all,
+  // with a second lazy exit on material and pawns.
   setup(b);
-  nr_full_evals++;
-  int sum = 0;
-  for (const Plugin* p = plugins; p->name != nullptr; p++) {
-    int own = (this->*(p->func))(side);
-    sum += own - (this->*(p->func))(opp);
+  const Plugin* p = plugins;
+  const int pawns = (this->*(p->func))(side) - (this->*(p->func))(opp);
+  score += std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND);
+  if (score - REST_BOUND >= beta || score + REST_BOUND <= alpha) {
+    finish();
+    return score;
   }
-  score += sum;
-
-  // Step 8: square control when the rest nearly cancels out.
+  nr_full_evals++;
+  int rest = 0;
+  for (p++; p->name != nullptr; p++) {
+    int own = (this->*(p->func))(side);
+    rest += own - (this->*(p->func))(opp);
+  }
+  // Step 8: square control when the plugins nearly cancel out.
+  const int sum = pawns + rest;
   if (sum >= -CONTROL_GATE && sum <= CONTROL_GATE) {
     nr_control_evals++;
     int own = score_control(side);
-    score += own - score_control(opp);
+    rest += own - score_control(opp);
   }
+  score += std::clamp(rest, -REST_BOUND, REST_BOUND);
 
   // Steps 9-11: the pawn entry to its table, the score to the cache.
   finish();
@@ -70,6 +87,10 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
 void Evaluator::setup(const Board& b) {
   board = &b;
   phase = get_phase();
+  const uint64_t wp = b.get_pawns(WHITE).value(), bp = b.get_pawns(BLACK).value();
+  const uint64_t not_a = ~file_bb[0].value(), not_h = ~file_bb[7].value();
+  pawn_attacks[WHITE] = Bitboard(((wp & not_a) << 7) | ((wp & not_h) << 9));
+  pawn_attacks[BLACK] = Bitboard(((bp & not_a) >> 9) | ((bp & not_h) >> 7));
   if (pawnhashtable == nullptr || !pawnhashtable->probe(b.get_pawn_hashkey(), phase, pawn_entry))
     pawn_entry.phase = -1;
 }

@@ -10,8 +10,13 @@
 #include "board/bitboard.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
+#include "eval/weights.h"
 
 class Board;
+
+// The game phase by the material left on the board; the pawn and king
+// tables and some terms depend on it.
+enum Phase : int { PHASE_OPENING = 0, PHASE_MIDDLEGAME = 1, PHASE_ENDGAME = 2 };
 
 // Weight of controlling a square and the most attackers that count there
 // (rings from the edge to the centre), by square.
@@ -48,9 +53,11 @@ class Evaluator {
   static int material_balance(int own, int opp) {
     return ((73728 - own - opp) * (own - opp)) / 65536;
   }
-  // 0 opening (above 7000), 2 endgame (3200 or less), 1 middlegame.
+  // Opening above 7000, endgame at 3200 or less, middlegame between.
   static int get_phase(int total_material) {
-    return total_material > 7000 ? 0 : total_material <= 3200 ? 2 : 1;
+    return total_material > 7000 ? PHASE_OPENING
+           : total_material <= 3200 ? PHASE_ENDGAME
+                                    : PHASE_MIDDLEGAME;
   }
   int get_phase() const;
 
@@ -64,6 +71,11 @@ class Evaluator {
   void set_evalcache(EvaluationCache* cache) { evalcache = cache; }
   PawnHashTable* get_pawnhashtable() const { return pawnhashtable; }
   EvaluationCache* get_evalcache() const { return evalcache; }
+
+  // The weights the plugins read; the tuner swaps in its own set. Not
+  // owned; must outlive the evaluator's use of it.
+  void set_weights(const EvalWeights* w) { weights = w; }
+  const EvalWeights& get_weights() const { return *weights; }
 
   // Accepts every name and value; nothing is tunable yet.
   void set_param(const std::string& name, const std::string& value) {}
@@ -90,6 +102,11 @@ class Evaluator {
   int score_combo(int side);
   int score_control(int side);
 
+  // Parts of the plugins above.
+  int score_pawn_structure(int side);
+  int score_passers(int side);
+  int score_king_safety(int side, int king_square);
+
  private:
   PawnHashTable* pawnhashtable = nullptr;
   EvaluationCache* evalcache = nullptr;
@@ -97,10 +114,14 @@ class Evaluator {
   uint32_t nr_full_evals = 0;
   uint32_t nr_control_evals = 0;
   const Board* board = nullptr;
-  int phase = 0;
+  const EvalWeights* weights = &default_eval_weights;
+  int phase = PHASE_OPENING;
   int myside = -1;
   PawnHashEntry pawn_entry;
   Bitboard passed[2];
+  // The squares each side's pawns attack, filled by setup: mobility leaves
+  // out the squares the enemy pawns hold.
+  Bitboard pawn_attacks[2];
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -14,6 +15,19 @@ namespace {
 // white reads a table at sq ^ 56 and, where a table is mirrored for black,
 // black reads it at sq.
 inline int white_sq(int sq) { return sq ^ 56; }
+
+// King steps between two squares.
+inline int distance(int a, int b) {
+  return std::max(std::abs(file_of(a) - file_of(b)), std::abs(rank_of(a) - rank_of(b)));
+}
+
+// The files beside a file.
+inline Bitboard adjacent_files(int file) {
+  Bitboard b;
+  if (file > 0) b |= file_bb[file - 1];
+  if (file < 7) b |= file_bb[file + 1];
+  return b;
+}
 
 // Pawns, by phase (opening, middlegame, endgame); mirrored for black.
 const int pawn_table[3][64] = {
@@ -110,17 +124,25 @@ const int control_limit[64] = {
     5, 5, 5, 5, 5, 5, 5, 5,  //
 };
 
-// Pawn structure: doubled pawns, the phase's table and passed pawns. It
-// reads nothing but the pawns and the phase, so the pawn hash table can keep
-// it.
+// Pawn structure: doubled, isolated and backward pawns, the phase's table
+// and passed pawns. That much reads nothing but the pawns and the phase, so
+// the pawn hash table keeps it; what the passed pawns are worth against the
+// pieces (a free path, the kings' distances) is added on top every time.
 int Evaluator::score_pawns(int side) {
   // Step 1: the pawn hash table's entry, if it was made in this phase.
+  int score;
   if (pawn_entry.phase != -1 && pawn_entry.phase == phase) {
     passed[side] = pawn_entry.passed[side];
-    return pawn_entry.score[side];
+    score = pawn_entry.score[side];
+  } else {
+    score = score_pawn_structure(side);
   }
+  return score + score_passers(side);
+}
 
-  // Step 2: no entry, so score the pawns afresh.
+int Evaluator::score_pawn_structure(int side) {
+  const EvalWeights& w = *weights;
+  // No entry, so score the pawns afresh.
   passed[side] = Bitboard();
   int score = 0;
   const Bitboard own = board->get_pawns(side);
@@ -128,11 +150,12 @@ int Evaluator::score_pawns(int side) {
 
   // Step 3: doubled pawns, once per file however many.
   for (int f = 0; f < 8; f++)
-    if ((own & file_bb[f]).popcnt() >= 2) score -= 5;
+    if ((own & file_bb[f]).popcnt() >= 2) score += w.doubled;
 
   // Step 4: h8 first, so of two neighbouring passed pawns the one seen
   // second (the lower square) gets the connection bonus.
   const int* table = pawn_table[phase];
+  const int forward = side == WHITE ? 8 : -8;
   for (Bitboard b = own; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
@@ -140,10 +163,21 @@ int Evaluator::score_pawns(int side) {
     // A pawn on its last rank (only a board edited by hand can have one)
     // has nothing ahead and no steps left: no passer, and no division by 0.
     const int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
-    if (steps > 0 && !(pawn_front_bb[side][sq] & opp)) {
+    if (steps == 0) continue;
+    const Bitboard beside = adjacent_files(file_of(sq));
+    if (!(own & beside)) {
+      score += w.isolated;
+    } else if (!(pawn_front_bb[!side][sq + forward] & beside & own) &&
+               (pawn_capt_bb[side][sq + forward] & opp)) {
+      // No own pawn beside or behind on the next files can come to its
+      // help, and an enemy pawn holds the square in front.
+      score += w.backward;
+    }
+    if (!(pawn_front_bb[side][sq] & opp)) {
       passed[side].setbit(sq);
-      score += 80 / steps + 25;
-      if (neighbour_bb[sq] & passed[side]) score += 20;
+      score += w.passed[steps];
+      if (neighbour_bb[sq] & passed[side]) score += w.passed_connected;
+      if (pawn_capt_bb[!side][sq] & own) score += w.passed_protected;
     }
   }
 
@@ -153,37 +187,69 @@ int Evaluator::score_pawns(int side) {
   return score;
 }
 
+// The passed pawns against the pieces, worth more the closer they are to
+// promotion: nothing in the way to the last rank, and in the endgame the
+// opponent's king far from the square in front and the own king near it.
+int Evaluator::score_passers(int side) {
+  const EvalWeights& w = *weights;
+  const Bitboard occupied = board->get_blocker();
+  const int own_king = board->get_king(side);
+  const int opp_king = board->get_king(!side);
+  int score = 0;
+  for (Bitboard b = passed[side]; b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    const int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
+    const int scale = w.passed_scale[steps];
+    if (scale == 0) continue;
+    int bonus = 0;
+    if (!(pawn_front_bb[side][sq] & file_bb[file_of(sq)] & occupied)) bonus += w.passed_free;
+    if (phase == PHASE_ENDGAME && own_king >= 0 && opp_king >= 0) {
+      const int stop = sq + (side == WHITE ? 8 : -8);
+      bonus += w.passed_own_king * distance(own_king, stop) +
+               w.passed_opp_king * distance(opp_king, stop);
+    }
+    score += bonus * scale / 8;
+  }
+  return score;
+}
+
 int Evaluator::score_knights(int side) {
-  const Bitboard own = board->get_pieces(side);
+  const EvalWeights& w = *weights;
+  const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
   int score = 0;
   for (Bitboard b = board->get_knights(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += knight_table[white_sq(sq)] + 2 * (board->knight_attacks(sq) & ~own).popcnt();
+    score += knight_table[white_sq(sq)] +
+             w.mobility_knight * (board->knight_attacks(sq) & safe).popcnt();
   }
   return score;
 }
 
 int Evaluator::score_bishops(int side) {
-  const Bitboard own = board->get_pieces(side);
+  const EvalWeights& w = *weights;
+  const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
   const Bitboard pawns = board->get_pawns(side);
   // The fianchetto squares.
   const int fianchetto1 = side == WHITE ? B2 : B7;
   const int fianchetto2 = side == WHITE ? G2 : G7;
-  int score = 0;
-  for (Bitboard b = board->get_bishops(side); b;) {
+  const Bitboard bishops = board->get_bishops(side);
+  int score = bishops.popcnt() >= 2 ? w.bishop_pair : 0;
+  for (Bitboard b = bishops; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += 2 * (board->bishop_attacks(sq) & ~own).popcnt();
+    score += w.mobility_bishop * (board->bishop_attacks(sq) & safe).popcnt();
     // Own pawns that attack the square protect the bishop.
-    score += 25 * (pawn_capt_bb[!side][sq] & pawns).popcnt();
-    if (sq == fianchetto1 || sq == fianchetto2) score += 15;
+    score += w.bishop_protected * (pawn_capt_bb[!side][sq] & pawns).popcnt();
+    if (sq == fianchetto1 || sq == fianchetto2) score += w.bishop_fianchetto;
   }
   return score;
 }
 
 int Evaluator::score_rooks(int side) {
-  const Bitboard own = board->get_pieces(side);
+  const EvalWeights& w = *weights;
+  const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
   const Bitboard own_pawns = board->get_pawns(side);
   const Bitboard opp_pawns = board->get_pawns(!side);
   const int seventh = side == WHITE ? 6 : 1;
@@ -196,15 +262,15 @@ int Evaluator::score_rooks(int side) {
     const Bitboard file = file_bb[file_of(sq)];
 
     // Step 1: mobility.
-    score += 2 * (board->rook_attacks(sq) & ~own).popcnt();
+    score += w.mobility_rook * (board->rook_attacks(sq) & safe).popcnt();
 
     // Step 2: open and half-open files.
-    if (!(own_pawns & file)) score += (opp_pawns & file) ? 5 : 10;
+    if (!(own_pawns & file)) score += (opp_pawns & file) ? w.rook_half_open_file : w.rook_open_file;
 
     // Step 3: the seventh rank, while there are pieces to attack there.
-    if (phase != 2 && rank_of(sq) == seventh) {
-      if (opp_pawns & rank_bb[seventh]) score += 20;
-      if (opp_king >= 0 && rank_of(opp_king) == opp_back) score += 50;
+    if (phase != PHASE_ENDGAME && rank_of(sq) == seventh) {
+      if (opp_pawns & rank_bb[seventh]) score += w.rook_seventh_pawns;
+      if (opp_king >= 0 && rank_of(opp_king) == opp_back) score += w.rook_seventh_king;
     }
 
     // Step 4: own passed pawns on the file; behind them is the place.
@@ -212,54 +278,116 @@ int Evaluator::score_rooks(int side) {
       int psq = p.firstbit();
       p.clearbit(psq);
       bool behind = side == WHITE ? rank_of(sq) < rank_of(psq) : rank_of(sq) > rank_of(psq);
-      score += behind ? 25 : -15;
+      score += behind ? w.rook_behind_passer : w.rook_before_passer;
     }
   }
   return score;
 }
 
 int Evaluator::score_queens(int side) {
-  const Bitboard own = board->get_pieces(side);
+  const EvalWeights& w = *weights;
+  const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
   int score = 0;
   for (Bitboard b = board->get_queens(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += (board->queen_attacks(sq) & ~own).popcnt();
+    score += w.mobility_queen * (board->queen_attacks(sq) & safe).popcnt();
   }
   return score;
 }
 
+// The king's square, and outside the endgame its safety: the pawn shield in
+// front of it and the enemy pieces that attack the squares around it.
 int Evaluator::score_king(int side) {
   int sq = board->get_king(side);
   if (sq < 0) return 0;
-  return (phase == 2 ? king_endgame_table : king_table)[white_sq(sq)];
+  if (phase == PHASE_ENDGAME) return king_endgame_table[white_sq(sq)];
+  return king_table[white_sq(sq)] + score_king_safety(side, sq);
+}
+
+int Evaluator::score_king_safety(int side, int ksq) {
+  const EvalWeights& w = *weights;
+  const int opp = !side;
+  int score = 0;
+
+  // The shield, for a king on its first two ranks.
+  const int rank = side == WHITE ? rank_of(ksq) : 7 - rank_of(ksq);
+  if (rank <= 1) {
+    const Bitboard pawns = board->get_pawns(side);
+    const int forward = side == WHITE ? 1 : -1;
+    const int file = file_of(ksq);
+    for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); f++) {
+      const int r = rank_of(ksq);
+      if (pawns.testbit(square(f, r + forward)))
+        score += w.shield_near;
+      else if (pawns.testbit(square(f, r + 2 * forward)))
+        score += w.shield_far;
+      else if (!(pawns & file_bb[f] & pawn_front_bb[side][ksq]))
+        score += w.shield_open;
+    }
+  }
+
+  // Attacks on the king zone, weighted by piece.
+  Bitboard zone = king_attack_bb[ksq];
+  zone.setbit(ksq);
+  int units = 0, attackers = 0;
+  auto add = [&](Bitboard attacks, int weight) {
+    int n = (attacks & zone).popcnt();
+    if (n > 0) {
+      units += weight * n;
+      attackers++;
+    }
+  };
+  for (Bitboard b = board->get_knights(opp); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    add(knight_attack_bb[sq], w.attack_knight);
+  }
+  for (Bitboard b = board->get_bishops(opp); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    if (bishop_ray_bb[sq] & zone) add(board->bishop_attacks(sq), w.attack_bishop);
+  }
+  for (Bitboard b = board->get_rooks(opp); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    if (rook_ray_bb[sq] & zone) add(board->rook_attacks(sq), w.attack_rook);
+  }
+  for (Bitboard b = board->get_queens(opp); b;) {
+    int sq = b.firstbit();
+    b.clearbit(sq);
+    if (queen_ray_bb[sq] & zone) add(board->queen_attacks(sq), w.attack_queen);
+  }
+  if (attackers >= 2) score -= std::min(units * units * w.attack_scale / 16, w.attack_limit);
+  return score;
 }
 
 // Development, in the opening only. The move counters are history: a piece
 // placed by a FEN counts as unmoved wherever it stands.
 int Evaluator::score_devel(int side) {
-  if (phase != 0) return 0;
+  const EvalWeights& w = *weights;
+  if (phase != PHASE_OPENING) return 0;
   int score = 0;
   for (Bitboard b = board->get_knights(side) | board->get_bishops(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    if (board->get_move_count(sq) == 0) score -= 15;
+    if (board->get_move_count(sq) == 0) score += w.devel_minor;
   }
   for (Bitboard b = board->get_rooks(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    if (board->get_move_count(sq) != 0) score -= 20;
+    if (board->get_move_count(sq) != 0) score += w.devel_rook;
   }
   for (Bitboard b = board->get_queens(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    if (board->get_move_count(sq) != 0) score -= 25;
+    if (board->get_move_count(sq) != 0) score += w.devel_queen;
   }
   const int rights = side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
   if (board->has_castled(side))
-    score += 32;
+    score += w.devel_castled;
   else if (board->get_flags() & rights)
-    score += 16;
+    score += w.devel_rights;
   return score;
 }
 
@@ -267,14 +395,15 @@ int Evaluator::score_devel(int side) {
 // slider's attack set stops at the first piece, so the pieces it contains
 // are exactly those with an empty line to the queen.
 int Evaluator::score_combo(int side) {
+  const EvalWeights& w = *weights;
   const Bitboard bishops = board->get_bishops(side);
   const Bitboard rooks = board->get_rooks(side);
   int score = 0;
   for (Bitboard b = board->get_queens(side); b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += 15 * (board->bishop_attacks(sq) & bishops).popcnt();
-    score += 30 * (board->rook_attacks(sq) & rooks).popcnt();
+    score += w.combo_bishop * (board->bishop_attacks(sq) & bishops).popcnt();
+    score += w.combo_rook * (board->rook_attacks(sq) & rooks).popcnt();
   }
   return score;
 }

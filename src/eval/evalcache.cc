@@ -30,11 +30,17 @@ uint64_t EvaluationCache::key_of(const Board& board) {
   return key;
 }
 
+// The slot of a key: its high bits scaled to the size by a multiply, which
+// costs a fraction of the 64-bit division a remainder needs, for any size.
+static inline uint32_t slot_of(uint64_t key, uint32_t size) {
+  return (uint32_t)(((unsigned __int128)key * size) >> 64);
+}
+
 bool EvaluationCache::probe(const Board& board, int* score) {
   ASSERT(score != NULL);
   probes++;
   uint64_t key = key_of(board);
-  const Entry& slot = entries[key % size];
+  const Entry& slot = entries[slot_of(key, size)];
   if (slot.score == EMPTY || slot.key != key) return false;
   hits++;
   *score = board.get_side() == BLACK ? -slot.score : slot.score;
@@ -43,7 +49,7 @@ bool EvaluationCache::probe(const Board& board, int* score) {
 
 bool EvaluationCache::put(const Board& board, int score) {
   uint64_t key = key_of(board);
-  Entry& slot = entries[key % size];
+  Entry& slot = entries[slot_of(key, size)];
   if (slot.score == EMPTY)
     used++;
   else if (slot.key != key)
@@ -55,7 +61,7 @@ bool EvaluationCache::put(const Board& board, int score) {
 
 int EvaluationCache::peek(const Board& board) const {
   uint64_t key = key_of(board);
-  const Entry& slot = entries[key % size];
+  const Entry& slot = entries[slot_of(key, size)];
   return slot.key == key ? slot.score : EMPTY;
 }
 

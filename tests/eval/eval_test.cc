@@ -2,7 +2,9 @@
 // the counters, both caches as eval uses them, and the reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "board/board.h"
@@ -31,6 +33,26 @@ int control_diff(const Board& b) {
 
 int material_term(const Board& b) {
   return Evaluator::material_balance(b.get_material(b.get_side()), b.get_material(!b.get_side()));
+}
+
+// The pawn plugin's difference for the side to move.
+int pawn_diff(const Board& b) {
+  Evaluator ev;
+  ev.setup(b);
+  return ev.score_pawns(b.get_side()) - ev.score_pawns(!b.get_side());
+}
+
+// The bounds that make the lazy exits sound: the pawns within 300, the other
+// plugins with square control within 150.
+const int PAWN_BOUND = 300, REST_BOUND = 150;
+
+// The full evaluation as eval adds it up.
+int expected_eval(const Board& b) {
+  int sum = plugin_sum(b);
+  int pawns = pawn_diff(b);
+  int rest = sum - pawns + (sum >= -5 && sum <= 5 ? control_diff(b) : 0);
+  return material_term(b) + std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND) +
+         std::clamp(rest, -REST_BOUND, REST_BOUND);
 }
 
 TEST(MaterialBalance, TruncatingArithmetic) {
@@ -70,13 +92,12 @@ TEST(Phase, Boundaries) {
   EXPECT_EQ(ev.get_phase(), 2);
 }
 
-// A material term of 250 against the window 0..100 is out of reach of the
-// plugins (250 >= 100 + 150); 249 is not.
-TEST(LazyExit, MarginOf150AroundTheWindow) {
-  Board b250("4k3/pp6/8/8/8/8/7P/2B1K3 w - - 0 1");  // B+P against two pawns
-  Board b249("4k3/pppp4/8/8/8/8/8/1NB1K3 w - - 0 1");  // N+B against four pawns
-  ASSERT_EQ(material_term(b250), 250);
-  ASSERT_EQ(material_term(b249), 249);
+// A material term of 500 against the window -1000..50 decides the node
+// before either table is looked at (500 - 450 >= 50); against -1000..51 it
+// does not.
+TEST(LazyExit, MaterialAloneTouchesNoTable) {
+  Board b500("4k3/pp6/8/8/8/8/8/2B1KB2 w - - 0 1");  // two bishops against two pawns
+  ASSERT_EQ(material_term(b500), 500);
 
   PawnHashTable pawns(64);
   EvaluationCache cache(64);
@@ -84,56 +105,73 @@ TEST(LazyExit, MarginOf150AroundTheWindow) {
   ev.set_pawnhashtable(&pawns);
   ev.set_evalcache(&cache);
 
-  EXPECT_EQ(ev.eval(b250, 0, 100, -1), 250);
+  EXPECT_EQ(ev.eval(b500, -1000, 50, -1), 500);
   EXPECT_EQ(ev.get_nr_evals(), 1u);
   EXPECT_EQ(ev.get_nr_full_evals(), 0u);
   EXPECT_EQ(cache.get_probes(), 0u);
-  EXPECT_EQ(cache.get_used(), 0u);
   EXPECT_EQ(pawns.get_probes(), 0u);
-  EXPECT_EQ(pawns.get_used(), 0u);
 
-  int score = ev.eval(b249, 0, 100, -1);
-  EXPECT_EQ(ev.get_nr_full_evals(), 1u);
+  ev.eval(b500, -1000, 51, -1);
   EXPECT_EQ(cache.get_probes(), 1u);
-  EXPECT_EQ(cache.get_used(), 1u);
   EXPECT_EQ(pawns.get_probes(), 1u);
-  EXPECT_EQ(pawns.get_used(), 1u);
-  EXPECT_NE(score, 249);  // the plugins have had their say
 
-  // The same test from black's side: the material term is negated, and the
-  // lower edge of the window applies.
-  Board black250 = b250;
-  black250.switch_sides();
+  // From black's side the material term is negated and alpha applies.
+  Board black500 = b500;
+  black500.switch_sides();
   Evaluator plain;
-  EXPECT_EQ(plain.eval(black250, -100, 0, -1), -250);
+  EXPECT_EQ(plain.eval(black500, -50, 1000, -1), -500);
   EXPECT_EQ(plain.get_nr_full_evals(), 0u);
-  Board black249 = b249;
-  black249.switch_sides();
-  plain.eval(black249, -100, 0, -1);
-  EXPECT_EQ(plain.get_nr_full_evals(), 1u);
 }
 
-// Exactly at beta + 150 and alpha - 150 the exit is taken; one point inside
-// it is not.
-TEST(LazyExit, EdgesOnBothSides) {
+// The second exit: material and pawns 150 outside the window. It stores the
+// pawn entry, but no evaluation, and counts no full evaluation.
+TEST(LazyExit, MaterialAndPawns) {
+  int tested = 0;
   for (const char* fen : evaltest::bench_fens) {
     SCOPED_TRACE(fen);
     Board b(fen);
-    int m = material_term(b);
-    struct Case {
-      int alpha, beta;
-      bool lazy;
-    } cases[] = {
-        {m - 1000, m - 150, true},  {m - 1000, m - 149, false},
-        {m + 150, m + 1000, true},  {m + 149, m + 1000, false},
-        {-100000, 100000, false},
-    };
-    for (const Case& c : cases) {
-      Evaluator ev;
-      int score = ev.eval(b, c.alpha, c.beta, -1);
-      EXPECT_EQ(ev.get_nr_full_evals(), c.lazy ? 0u : 1u) << c.alpha << ".." << c.beta;
-      if (c.lazy) {
-        EXPECT_EQ(score, m);
+    const int m = material_term(b);
+    const int mp = m + std::clamp(pawn_diff(b), -PAWN_BOUND, PAWN_BOUND);
+    if (std::abs(mp - m) >= REST_BOUND) continue;  // the first exit would come first
+    tested++;
+    PawnHashTable pawns(64);
+    EvaluationCache cache(64);
+    Evaluator ev;
+    ev.set_pawnhashtable(&pawns);
+    ev.set_evalcache(&cache);
+    EXPECT_EQ(ev.eval(b, mp - 1000, mp - REST_BOUND, -1), mp);
+    EXPECT_EQ(ev.get_nr_full_evals(), 0u);
+    EXPECT_EQ(pawns.get_used(), 1u);
+    EXPECT_EQ(cache.get_used(), 0u);
+    EXPECT_EQ(ev.eval(b, mp + REST_BOUND, mp + 1000, -1), mp);
+    EXPECT_EQ(ev.get_nr_full_evals(), 0u);
+    ev.eval(b, mp - 1000, mp - REST_BOUND + 1, -1);
+    EXPECT_EQ(ev.get_nr_full_evals(), 1u);
+    EXPECT_EQ(cache.get_used(), 1u);
+  }
+  EXPECT_GE(tested, 20);
+}
+
+// Whatever the window, an exit never changes the outcome of a node: the
+// score falls on the same side of the window as the full evaluation, and
+// inside the window it is the full evaluation.
+TEST(LazyExit, Sound) {
+  for (const char* fen : evaltest::bench_fens) {
+    SCOPED_TRACE(fen);
+    Board b(fen);
+    Evaluator full;
+    const int exact = full.eval(b, -100000, 100000, -1);
+    EXPECT_EQ(exact, expected_eval(b));
+    for (int low = exact - 1200; low <= exact + 1200; low += 25) {
+      for (int width : {1, 50, 300}) {
+        Evaluator ev;
+        const int alpha = low, beta = low + width;
+        const int score = ev.eval(b, alpha, beta, -1);
+        EXPECT_EQ(score >= beta, exact >= beta) << alpha << ".." << beta;
+        EXPECT_EQ(score <= alpha, exact <= alpha) << alpha << ".." << beta;
+        if (exact > alpha && exact < beta) {
+          EXPECT_EQ(score, exact);
+        }
       }
     }
   }
@@ -147,10 +185,10 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     int sum;
     bool control;
   } cases[] = {
-      {"r3kbnr/ppp1ppp1/n2q4/3p1b1p/1P2P3/5BPN/P1PPNP1P/R1B1QK1R b k - 2 11", 5, true},
-      {"rnbqk2r/p2p1ppp/2p2n2/1p2p3/2B1P2P/bP3P2/P1PP2P1/RNBQK1NR b KQkq - 2 6", -5, true},
-      {"rnb1kbnr/ppppqp1p/8/4p1p1/2P1P3/2N3P1/PP1P1P1P/R1BQKBNR w KQkq - 0 5", 6, false},
-      {"1nb1k1nr/2p4p/rp2p1pb/pP1p1p2/3P2Pq/B3PP1B/P1P4P/RNQK2NR b - - 0 13", -6, false},
+      {"rnbqk2r/1ppp1ppp/p6n/4p3/1b1P2P1/7N/PPPNPP1P/R1BQKB1R w KQ - 5 8", 5, true},
+      {"rn1qkbnr/1pp1pb1p/p4p2/3p2pP/5R2/1QPP4/PP2PPP1/RNB1KBN1 b Qkq - 5 7", -5, true},
+      {"r1b1kbnr/ppp1pppp/2np4/q7/1QN5/3P4/PPP1PPPP/R1B1KBNR b KQkq - 12 8", 6, false},
+      {"rnbqkbnr/3pp1Bp/1p3p2/p1p3p1/P1P5/3P3P/1P2PPP1/RNKQ1BNR b kq c3 0 8", -6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -160,7 +198,7 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     Evaluator ev;
     int score = ev.eval(b, -100000, 100000, -1);
     EXPECT_EQ(ev.get_nr_control_evals(), c.control ? 1u : 0u);
-    EXPECT_EQ(score, c.sum + (c.control ? control_diff(b) : 0));
+    EXPECT_EQ(score, expected_eval(b));
   }
 }
 
@@ -168,10 +206,8 @@ TEST(Eval, SumOfMaterialAndPluginDifferences) {
   for (const char* fen : evaltest::bench_fens) {
     SCOPED_TRACE(fen);
     Board b(fen);
-    int sum = plugin_sum(b);
-    int expected = material_term(b) + sum + (sum >= -5 && sum <= 5 ? control_diff(b) : 0);
     Evaluator ev;
-    EXPECT_EQ(ev.eval(b, -100000, 100000, 1), expected);
+    EXPECT_EQ(ev.eval(b, -100000, 100000, 1), expected_eval(b));
     EXPECT_EQ(ev.get_myside(), 1);
   }
 }
@@ -224,11 +260,13 @@ TEST(EvalCache, MoveHistoryIsNotPartOfTheKey) {
   }
   ASSERT_EQ(shuffled.get_hashkey(), start.get_hashkey());
   Evaluator plain;
+  plain.set_weights(&evaltest::classic);
   // White: the g-knight has moved, -45 + 16; black: both, -30 + 16.
   EXPECT_EQ(plain.eval(shuffled, -100000, 100000, -1), -29 - (-14));
 
   EvaluationCache cache(64);
   Evaluator ev;
+  ev.set_weights(&evaltest::classic);
   ev.set_evalcache(&cache);
   EXPECT_EQ(ev.eval(start, -100000, 100000, -1), 0);
   EXPECT_EQ(ev.eval(shuffled, -100000, 100000, -1), 0);
@@ -325,9 +363,16 @@ TEST(Tables, NeverChangeTheScore) {
       int expected = plain.eval(p, -100000, 100000, -1);
       ASSERT_EQ(tiny.eval(p, -100000, 100000, -1), expected) << b.get_fen();
       ASSERT_EQ(roomy.eval(p, -100000, 100000, -1), expected) << b.get_fen();
-      // Narrow windows take the lazy exit at times; the tables must agree.
+      // Narrow windows take the lazy exits at times, whose score is a guess
+      // on the right side of the window; a table hit may give the exact
+      // score instead. The outcome must agree.
       int narrow = plain.eval(p, -20, 20, -1);
-      ASSERT_EQ(roomy.eval(p, -20, 20, -1), narrow) << b.get_fen();
+      int cached = roomy.eval(p, -20, 20, -1);
+      ASSERT_EQ(cached >= 20, narrow >= 20) << b.get_fen();
+      ASSERT_EQ(cached <= -20, narrow <= -20) << b.get_fen();
+      if (expected > -20 && expected < 20) {
+        ASSERT_EQ(cached, expected) << b.get_fen();
+      }
       positions++;
     }
   }
@@ -388,6 +433,32 @@ TEST(Evaluator, PluginTables) {
   EXPECT_STREQ(Evaluator::plugins2[0].name, "control");
   EXPECT_TRUE(Evaluator::plugins2[0].func == &Evaluator::score_control);
   EXPECT_EQ(Evaluator::plugins2[1].name, nullptr);
+}
+
+// The tuner walks the weights as an array of ints and names them from the
+// table: every int must belong to exactly one named entry, in order.
+TEST(Weights, InfoTableCoversEveryWeightOnce) {
+  int next = 0;
+  for (int i = 0; i < eval_weight_info_count; i++) {
+    SCOPED_TRACE(eval_weight_info[i].name);
+    EXPECT_EQ(eval_weight_info[i].offset, next);
+    EXPECT_GT(eval_weight_info[i].count, 0);
+    next = eval_weight_info[i].offset + eval_weight_info[i].count;
+  }
+  EXPECT_EQ(next, (int)(sizeof(EvalWeights) / sizeof(int)));
+}
+
+// Other weights change the score; the defaults are those of a fresh
+// evaluator.
+TEST(Weights, EvaluatorReadsTheSetItIsGiven) {
+  Board b("4k3/8/8/3P4/8/8/8/4K3 w - - 0 1");
+  Evaluator ev;
+  EXPECT_EQ(&ev.get_weights(), &default_eval_weights);
+  int before = ev.eval(b, -100000, 100000, -1);
+  EvalWeights w;
+  w.passed[3] += 40;
+  ev.set_weights(&w);
+  EXPECT_EQ(ev.eval(b, -100000, 100000, -1), before + 40);
 }
 
 }  // namespace

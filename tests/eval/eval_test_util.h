@@ -24,7 +24,60 @@
 #define TEST_HAPPENS_AFTER(addr) ((void)(addr))
 #endif
 
+#include "eval/weights.h"
+
 namespace evaltest {
+
+// The hand-worked plugin cases keep their figures with these weights: every
+// field set here, so tuning the defaults leaves them alone. The terms that
+// came later (isolated and backward pawns, protected and free passers, the
+// kings' distances to passers, the bishop pair, the king's shield and the
+// attacks on its zone) are 0 here and tested on their own.
+inline EvalWeights classic_weights() {
+  EvalWeights w;
+  w.doubled = -5;
+  w.isolated = 0;
+  w.backward = 0;
+  const int passed[7] = {0, 105, 65, 51, 45, 41, 38};  // 80 / steps + 25
+  for (int i = 0; i < 7; i++) w.passed[i] = passed[i];
+  w.passed_connected = 20;
+  w.passed_protected = 0;
+  for (int& s : w.passed_scale) s = 0;
+  w.passed_free = 0;
+  w.passed_own_king = 0;
+  w.passed_opp_king = 0;
+  w.mobility_knight = 2;
+  w.mobility_bishop = 2;
+  w.mobility_rook = 2;
+  w.mobility_queen = 1;
+  w.bishop_protected = 25;
+  w.bishop_fianchetto = 15;
+  w.bishop_pair = 0;
+  w.rook_open_file = 10;
+  w.rook_half_open_file = 5;
+  w.rook_seventh_pawns = 20;
+  w.rook_seventh_king = 50;
+  w.rook_behind_passer = 25;
+  w.rook_before_passer = -15;
+  w.shield_near = 0;
+  w.shield_far = 0;
+  w.shield_open = 0;
+  w.attack_knight = 0;
+  w.attack_bishop = 0;
+  w.attack_rook = 0;
+  w.attack_queen = 0;
+  w.attack_scale = 0;
+  w.attack_limit = 0;
+  w.devel_minor = -15;
+  w.devel_rook = -20;
+  w.devel_queen = -25;
+  w.devel_castled = 32;
+  w.devel_rights = 16;
+  w.combo_bishop = 15;
+  w.combo_rook = 30;
+  return w;
+}
+inline const EvalWeights classic = classic_weights();
 
 // The attack tables and keys, built once per test binary.
 void init_tables();

@@ -29,12 +29,14 @@ void check_cases(PluginFunc func, const std::vector<PluginCase>& cases) {
     SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
     Board b(c.fen);
     Evaluator ev;
+    ev.set_weights(&evaltest::classic);
     ev.setup(b);
     ev.score_pawns(WHITE);
     ev.score_pawns(BLACK);
     EXPECT_EQ((ev.*func)(c.side), c.expected);
     Board m(mirror_fen(c.fen));
     Evaluator mev;
+    mev.set_weights(&evaltest::classic);
     mev.setup(m);
     mev.score_pawns(WHITE);
     mev.score_pawns(BLACK);
@@ -49,6 +51,7 @@ void check_cases_one_colour(PluginFunc func, const std::vector<PluginCase>& case
     SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
     Board b(c.fen);
     Evaluator ev;
+    ev.set_weights(&evaltest::classic);
     ev.setup(b);
     EXPECT_EQ((ev.*func)(c.side), c.expected);
   }
@@ -141,7 +144,9 @@ TEST(ScorePawns, PawnEntryMatchesTheResult) {
     ev.setup(b);
     for (int side : {WHITE, BLACK}) {
       int score = ev.score_pawns(side);
-      EXPECT_EQ(ev.get_pawn_entry().score[side], score);
+      // The entry keeps the structure; the passers against the pieces are
+      // added on top, from the passed set the entry keeps too.
+      EXPECT_EQ(ev.get_pawn_entry().score[side] + ev.score_passers(side), score);
       EXPECT_EQ(ev.get_pawn_entry().passed[side], ev.get_passed(side));
       // Passed pawns are exactly those with no enemy pawn ahead.
       Bitboard expected;
@@ -162,6 +167,7 @@ TEST(ScoreKnights, TableAndMobility) {
       {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", WHITE, -15 + 4, "corner"},
       {"4k3/8/8/8/8/8/2P5/N3K3 w - - 0 1", WHITE, -15 + 2, "own pawn takes a square"},
       {"4k3/8/8/8/8/8/2p5/N3K3 w - - 0 1", WHITE, -15 + 4, "enemy pawn counts"},
+      {"4k3/4p3/8/8/4N3/8/8/4K3 w - - 0 1", WHITE, 10 + 12, "d6 and f6 held by the e7 pawn"},
       {"rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", WHITE,
        (-5 + 4) + (5 + 2 * 5), "f3: g1, e5, g5, d4, h4"},
   });
@@ -181,7 +187,8 @@ TEST(ScoreBishops, MobilityProtectionFianchetto) {
 }
 
 // Rook b7 and rook e1; queens on the board make the middlegame (3400), and
-// without them the endgame.
+// without them the endgame. The e1 rook's mobility leaves out e5, which the
+// f6 pawn attacks.
 TEST(ScoreRooks, FilesSeventhRankAndPassedPawns) {
   check_cases(&Evaluator::score_rooks, {
       {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", WHITE, 20 + 10, "open file"},
@@ -190,13 +197,13 @@ TEST(ScoreRooks, FilesSeventhRankAndPassedPawns) {
       {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", WHITE, 6 + 25, "behind its passed pawn"},
       {"R7/4k3/8/8/8/8/P7/4K3 w - - 0 1", WHITE, 24 - 15, "in front of its passed pawn"},
       {"R7/P3k3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 2 * 7 - 15, "right in front of its passed pawn"},
-      {"3q3k/1R6/5ppp/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (28 + 10 + 50) + (22 + 10),
+      {"3q3k/1R6/5ppp/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (28 + 10 + 50) + (20 + 10),
        "seventh, king on the back rank"},
-      {"3q3k/1R4p1/5p1p/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 50 + 20) + (22 + 10),
+      {"3q3k/1R4p1/5p1p/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 50 + 20) + (20 + 10),
        "seventh, king on the back rank and a pawn there"},
-      {"3q4/1R4p1/5p1k/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 20) + (22 + 10),
+      {"3q4/1R4p1/5p1k/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 20) + (20 + 10),
        "seventh, pawn there, king off the back rank"},
-      {"7k/1R6/5ppp/8/8/8/5PPP/4R1K1 w - - 0 1", WHITE, (28 + 10) + (24 + 10),
+      {"7k/1R6/5ppp/8/8/8/5PPP/4R1K1 w - - 0 1", WHITE, (28 + 10) + (22 + 10),
        "seventh in the endgame: nothing"},
   });
 }
@@ -205,6 +212,7 @@ TEST(ScoreRooks, FilesSeventhRankAndPassedPawns) {
 TEST(ScoreRooks, PassedPawnsComeFromThePawnPlugin) {
   Board b("4k3/8/8/8/8/8/P7/R3K3 w - - 0 1");
   Evaluator ev;
+  ev.set_weights(&evaltest::classic);
   ev.setup(b);
   ev.score_pawns(WHITE);
   EXPECT_EQ(ev.score_rooks(WHITE), 6 + 25);
@@ -275,6 +283,7 @@ TEST(ScoreDevel, FromMovesPlayed) {
       b.make_move(m);
     }
     Evaluator ev;
+    ev.set_weights(&evaltest::classic);
     ev.setup(b);
     EXPECT_EQ(ev.score_devel(WHITE), c.white);
     EXPECT_EQ(ev.score_devel(BLACK), c.black);
@@ -294,6 +303,107 @@ TEST(ScoreCombo, Batteries) {
       {"4k3/8/8/8/8/8/2R5/3QK3 w - - 0 1", WHITE, 0, "rook on the queen's diagonal"},
       {"Q7/7k/8/8/R7/8/8/Q3K3 w - - 0 1", WHITE, 60, "one rook, two queens"},
       {"2b1k3/3q4/8/8/8/8/8/3RK3 b - - 0 1", BLACK, 15, "black bishop c8, queen d7"},
+  });
+}
+
+// The terms the classic weights leave out, each switched on alone with a
+// weight of its own so the figures can be told apart.
+struct TermCase {
+  const char* fen;
+  int side;
+  int expected;
+  const char* why;
+};
+
+void check_term(PluginFunc func, EvalWeights w, const std::vector<TermCase>& cases) {
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
+    for (bool mirrored : {false, true}) {
+      Board b(mirrored ? mirror_fen(c.fen) : std::string(c.fen));
+      Evaluator ev;
+      ev.set_weights(&w);
+      ev.setup(b);
+      ev.score_pawns(WHITE);
+      ev.score_pawns(BLACK);
+      EXPECT_EQ((ev.*func)(mirrored ? !c.side : c.side), c.expected) << mirrored;
+    }
+  }
+}
+
+TEST(ScorePawns, IsolatedBackwardProtected) {
+  EvalWeights w = evaltest::classic;
+  w.isolated = -7;
+  w.backward = -9;
+  w.passed_protected = 11;
+  check_term(&Evaluator::score_pawns, w, {
+      {"4k3/8/8/8/8/8/P1P5/4K3 w - - 0 1", WHITE, 2 * (38 - 7), "a2 and c2 isolated passers"},
+      {"4k3/8/8/8/8/8/PP6/4K3 w - - 0 1", WHITE, 38 + 38 + 20, "a2 and b2 side by side"},
+      // d3 is behind c4 with nothing behind it on the c- or e-file, and e5
+      // holds d4; c4 is a passer that d3 protects; e5 is isolated.
+      {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", WHITE, (4 + 45 + 11) + (2 - 9), "backward d3"},
+      {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", BLACK, 4 - 7, "isolated e5"},
+      // d2 can still go to d3 unhurt and does not protect c4.
+      {"4k3/8/8/4p3/2P5/8/3P4/4K3 w - - 0 1", WHITE, (4 + 45) + 0, "d2 is not backward"},
+  });
+}
+
+TEST(ScorePawns, PassersAgainstThePieces) {
+  EvalWeights w = evaltest::classic;
+  for (int& s : w.passed_scale) s = 8;
+  w.passed_scale[2] = 4;
+  w.passed_free = 20;
+  w.passed_own_king = -4;
+  w.passed_opp_king = 8;
+  check_term(&Evaluator::score_passers, w, {
+      // e5: stop square e6, own king five steps away, black's four.
+      {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 20 - 4 * 5 + 8 * 4, "free, kings far"},
+      {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, -4 * 5 + 8 * 2, "king in the way"},
+      // Two steps from promotion: half the scale.
+      {"k7/8/4P3/8/8/8/8/4K3 w - - 0 1", WHITE, (20 - 4 * 6 + 8 * 4) * 4 / 8, "e6"},
+      // Outside the endgame only the free path counts.
+      {"kr1q4/8/8/4P3/8/8/8/1Q1RK2R w - - 0 1", WHITE, 20, "middlegame"},
+      {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "no passer"},
+  });
+}
+
+TEST(ScoreBishops, Pair) {
+  EvalWeights w = evaltest::classic;
+  w.bishop_pair = 30;
+  check_term(&Evaluator::score_bishops, w, {
+      {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", WHITE, 2 * 14 + 30, "c1 and f1"},
+      {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", WHITE, 2 * 7, "one bishop"},
+  });
+}
+
+TEST(ScoreKing, ShieldAndAttacks) {
+  EvalWeights w = evaltest::classic;
+  w.shield_near = 10;
+  w.shield_far = 5;
+  w.shield_open = -15;
+  check_term(&Evaluator::score_king, w, {
+      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16 + 30, "f2 g2 h2"},
+      {"rnbq1rk1/pppppppp/8/8/8/7P/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, 16 + 25, "h3"},
+      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, 16 + 20 - 15, "no h-pawn"},
+      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16 + 30, "black"},
+      {"7k/8/8/8/8/8/5PPP/6K1 w - - 0 1", WHITE, 0, "endgame: the table only"},
+  });
+
+  // The black king on a8 (table 12): the rook b1 attacks b7 and b8, the
+  // knight c6 a7 and b8; units 3 * 2 + 2 * 2 = 10 cost 10 * 10 * 4 / 16.
+  EvalWeights a = evaltest::classic;
+  a.attack_knight = 2;
+  a.attack_bishop = 2;
+  a.attack_rook = 3;
+  a.attack_queen = 5;
+  a.attack_scale = 4;
+  a.attack_limit = 400;
+  check_term(&Evaluator::score_king, a, {
+      {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 - 25, "two attackers"},
+      {"k7/4pppp/8/8/7q/7N/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12, "one attacker is no attack"},
+  });
+  a.attack_limit = 20;
+  check_term(&Evaluator::score_king, a, {
+      {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 - 20, "at most the limit"},
   });
 }
 

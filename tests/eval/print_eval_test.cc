@@ -22,10 +22,10 @@ TEST(PrintEval, OpeningPosition) {
             "scoring plugins:\n"
             "\tpawns: 17/17\n"
             "\tknights: -2/-2\n"
-            "\tbishops: 0/0\n"
+            "\tbishops: 30/30\n"
             "\trooks: 0/0\n"
             "\tqueens: 0/0\n"
-            "\tking: 0/0\n"
+            "\tking: 30/30\n"
             "\tdevel: -44/-44\n"
             "\tcombo: 0/0\n"
             "scoring plugins2:\n"
@@ -33,7 +33,9 @@ TEST(PrintEval, OpeningPosition) {
 }
 
 // A lone pawn on e7 in the endgame, worked out by hand: balance
-// 73628 * 100 / 65536 = 112.3; pawn 16 + 105; control: white king d1 f1
+// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -10, passed on the
+// seventh 105, and no free path with its king seven steps from e8 and
+// black's on it, (-4 * 7 + 8 * 0) * 8 / 8 = -28; control: white king d1 f1
 // (1 each) d2 e2 f2 (2 each) and pawn d8 f8 (1 each), black king d8 f8
 // (1 each) d7 e7 f7 (2 each).
 TEST(PrintEval, EndgameForEachSide) {
@@ -46,7 +48,7 @@ TEST(PrintEval, EndgameForEachSide) {
       "draw: no\n"
       "myside: %s\n"
       "scoring plugins:\n"
-      "\tpawns: 121/0\n"
+      "\tpawns: 83/0\n"
       "\tknights: 0/0\n"
       "\tbishops: 0/0\n"
       "\trooks: 0/0\n"

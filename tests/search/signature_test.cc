@@ -21,7 +21,7 @@ TEST(SearchSignature, CoversEveryBenchmarkPosition)
 
 TEST(SearchSignature, DepthThree)
 {
-    EXPECT_EQ(search_signature(signature_positions(), 3), 46792u);
+    EXPECT_EQ(search_signature(signature_positions(), 3), 60401u);
 }
 
 }  // namespace
