@@ -6,7 +6,7 @@
 #include "eval/pawnhash.h"
 #include "util/debug.h"
 
-EvaluationCache::EvaluationCache(unsigned size) : size(size), entries(nullptr) {
+EvaluationCache::EvaluationCache(unsigned slots) : size(slots), entries(nullptr) {
   ASSERT(size > 0);
   // A size typed by the user may not fit in memory: no exception, the
   // caller asks valid() and reports it.

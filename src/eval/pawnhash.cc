@@ -5,7 +5,7 @@
 
 #include "util/debug.h"
 
-PawnHashTable::PawnHashTable(unsigned size) : size(size), entries(nullptr) {
+PawnHashTable::PawnHashTable(unsigned slots) : size(slots), entries(nullptr) {
   ASSERT(size > 0);
   // A size typed by the user may not fit in memory: no exception, the
   // caller asks valid() and reports it.
