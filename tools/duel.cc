@@ -351,7 +351,7 @@ struct Opening {
 
 class GamePlay {
  public:
-  GamePlay(const Settings& s, const Opening& op, GameRecord& rec) : set(s), opening(op), rec(rec), ref(op.start) {}
+  GamePlay(const Settings& s, const Opening& op, GameRecord& record) : set(s), opening(op), rec(record), ref(op.start) {}
   ~GamePlay() {
     for (Engine& e : eng) e.ask_quit();
     for (Engine& e : eng) e.stop();

@@ -35,9 +35,9 @@ int Evaluator::get_phase() const {
   return get_phase(board->get_material(WHITE) + board->get_material(BLACK));
 }
 
-int Evaluator::eval(const Board& b, int alpha, int beta, int myside) {
+int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   // Step 1: bookkeeping.
-  this->myside = myside;
+  myside = engine_side;
   nr_evals++;
 
   // Step 2: material.
@@ -115,8 +115,8 @@ void Evaluator::print_statistics(FILE* stream) const {
   if (evalcache != nullptr) evalcache->print_statistics(stream);
 }
 
-void Evaluator::print_eval(const Board& b, int myside, FILE* stream) {
-  this->myside = myside;
+void Evaluator::print_eval(const Board& b, int engine_side, FILE* stream) {
+  myside = engine_side;
   setup(b);
 
   const int white = b.get_material(WHITE);

@@ -45,8 +45,8 @@ class Evaluator {
   static int control_threads;
 
   // The score of `board` for its side to move; alpha and beta are the
-  // search window, myside the engine's colour (recorded only).
-  int eval(const Board& board, int alpha, int beta, int myside);
+  // search window, engine_side the engine's colour (recorded only).
+  int eval(const Board& board, int alpha, int beta, int engine_side);
 
   // ((73728 - own - opp) * (own - opp)) / 65536 in 32-bit arithmetic: a
   // material lead counts more as material comes off.
@@ -82,7 +82,7 @@ class Evaluator {
 
   void reset_statistics();
   void print_statistics(FILE* stream) const;
-  void print_eval(const Board& board, int myside, FILE* stream);
+  void print_eval(const Board& board, int engine_side, FILE* stream);
 
   unsigned get_nr_evals() const { return nr_evals; }
   unsigned get_nr_full_evals() const { return nr_full_evals; }

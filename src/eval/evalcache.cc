@@ -1,25 +1,15 @@
 #include "eval/evalcache.h"
 
-#include <new>
-
 #include "board/board.h"
 #include "eval/pawnhash.h"
 #include "util/debug.h"
 
-EvaluationCache::EvaluationCache(unsigned size) : size(size), entries(nullptr) {
+EvaluationCache::EvaluationCache(unsigned slots) : size(slots), entries(slots) {
   ASSERT(size > 0);
-  // A size typed by the user may not fit in memory: no exception, the
-  // caller asks valid() and reports it.
-  entries = new (std::nothrow) Entry[size];
-  if (entries != nullptr) clear();
+  if (entries.valid()) clear();
 }
 
-EvaluationCache::~EvaluationCache() { delete[] entries; }
-
-unsigned EvaluationCache::entries_for(size_t bytes) {
-  size_t n = bytes / SIZEOF_ENTRY;
-  return n > UINT32_MAX ? UINT32_MAX : (unsigned)n;
-}
+unsigned EvaluationCache::entries_for(size_t bytes) { return slots_for(bytes, SIZEOF_ENTRY); }
 
 // The position key contains hashkey_side exactly when black is to move;
 // taking it out lets both sides to move share one slot. The slot keeps

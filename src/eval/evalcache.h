@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "util/table.h"
+
 class Board;
 
 class EvaluationCache {
@@ -16,13 +18,12 @@ class EvaluationCache {
   // size > 0 entries, all empty. Check valid() when the size comes from a
   // user: a cache too big for memory has no entries.
   explicit EvaluationCache(unsigned size);
-  ~EvaluationCache();
   EvaluationCache(const EvaluationCache&) = delete;
   EvaluationCache& operator=(const EvaluationCache&) = delete;
 
   // Entries for a size in bytes (0: no cache).
   static unsigned entries_for(size_t bytes);
-  bool valid() const { return entries != nullptr; }
+  bool valid() const { return entries.valid(); }
 
   // The key shared by a position and its twin with the other side to move.
   static uint64_t key_of(const Board& board);
@@ -55,7 +56,7 @@ class EvaluationCache {
   static_assert(sizeof(Entry) == SIZEOF_ENTRY, "sizing from bytes relies on 16-byte entries");
 
   uint32_t size;
-  Entry* entries;
+  TableSlots<Entry> entries;
   uint32_t used = 0;
   uint32_t probes = 0;
   uint32_t hits = 0;

@@ -1,23 +1,12 @@
 #include "eval/pawnhash.h"
 
 #include <cstdint>
-#include <new>
 
 #include "util/debug.h"
 
-PawnHashTable::PawnHashTable(unsigned size) : size(size), entries(nullptr) {
-  ASSERT(size > 0);
-  // A size typed by the user may not fit in memory: no exception, the
-  // caller asks valid() and reports it.
-  entries = new (std::nothrow) PawnHashEntry[size];
-}
+PawnHashTable::PawnHashTable(unsigned slots) : size(slots), entries(slots) { ASSERT(size > 0); }
 
-PawnHashTable::~PawnHashTable() { delete[] entries; }
-
-unsigned PawnHashTable::entries_for(size_t bytes) {
-  size_t n = bytes / sizeof(PawnHashEntry);
-  return n > UINT32_MAX ? UINT32_MAX : (unsigned)n;
-}
+unsigned PawnHashTable::entries_for(size_t bytes) { return slots_for(bytes, sizeof(PawnHashEntry)); }
 
 bool PawnHashTable::probe(uint64_t key, int phase, PawnHashEntry& entry) {
   probes++;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "board/bitboard.h"
+#include "util/table.h"
 
 // The pawn scores of both sides for one pawn structure in one phase.
 struct PawnHashEntry {
@@ -35,13 +36,12 @@ class PawnHashTable {
   // size > 0 entries, all empty. Check valid() when the size comes from a
   // user: a table too big for memory has no entries.
   explicit PawnHashTable(unsigned size);
-  ~PawnHashTable();
   PawnHashTable(const PawnHashTable&) = delete;
   PawnHashTable& operator=(const PawnHashTable&) = delete;
 
   // Entries for a size in bytes (0: no table).
   static unsigned entries_for(size_t bytes);
-  bool valid() const { return entries != nullptr; }
+  bool valid() const { return entries.valid(); }
 
   // A hit copies the entry into `entry`; `phase` is the current phase,
   // counted in phase_hits when it matches.
@@ -63,7 +63,7 @@ class PawnHashTable {
 
  private:
   uint32_t size;
-  PawnHashEntry* entries;
+  TableSlots<PawnHashEntry> entries;
   uint32_t used = 0;
   uint32_t probes = 0;
   uint32_t hits = 0;

@@ -77,8 +77,8 @@ BookEntry decode(const unsigned char* buf, bool swap) {
 
 // ---------------------------------------------------------------- BookEntry
 
-BookEntry::BookEntry(uint64_t key, const std::vector<std::pair<Move, uint32_t>>& list)
-    : key(key) {
+BookEntry::BookEntry(uint64_t position_key, const std::vector<std::pair<Move, uint32_t>>& list)
+    : key(position_key) {
   for (unsigned i = 0; i < MAX_MOVES && i < list.size(); i++) {
     moves[i] = list[i].first;
     counts[i] = list[i].second;

@@ -20,7 +20,7 @@ class PolyglotBook;
 // Raised when a book file cannot be used; the shell then plays without a book.
 class BookException : public std::exception {
  public:
-  explicit BookException(std::string msg, int err = 0) : msg(std::move(msg)), err(err) {}
+  explicit BookException(std::string message, int error = 0) : msg(std::move(message)), err(error) {}
   const std::string& get_msg() const { return msg; }
   // The system error behind it, 0 when the file's contents are at fault.
   int get_errno() const { return err; }
@@ -39,7 +39,7 @@ struct BookHeader {
   uint32_t magic = MAGIC;
 
   BookHeader() = default;
-  explicit BookHeader(uint32_t size) : size(size) {}
+  explicit BookHeader(uint32_t slots) : size(slots) {}
 };
 
 // One 40-byte slot: key, four moves, four counts. The listed moves come

@@ -83,8 +83,8 @@ std::string PolyglotBook::check(FILE* file, long long length) {
   return "";
 }
 
-PolyglotBook::PolyglotBook(FILE* file, long long length)
-    : file(file), nr_entries(static_cast<uint64_t>(length) / PolyglotEntry::SIZE) {}
+PolyglotBook::PolyglotBook(FILE* f, long long length)
+    : file(f), nr_entries(static_cast<uint64_t>(length) / PolyglotEntry::SIZE) {}
 
 bool PolyglotBook::read(uint64_t i, PolyglotEntry& e) {
   unsigned char buf[PolyglotEntry::SIZE];

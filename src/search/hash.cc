@@ -3,15 +3,9 @@
 #include "board/board.h"
 #include "util/debug.h"
 
-HashTable::HashTable(unsigned size_) : size(size_), entries(nullptr)
+HashTable::HashTable(unsigned slots) : size(slots), entries(slots)
 {
     ASSERT(size > 0);
-    entries = new HashEntry[size]();
-}
-
-HashTable::~HashTable()
-{
-    delete[] entries;
 }
 
 bool HashTable::probe(const Board& board, HashEntry& entry)
@@ -60,10 +54,9 @@ bool HashTable::put(const HashEntry& entry)
 
 void HashTable::clear()
 {
-    // Freed and allocated anew, so the operating system hands back zeroed
-    // pages instead of us touching every slot twice.
-    delete[] entries;
-    entries = new HashEntry[size]();
+    // In place: allocating anew could fail for a table that fits now.
+    for (uint32_t i = 0; i < size; i++)
+        entries[i] = HashEntry();
     used.store(0, std::memory_order_relaxed);
     reset_statistics();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/move.h"
+#include "util/table.h"
 
 class Board;
 
@@ -35,10 +36,15 @@ public:
     // is padded to the same size on 64-bit builds).
     static constexpr unsigned ENTRY_SIZE = 24;
 
+    // size > 0 entries, all empty. Check valid() when the size comes from a
+    // user: a table too big for memory has no entries.
     explicit HashTable(unsigned size);
-    ~HashTable();
     HashTable(const HashTable&) = delete;
     HashTable& operator=(const HashTable&) = delete;
+
+    // Entries for a size in bytes (0: no table).
+    static unsigned entries_for(size_t bytes) { return slots_for(bytes, ENTRY_SIZE); }
+    bool valid() const { return entries.valid(); }
 
     bool probe(const Board& board, HashEntry& entry);
     bool put(const HashEntry& entry);
@@ -77,7 +83,7 @@ private:
     unsigned slot(uint64_t key) const { return (unsigned)(((unsigned __int128)key * size) >> 64); }
 
     uint32_t size;
-    HashEntry* entries;
+    TableSlots<HashEntry> entries;
     counter_t used{0};
     int replacement_scheme = 0;
     counter_t probes{0};

@@ -261,8 +261,8 @@ void Search::update_overall_statistics()
 {
     overall_knodes += (fw_nodes + q_nodes) / 1000;
     overall_time += elapsed;
-    if (depth > 0) {
-        overall_depth += depth;
+    if (iteration_depth > 0) {
+        overall_depth += iteration_depth;
         overall_searches++;
     }
 }
@@ -369,13 +369,13 @@ void Search::output(SearchEvent event, int score, char ch)
     case SearchEvent::RESULT:
         // The terminal shows the short early iterations only when asked.
         if (p == Protocol::UCI)
-            print_result_uci(depth, score, ch);
+            print_result_uci(iteration_depth, score, ch);
         else if (!showthinking)
             break;
         else if (p == Protocol::XBOARD)
-            print_result_xboard(depth, score, ch);
+            print_result_xboard(iteration_depth, score, ch);
         else if (verbosity >= 2 || elapsed_time() >= 100 || score >= MATE_THRESHOLD)
-            print_result_terminal(depth, score, ch);
+            print_result_terminal(iteration_depth, score, ch);
         break;
 
     case SearchEvent::NEW_BEST:
@@ -383,15 +383,15 @@ void Search::output(SearchEvent event, int score, char ch)
         // iteration is the old best, reported with the iteration, and the
         // first iteration only orders the moves.
         if (p == Protocol::UCI) {
-            if (depth >= 2 && root.get_current_move_no() > 0)
-                print_result_uci(depth, score, ch);
+            if (iteration_depth >= 2 && root.get_current_move_no() > 0)
+                print_result_uci(iteration_depth, score, ch);
         } else if (!showthinking) {
             break;
         } else if (p == Protocol::XBOARD) {
             if (verbosity >= 2)
-                print_result_xboard(depth, score, ' ');
-        } else if (verbosity >= 2 || (depth >= 2 && (elapsed_time() >= 100 || score >= MATE_THRESHOLD))) {
-            print_result_terminal(depth, score, ' ');
+                print_result_xboard(iteration_depth, score, ' ');
+        } else if (verbosity >= 2 || (iteration_depth >= 2 && (elapsed_time() >= 100 || score >= MATE_THRESHOLD))) {
+            print_result_terminal(iteration_depth, score, ' ');
         }
         break;
 
@@ -401,7 +401,7 @@ void Search::output(SearchEvent event, int score, char ch)
                 uci_printf("info currmove %s currmovenumber %d\n", root.get_current_move().str().c_str(),
                            root.get_current_move_no() + 1);
         } else if (showthinking) {
-            print_thinking(depth);
+            print_thinking(iteration_depth);
         }
         break;
 
@@ -412,10 +412,10 @@ void Search::output(SearchEvent event, int score, char ch)
                 next_status = t + 100;
                 char figures[128];
                 uci_figures(figures, sizeof(figures));
-                uci_printf("info depth %d %s\n", depth, figures);
+                uci_printf("info depth %d %s\n", iteration_depth, figures);
             }
         } else if (showthinking && clock.get_elapsed_time() >= next_status) {
-            print_thinking(depth);
+            print_thinking(iteration_depth);
         }
         break;
 

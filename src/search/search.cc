@@ -254,7 +254,7 @@ void Search::main()
     if (!searchmoves.empty())
         tree.restrict_root(searchmoves);
     impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
-    depth = 0;
+    iteration_depth = 0;
 
     // Steps 5 and 6: the root evaluation, never the lazy estimate.
     Board root = tree.get_rootboard();
@@ -301,7 +301,7 @@ void Search::iterate()
 {
     int alpha = -MATE_VALUE;
     int beta = MATE_VALUE;
-    depth = 1;
+    iteration_depth = 1;
     if (depthlimit < 1)
         return;
     // Time spent well on a clock that banks what is saved: more when the
@@ -313,7 +313,7 @@ void Search::iterate()
 
     for (;;) {
         maxply = maxqply = 0;
-        int score = search_root(depth, alpha, beta);
+        int score = search_root(iteration_depth, alpha, beta);
         if (stop)
             return;
 
@@ -325,7 +325,7 @@ void Search::iterate()
                 clock.allocate_more_time("fail low");
             alpha = -MATE_VALUE;
             beta = beta + 1;
-            score = search_root(depth, alpha, beta);
+            score = search_root(iteration_depth, alpha, beta);
             if (stop)
                 return;
         }
@@ -346,13 +346,13 @@ void Search::iterate()
                 return;
             if (banked) {
                 Move best = tree[0]->get_best();
-                if (depth >= 4 && best != previous_best) {
+                if (iteration_depth >= 4 && best != previous_best) {
                     stable = 0;
                     clock.allocate_more_time("best move changed");
-                } else if (depth >= 4) {
+                } else if (iteration_depth >= 4) {
                     stable++;
                 }
-                if (depth >= 4 && score < previous_score - 30)
+                if (iteration_depth >= 4 && score < previous_score - 30)
                     clock.allocate_more_time("score fell");
                 previous_best = best;
                 previous_score = score;
@@ -364,8 +364,8 @@ void Search::iterate()
             }
         }
 
-        depth++;
-        if (depth > depthlimit)
+        iteration_depth++;
+        if (iteration_depth > depthlimit)
             return;
     }
 }
@@ -771,7 +771,7 @@ void Search::check_time()
     int current = root.get_current_move_no();
     status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
     status_nodes.store(fw_nodes + q_nodes, std::memory_order_relaxed);
-    status_depth.store(depth, std::memory_order_relaxed);
+    status_depth.store(iteration_depth, std::memory_order_relaxed);
     status_total.store(total, std::memory_order_relaxed);
     status_left.store(current >= 0 && current < total ? total - current - 1 : 0, std::memory_order_relaxed);
     status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
@@ -781,7 +781,7 @@ void Search::check_time()
         stop = true;
     if (nodelimit != 0 && (uint64_t)fw_nodes + q_nodes >= nodelimit)
         stop = true;
-    if (mode == MODE_TIMED && !stop && depth > 1 && input_poll && input_poll(input_arg))
+    if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
         stop = true;
     output(SearchEvent::TIME_CHECK);
 }

@@ -102,7 +102,7 @@ public:
     std::string status_line() const;
 
     // Figures of the last search (read them after it has ended).
-    int get_depth() const { return depth; }
+    int get_depth() const { return iteration_depth; }
     int get_score() const { return last_score; }
     int get_depthlimit() const { return depthlimit; }
     unsigned get_param_time() const { return param_time; }
@@ -167,7 +167,7 @@ private:
     Clock clock;
     Tree tree;
     bool impossible_root = false;  // see quiescence_search
-    int depth = 0;
+    int iteration_depth = 0;  // the depth of the iteration under way, or of the last one
     std::atomic<int> depthlimit{MAXDEPTH};
     uint64_t nodelimit = 0;
     std::vector<Move> searchmoves;

@@ -39,22 +39,23 @@ int signature_position_number(int i)
     return 0;
 }
 
-static unsigned entries_of(const char* size, unsigned entry_size)
+// A table of the engine's default size.
+template <class Table>
+static std::unique_ptr<Table> default_table(const char* size)
 {
     int bytes = 0;
     if (!parse_size(size, bytes) || bytes <= 0)
-        return 0;
-    return (unsigned)bytes / entry_size;
+        bytes = 0;
+    return std::make_unique<Table>(Table::entries_for((size_t)bytes));
 }
 
 uint64_t search_signature(const char* const* positions, int depth, void (*each)(int index, uint64_t nodes))
 {
     uint64_t total = 0;
     for (int i = 0; positions[i] != nullptr; i++) {
-        auto hashtable = std::make_unique<HashTable>(entries_of(DEFAULT_HASHSIZE, HashTable::ENTRY_SIZE));
-        auto pawnhash = std::make_unique<PawnHashTable>(entries_of(DEFAULT_PAWNHASHSIZE, sizeof(PawnHashEntry)));
-        auto evalcache =
-            std::make_unique<EvaluationCache>(entries_of(DEFAULT_EVALCACHESIZE, EvaluationCache::SIZEOF_ENTRY));
+        auto hashtable = default_table<HashTable>(DEFAULT_HASHSIZE);
+        auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
+        auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
         Search search;
         search.set_xboard(true);  // no terminal line erasing
         search.set_hashtable(hashtable.get());

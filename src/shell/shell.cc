@@ -5,7 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <new>
+#include <memory>
 
 #include "board/board.h"
 #include "eval/evalcache.h"
@@ -93,9 +93,6 @@ Shell::Shell() {
 
 Shell::~Shell() {
   delete search;
-  delete hashtable;
-  delete pawnhashtable;
-  delete evalcache;
   delete book;
   delete game;
 }
@@ -133,67 +130,43 @@ void Shell::set_book(const char* filename) {
   search->set_book(book);
 }
 
+// Replaces `table` by one of `bytes` bytes, or by none when not one entry
+// fits, and says which: its size, that it is disabled, or that memory ran
+// out. The old table goes first, so that its memory can serve the new one.
+template <class Table>
+static void resize_table(std::unique_ptr<Table>& table, int bytes, const char* name, const char* a_name) {
+  table.reset();
+  unsigned entries = bytes > 0 ? Table::entries_for((size_t)bytes) : 0;
+  if (entries == 0) {
+    printf("%s disabled.\n", name);
+    return;
+  }
+  table = std::make_unique<Table>(entries);
+  if (table->valid()) {
+    table->print_info(stdout);
+    return;
+  }
+  table.reset();
+  printf("Error: not enough memory for %s of %d bytes.\n", a_name, bytes);
+  printf("%s disabled.\n", name);
+}
+
 void Shell::set_hashsize(int bytes) {
   stop_background_search();
-  unsigned entries = bytes > 0 ? (unsigned)bytes / HashTable::ENTRY_SIZE : 0;
-  delete hashtable;
-  hashtable = nullptr;
-  if (entries == 0) {
-    printf("Hash table disabled.\n");
-  } else {
-    try {
-      hashtable = new HashTable(entries);
-      hashtable->print_info(stdout);
-    } catch (const std::bad_alloc&) {
-      printf("Error: not enough memory for a hash table of %d bytes.\n", bytes);
-      printf("Hash table disabled.\n");
-    }
-  }
-  search->set_hashtable(hashtable);
+  resize_table(hashtable, bytes, "Hash table", "a hash table");
+  search->set_hashtable(hashtable.get());
 }
 
 void Shell::set_pawnhashsize(int bytes) {
   stop_background_search();
-  unsigned entries = bytes > 0 ? PawnHashTable::entries_for((size_t)bytes) : 0;
-  delete pawnhashtable;
-  pawnhashtable = nullptr;
-  if (entries == 0) {
-    printf("Pawn hash table disabled.\n");
-  } else {
-    pawnhashtable = new PawnHashTable(entries);
-    if (pawnhashtable->valid()) {
-      pawnhashtable->print_info(stdout);
-    } else {
-      delete pawnhashtable;
-      pawnhashtable = nullptr;
-      printf("Error: not enough memory for a pawn hash table of %d bytes.\n", bytes);
-      printf("Pawn hash table disabled.\n");
-    }
-  }
-  search->set_pawnhashtable(pawnhashtable);
+  resize_table(pawnhashtable, bytes, "Pawn hash table", "a pawn hash table");
+  search->set_pawnhashtable(pawnhashtable.get());
 }
 
 void Shell::set_evalcachesize(int bytes) {
   stop_background_search();
-  unsigned entries = bytes >= (int)EvaluationCache::SIZEOF_ENTRY
-                         ? EvaluationCache::entries_for((size_t)bytes)
-                         : 0;
-  delete evalcache;
-  evalcache = nullptr;
-  if (entries == 0) {
-    printf("Evaluation cache disabled.\n");
-  } else {
-    evalcache = new EvaluationCache(entries);
-    if (evalcache->valid()) {
-      evalcache->print_info(stdout);
-    } else {
-      delete evalcache;
-      evalcache = nullptr;
-      printf("Error: not enough memory for an evaluation cache of %d bytes.\n", bytes);
-      printf("Evaluation cache disabled.\n");
-    }
-  }
-  search->set_evalcache(evalcache);
+  resize_table(evalcache, bytes, "Evaluation cache", "an evaluation cache");
+  search->set_evalcache(evalcache.get());
 }
 
 void Shell::stop_background_search() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,9 +182,9 @@ class Shell {
   // Owned; any of the tables and the book may be nullptr (disabled).
   Game* game = nullptr;
   Book* book = nullptr;
-  HashTable* hashtable = nullptr;
-  PawnHashTable* pawnhashtable = nullptr;
-  EvaluationCache* evalcache = nullptr;
+  std::unique_ptr<HashTable> hashtable;
+  std::unique_ptr<PawnHashTable> pawnhashtable;
+  std::unique_ptr<EvaluationCache> evalcache;
   Search* search = nullptr;
 
   int engine_side = -1;  // 0 white, 1 black, -1 none

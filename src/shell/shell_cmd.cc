@@ -170,18 +170,18 @@ void Shell::cmd_hash() {
     hashtable->set_replacement_scheme(tokens[2]);
     return;
   }
-  if (!table_command(*this, hashtable, &Shell::set_hashsize, hash_texts)) table_usage("hash");
+  if (!table_command(*this, hashtable.get(), &Shell::set_hashsize, hash_texts)) table_usage("hash");
 }
 
 void Shell::cmd_pawnhash() {
   if (!check_args(1)) return;
-  if (!table_command(*this, pawnhashtable, &Shell::set_pawnhashsize, pawnhash_texts))
+  if (!table_command(*this, pawnhashtable.get(), &Shell::set_pawnhashsize, pawnhash_texts))
     table_usage("pawnhash");
 }
 
 void Shell::cmd_evalcache() {
   if (!check_args(1)) return;
-  if (!table_command(*this, evalcache, &Shell::set_evalcachesize, evalcache_texts))
+  if (!table_command(*this, evalcache.get(), &Shell::set_evalcachesize, evalcache_texts))
     table_usage("evalcache");
 }
 

@@ -33,7 +33,7 @@ class Thread {
  public:
   typedef void (*func_t)(void*);
 
-  explicit Thread(func_t func) : func(func) {}
+  explicit Thread(func_t function) : func(function) {}
   ~Thread() { wait(); }
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;

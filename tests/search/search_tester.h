@@ -26,7 +26,7 @@ public:
         s.history[1].clear();
         s.tree.clear_killers();
         s.tree.set_root(g.get_current_board());
-        s.depth = 0;
+        s.iteration_depth = 0;
         s.maxply = s.maxqply = 0;
     }
     static void finish(Search& s) { s.game = nullptr; }
@@ -45,7 +45,7 @@ public:
     static bool is_draw(Search& s) { return s.is_draw(); }
     static void set_stop(Search& s, bool on) { s.stop = on; }
     static void set_mode(Search& s, SearchMode mode) { s.mode = mode; }
-    static void set_depth(Search& s, int depth) { s.depth = depth; }
+    static void set_depth(Search& s, int depth) { s.iteration_depth = depth; }
     static Clock& clock(Search& s) { return s.clock; }
 
     struct Counters {

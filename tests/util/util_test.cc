@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "util/table.h"
 #include "util/util.h"
 
 namespace {
@@ -192,6 +193,24 @@ TEST(Strprintf, LongTextIsCutWithWarning) {
   EXPECT_EQ(s.find_first_not_of(' ', 2), std::string::npos);
   EXPECT_NE(out.find("warning: util.cc:"), std::string::npos) << out;
   EXPECT_NE(out.find(": strprintf: buffer overflow, output truncated\n"), std::string::npos) << out;
+}
+
+// The tables' storage: zeroed slots, and an invalid (not thrown) result for
+// a size no memory holds, which the shell reports as out of memory.
+TEST(TableSlots, SizesAndAllocation) {
+  TableSlots<uint64_t> small(1000);
+  ASSERT_TRUE(small.valid());
+  for (size_t i = 0; i < 1000; i++) ASSERT_EQ(small[i], 0u) << i;
+  EXPECT_EQ(slots_for(0, 24), 0u);
+  EXPECT_EQ(slots_for(23, 24), 0u);
+  EXPECT_EQ(slots_for(48, 24), 2u);
+  EXPECT_EQ(slots_for(SIZE_MAX, 1), UINT32_MAX);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators stop the program on an impossible size";
+#else
+  TableSlots<uint64_t> huge(SIZE_MAX / 16);
+  EXPECT_FALSE(huge.valid());
+#endif
 }
 
 }  // namespace
