@@ -366,55 +366,19 @@ bool Book::print(const Board& board) {
 bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
                            unsigned depth, unsigned min_move_count, bool whole_lines) {
   if (PolyglotBook::is_polyglot_name(bookfile))
-    return PolyglotBook::create_from_pgn(bookfile, pgnfile, depth, min_move_count);
+    return PolyglotBook::create_from_pgn(bookfile, pgnfile, depth, min_move_count, whole_lines);
   const char* progress_end = whole_lines ? "\n" : "\r";
-  std::string why;
-  FILE* fp = open_for_reading(pgnfile.c_str(), "r", why);
-  if (fp == nullptr) {
-    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), why.c_str());
-    return false;
-  }
-
-  // Step 1: every move played from every position of the first `depth` plies.
+  // Every move played from every position of the first `depth` plies.
   std::map<uint64_t, std::vector<Move>> positions;
-  unsigned long read = 0, skipped = 0;
-  // A read error ends the reading like the end of the file; the reader
-  // would otherwise fail at the same place for ever.
-  while (!feof(fp) && !ferror(fp)) {
-    PGN pgn;
-    if (pgn.parse(fp)) {
-      Board board = pgn.get_opening();
-      unsigned ply = 0;
-      for (const Move& move : pgn.get_moves()) {
-        ply++;
-        ASSERT(move.is_valid(board));
-        ASSERT(move.is_legal(board));
-        positions[board.get_hashkey()].push_back(move);
-        if (depth != 0 && ply > depth) break;
-        board.make_move(move);
-      }
-      read++;
-    } else {
-      skipped++;
-    }
-    if ((read + skipped) % 231 == 0) {
-      atomic_printf("Reading games: %lu games read, %lu games skipped due to errors%s", read, skipped,
-                    progress_end);
-      fflush(stdout);
-    }
-  }
-  if (ferror(fp)) {
-    int e = errno;
-    fclose(fp);
-    fprintf(stderr, "Cannot read %s: %s\n", pgnfile.c_str(), strerror(e));
+  if (!read_games_for_book(pgnfile, depth, progress_end,
+                           [&](const Board& board, const Move& move, int) {
+                             positions[board.get_hashkey()].push_back(move);
+                           }))
     return false;
-  }
-  fclose(fp);
-  atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\n", read, skipped);
   atomic_printf("Total number of different positions in games: %lu\n",
                 static_cast<unsigned long>(positions.size()));
 
-  // Step 2: count, filter and order the moves of each position; equal counts
+  // Count, filter and order the moves of each position; equal counts
   // keep ascending move values, so the result does not depend on game order.
   std::vector<BookEntry> entries;
   unsigned long total_moves = 0, done = 0;

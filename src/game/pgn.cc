@@ -1,8 +1,10 @@
 #include "game/pgn.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "util/debug.h"
+#include "util/util.h"
 
 // A read error must end the game just like the end of the file; testing
 // feof alone would spin forever on a stream in error.
@@ -251,4 +253,51 @@ std::string EPD::get_fen() const {
     std::string fmvn = get1("fmvn");
     return fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3] + " " +
            (hmvn.empty() ? "0" : hmvn) + " " + (fmvn.empty() ? "1" : fmvn);
+}
+
+bool read_games_for_book(const std::string& pgnfile, unsigned depth, const char* progress_end,
+                         const std::function<void(const Board&, const Move&, int winner)>& visit) {
+  std::string why;
+  FILE* fp = open_for_reading(pgnfile.c_str(), "r", why);
+  if (fp == nullptr) {
+    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), why.c_str());
+    return false;
+  }
+  unsigned long read = 0, skipped = 0;
+  // A read error ends the reading like the end of the file; the reader
+  // would otherwise fail at the same place for ever.
+  while (!feof(fp) && !ferror(fp)) {
+    PGN pgn;
+    if (pgn.parse(fp)) {
+      const std::string result = pgn.get_tag("Result");
+      const int winner = result == "1-0" ? WHITE : result == "0-1" ? BLACK : -1;
+      Board board = pgn.get_opening();
+      unsigned ply = 0;
+      for (const Move& move : pgn.get_moves()) {
+        ply++;
+        ASSERT(move.is_valid(board));
+        ASSERT(move.is_legal(board));
+        visit(board, move, winner);
+        if (depth != 0 && ply > depth) break;
+        board.make_move(move);
+      }
+      read++;
+    } else {
+      skipped++;
+    }
+    if ((read + skipped) % 231 == 0) {
+      atomic_printf("Reading games: %lu games read, %lu games skipped due to errors%s", read, skipped,
+                    progress_end);
+      fflush(stdout);
+    }
+  }
+  if (ferror(fp)) {
+    int e = errno;
+    fclose(fp);
+    fprintf(stderr, "Cannot read %s: %s\n", pgnfile.c_str(), strerror(e));
+    return false;
+  }
+  fclose(fp);
+  atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\n", read, skipped);
+  return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,17 @@ private:
     std::map<std::string, std::string> tags;
     std::vector<Move> moves;
 };
+
+// Reads every game of a PGN file for building a book: visit(board, move,
+// winner) for each move played from the positions of the first `depth`
+// plies of each game (0: whole games), winner being WHITE, BLACK or -1 as
+// the game's Result tag says. Games that do not parse are skipped and
+// counted. Progress lines come every 231 games, ending in progress_end
+// ("\r" to overwrite one line at a terminal), and a last one at the end.
+// False, after a line on standard error, when the file cannot be opened or
+// a read fails.
+bool read_games_for_book(const std::string& pgnfile, unsigned depth, const char* progress_end,
+                         const std::function<void(const Board&, const Move&, int winner)>& visit);
 
 // One EPD line: four position fields and the operations that follow.
 class EPD {

@@ -1,6 +1,5 @@
 #include "game/polyglot_book.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -174,51 +173,18 @@ bool PolyglotBook::is_polyglot_name(const std::string& name) {
 }
 
 bool PolyglotBook::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
-                                   unsigned depth, unsigned min_move_count) {
-  std::string why;
-  FILE* fp = open_for_reading(pgnfile.c_str(), "r", why);
-  if (fp == nullptr) {
-    fprintf(stderr, "Cannot open %s for reading: %s\n", pgnfile.c_str(), why.c_str());
-    return false;
-  }
-
+                                   unsigned depth, unsigned min_move_count, bool whole_lines) {
   // Every move played from the positions of the first `depth` plies, with
-  // the games' results from the mover's side.
+  // the games' results from the mover's side: 2 for a win, 1 for a draw or
+  // no result, 0 for a loss.
   std::map<uint64_t, std::map<uint16_t, Tally>> positions;
-  unsigned long read = 0, skipped = 0;
-  while (!feof(fp) && !ferror(fp)) {
-    PGN pgn;
-    if (pgn.parse(fp)) {
-      const std::string result = pgn.get_tag("Result");
-      const int winner = result == "1-0" ? WHITE : result == "0-1" ? BLACK : -1;
-      const bool decided = winner >= 0;
-      Board board = pgn.get_opening();
-      unsigned ply = 0;
-      for (const Move& move : pgn.get_moves()) {
-        ply++;
-        Tally& t = positions[polyglot_key(board)][polyglot_move_code(move)];
-        t.games++;
-        t.score += !decided ? 1 : board.get_side() == winner ? 2 : 0;
-        if (depth != 0 && ply > depth) break;
-        board.make_move(move);
-      }
-      read++;
-    } else {
-      skipped++;
-    }
-    if ((read + skipped) % 231 == 0) {
-      atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\r", read, skipped);
-      fflush(stdout);
-    }
-  }
-  if (ferror(fp)) {
-    int e = errno;
-    fclose(fp);
-    fprintf(stderr, "Cannot read %s: %s\n", pgnfile.c_str(), strerror(e));
+  if (!read_games_for_book(pgnfile, depth, whole_lines ? "\n" : "\r",
+                           [&](const Board& board, const Move& move, int winner) {
+                             Tally& t = positions[polyglot_key(board)][polyglot_move_code(move)];
+                             t.games++;
+                             t.score += winner < 0 ? 1 : board.get_side() == winner ? 2 : 0;
+                           }))
     return false;
-  }
-  fclose(fp);
-  atomic_printf("Reading games: %lu games read, %lu games skipped due to errors\n", read, skipped);
   atomic_printf("Total number of different positions in games: %lu\n",
                 static_cast<unsigned long>(positions.size()));
 

@@ -64,12 +64,12 @@ class PolyglotBook {
   // game without a result, 0 for a loss; moves of weight 0 are left out. A
   // position whose largest weight passes 65535 has its weights scaled down
   // in proportion, none below 1. Entries are sorted by key, then heaviest
-  // first. The
-  // book is written under a temporary name and renamed when complete.
+  // first. The book is written under a temporary name and renamed when
+  // complete. whole_lines ends the progress lines in a newline (xboard).
   // Prints its progress and figures on standard output; false (after a
   // message on standard error) when a file cannot be read or written.
   static bool create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
-                              unsigned depth, unsigned min_move_count);
+                              unsigned depth, unsigned min_move_count, bool whole_lines = false);
 
  private:
   // Entry i into e; false (after a message) when it cannot be read.
