@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t start = 0;
   for (int n = 0; n < 64 && start <= text.size(); n++) {
     size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
     start = end == std::string::npos ? text.size() + 1 : end + 1;
 
     EPD epd(line);

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m == Move()) m = direct;
     if (m == Move()) continue;
     std::string san = m.san(b);
-    if (b.parse_move_1(san) != m) fuzz::fail("SAN of a read move reads back otherwise", &b, word + " " + san);
+    if (b.parse_move_1(san) != m)
+      fuzz::fail("SAN of a read move reads back otherwise", &b, word + " " + san);
     b.make_move(m);
     fuzz::check_invariants(b);
   }

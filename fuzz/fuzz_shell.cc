@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "fuzz_common.h"
-#include "init.h"
 #include "game/game.h"
+#include "init.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "util/util.h"
@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       b.make_move(m);
     }
     const Board& now = game.get_current_board();
-    if (now.get_hashkey() != b.get_hashkey()) fuzz::fail("current position is not the last move's", &now);
+    if (now.get_hashkey() != b.get_hashkey())
+      fuzz::fail("current position is not the last move's", &now);
     fuzz::check_position(now);
   }
   return 0;

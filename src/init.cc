@@ -1,10 +1,10 @@
 // One-time start-up initialisation.
 #include "init.h"
 
+#include <omp.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <omp.h>
 
 #include "board/bitboard.h"
 #include "board/board.h"

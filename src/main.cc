@@ -1,10 +1,10 @@
 // Program entry: options, banner, start-up files and the shell.
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "init.h"
 #include "shell/shell.h"
@@ -60,8 +60,9 @@ static void usage(const char* prog) {
   printf("       --evalcache SIZE\tSet size of evaluation cache (default: %s)\n",
          DEFAULT_EVALCACHESIZE);
   printf("       --rcfile FILE    Read initial commands from FILE\n");
-  printf("\nThese are only the most general options. See documentation for a complete\n"
-         "list of supported command line options, and a detailed description of them.\n\n");
+  printf(
+      "\nThese are only the most general options. See documentation for a complete\n"
+      "list of supported command line options, and a detailed description of them.\n\n");
   printf("Web page: %s\n", WEB_PAGE);
   printf("Please report any bugs and suggestions to %s.\n", CONTACT_ADDRESS);
 }
@@ -146,57 +147,30 @@ int main(int argc, char** argv) {
     int c = my_getopt_long(argc, argv, "hVvdL:x::", long_options, nullptr);
     if (c == -1) break;
     switch (c) {
-      case 'h':
-        usage(argv[0]);
-        return 0;
-      case 'V':
-        print_version();
-        return 0;
+      case 'h': usage(argv[0]); return 0;
+      case 'V': print_version(); return 0;
       case 'v':
         if (!level_option(my_optarg, verbosity, "--verbose")) return 1;
         break;
       case 'd':
         if (!level_option(my_optarg, debuglevel, "--debug")) return 1;
         break;
-      case 'L':
-        logfile_name = my_optarg;
-        break;
-      case 'x':
-        xboard_word = my_optarg;
-        break;
-      case OPT_HASHSIZE:
-        hashsize = my_optarg;
-        break;
-      case OPT_BOOK:
-        bookname = my_optarg;
-        break;
-      case OPT_NOBOOK:
-        bookname = nullptr;
-        break;
-      case OPT_NAME:
-        name = my_optarg;
-        break;
+      case 'L': logfile_name = my_optarg; break;
+      case 'x': xboard_word = my_optarg; break;
+      case OPT_HASHSIZE: hashsize = my_optarg; break;
+      case OPT_BOOK: bookname = my_optarg; break;
+      case OPT_NOBOOK: bookname = nullptr; break;
+      case OPT_NAME: name = my_optarg; break;
       case OPT_SCRIPT:
         printf("Warning: option --script is deprecated. Use --rcfile.\n");
         rcfile = my_optarg;
         break;
-      case OPT_RCFILE:
-        rcfile = my_optarg;
-        break;
-      case OPT_COLOR:
-        color_word = my_optarg;
-        break;
-      case OPT_EVALCACHE:
-        evalcachesize = my_optarg;
-        break;
-      case OPT_PAWNHASHSIZE:
-        pawnhashsize = my_optarg;
-        break;
-      case '?':
-        usage(argv[0]);
-        return 1;
-      default:
-        BUG("getopt_long() returned %d", c);
+      case OPT_RCFILE: rcfile = my_optarg; break;
+      case OPT_COLOR: color_word = my_optarg; break;
+      case OPT_EVALCACHE: evalcachesize = my_optarg; break;
+      case OPT_PAWNHASHSIZE: pawnhashsize = my_optarg; break;
+      case '?': usage(argv[0]); return 1;
+      default: BUG("getopt_long() returned %d", c);
     }
   }
 
@@ -290,8 +264,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (FILE* fp = open_for_reading("tarnwick.rc", "r", why, true))
       shell->source_file(fp, "tarnwick.rc");
-    else
-      fprintf(stderr, "Cannot open tarnwick.rc for reading: %s\n", why.c_str());
+    else fprintf(stderr, "Cannot open tarnwick.rc for reading: %s\n", why.c_str());
   }
 
   // Read commands until "quit" or the end of input, in the protocol the

@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "board/board.h"
-#include "game/pgn.h"
 #include "duel/core.h"
+#include "game/pgn.h"
 
 namespace {
 
@@ -335,7 +335,7 @@ struct GameRecord {
   std::string reason;
   std::string termination = "normal";
   Fault fault = Fault::NONE;
-  int fault_side = -1;  // WHITE or BLACK
+  int fault_side = -1;                    // WHITE or BLACK
   bool handshake_ok[2] = {false, false};  // by colour
   int plies = 0;
   std::string start_fen;
@@ -351,7 +351,8 @@ struct Opening {
 
 class GamePlay {
  public:
-  GamePlay(const Settings& s, const Opening& op, GameRecord& record) : set(s), opening(op), rec(record), ref(op.start) {}
+  GamePlay(const Settings& s, const Opening& op, GameRecord& record)
+      : set(s), opening(op), rec(record), ref(op.start) {}
   ~GamePlay() {
     for (Engine& e : eng) e.ask_quit();
     for (Engine& e : eng) e.stop();
@@ -365,12 +366,14 @@ class GamePlay {
     for (int c = 0; c < 2; c++) {
       std::string logfile;
       if (!set.logdir.empty())
-        logfile = set.logdir + "/game" + std::to_string(rec.index + 1) + "-" + (c == a_colour ? "A" : "B") + ".log";
+        logfile = set.logdir + "/game" + std::to_string(rec.index + 1) + "-" +
+                  (c == a_colour ? "A" : "B") + ".log";
       if (!eng[c].start(*spec[c], logfile)) return forfeit(c, Fault::START, "cannot start");
     }
     for (int c = 0; c < 2; c++) {
       eng[c].uci = spec[c]->uci;
-      if (!(eng[c].uci ? uci_handshake(eng[c], spec[c]->init, set.startup_ms) : handshake(eng[c], set.startup_ms))) {
+      if (!(eng[c].uci ? uci_handshake(eng[c], spec[c]->init, set.startup_ms)
+                       : handshake(eng[c], set.startup_ms))) {
         if (stop_requested) return;
         return forfeit(c, Fault::START, "no handshake");
       }
@@ -385,7 +388,8 @@ class GamePlay {
       e.send("easy");
       e.send(level_command(set.tc));
       for (const std::string& cmd : spec[c]->init) e.send(cmd);
-      if (opening.start.get_fen() != Board(INITIAL_FEN).get_fen()) e.send("setboard " + opening.start.get_fen());
+      if (opening.start.get_fen() != Board(INITIAL_FEN).get_fen())
+        e.send("setboard " + opening.start.get_fen());
     }
     rec.from_start = opening.start.get_fen() == Board(INITIAL_FEN).get_fen();
     rec.start_fen = opening.start.get_fen();
@@ -438,7 +442,9 @@ class GamePlay {
     if (f == Fault::TIME && duel::bare_king(ref.get_board(), !c))
       return finish(1, who + " forfeits on time; the other side cannot mate", "time forfeit");
     finish(c == WHITE ? 0 : 2, who + " " + detail,
-           f == Fault::TIME ? "time forfeit" : f == Fault::CRASH || f == Fault::START ? "abandoned" : "rules infraction");
+           f == Fault::TIME                         ? "time forfeit"
+           : f == Fault::CRASH || f == Fault::START ? "abandoned"
+                                                    : "rules infraction");
   }
 
   // "position ... moves ..." and "go" with both clocks.
@@ -451,10 +457,11 @@ class GamePlay {
       e.send("go movetime " + std::to_string((long)set.tc.base_ms));
       return;
     }
-    std::string go = "go wtime " + std::to_string((long)std::max(0.0, clock_ms[WHITE])) + " btime " +
-                     std::to_string((long)std::max(0.0, clock_ms[BLACK]));
+    std::string go = "go wtime " + std::to_string((long)std::max(0.0, clock_ms[WHITE])) +
+                     " btime " + std::to_string((long)std::max(0.0, clock_ms[BLACK]));
     if (set.tc.inc_ms > 0)
-      go += " winc " + std::to_string((long)set.tc.inc_ms) + " binc " + std::to_string((long)set.tc.inc_ms);
+      go += " winc " + std::to_string((long)set.tc.inc_ms) + " binc " +
+            std::to_string((long)set.tc.inc_ms);
     if (set.tc.kind == TcKind::MOVES) go += " movestogo " + std::to_string(moves_left[c]);
     e.send(go);
   }
@@ -462,7 +469,10 @@ class GamePlay {
   bool check_end() {
     duel::End e = ref.end();
     if (e == duel::End::NONE) return false;
-    finish(e == duel::End::WHITE_MATES ? 2 : e == duel::End::BLACK_MATES ? 0 : 1, duel::end_text(e));
+    finish(e == duel::End::WHITE_MATES   ? 2
+           : e == duel::End::BLACK_MATES ? 0
+                                         : 1,
+           duel::end_text(e));
     return true;
   }
 
@@ -470,7 +480,8 @@ class GamePlay {
   // what the rules say of the position, or it is a false claim.
   void claim(int c, int white_points2, const std::string& line) {
     const int own_loss = c == WHITE ? 0 : 2;
-    if (white_points2 == own_loss) return finish(own_loss, std::string(c == WHITE ? "White" : "Black") + " resigns");
+    if (white_points2 == own_loss)
+      return finish(own_loss, std::string(c == WHITE ? "White" : "Black") + " resigns");
     duel::End e = ref.end();
     if (e != duel::End::NONE) return (void)check_end();
     forfeit(c, Fault::CLAIM, "makes a false claim: " + line);
@@ -481,10 +492,13 @@ class GamePlay {
   bool adjudicate() {
     const int plies = (int)rec.moves.size() - rec.opening_plies;
     if (set.resign_moves > 0 && plies >= 2 * set.resign_moves) {
-      if (win_run[WHITE] >= 2 * set.resign_moves) return finish(2, "Adjudication: both engines see White winning", "adjudication"), true;
-      if (win_run[BLACK] >= 2 * set.resign_moves) return finish(0, "Adjudication: both engines see Black winning", "adjudication"), true;
+      if (win_run[WHITE] >= 2 * set.resign_moves)
+        return finish(2, "Adjudication: both engines see White winning", "adjudication"), true;
+      if (win_run[BLACK] >= 2 * set.resign_moves)
+        return finish(0, "Adjudication: both engines see Black winning", "adjudication"), true;
     }
-    if (set.draw_moves > 0 && ref.get_board().get_moveno() >= set.draw_from && draw_run >= 2 * set.draw_moves)
+    if (set.draw_moves > 0 && ref.get_board().get_moveno() >= set.draw_from &&
+        draw_run >= 2 * set.draw_moves)
       return finish(1, "Adjudication: both engines see a draw", "adjudication"), true;
     if (set.max_plies > 0 && (int)rec.moves.size() >= set.max_plies)
       return finish(1, "Adjudication: game too long", "adjudication"), true;
@@ -498,7 +512,9 @@ class GamePlay {
     }
     const int white_view = c == WHITE ? score : -score;
     if (set.resign_moves > 0) {
-      const int winner = white_view >= set.resign_cp ? WHITE : white_view <= -set.resign_cp ? BLACK : -1;
+      const int winner = white_view >= set.resign_cp    ? WHITE
+                         : white_view <= -set.resign_cp ? BLACK
+                                                        : -1;
       win_run[WHITE] = winner == WHITE ? win_run[WHITE] + 1 : 0;
       win_run[BLACK] = winner == BLACK ? win_run[BLACK] + 1 : 0;
     }
@@ -544,13 +560,15 @@ class GamePlay {
           if (eng[!c].pop_line(line)) {
             int cl = claim_of(line, !c);
             if (cl >= 0) return claim(!c, cl, line);
-            if (starts_with(line, "Illegal move")) return forfeit(!c, Fault::ILLEGAL, "rejects a legal move: " + line);
+            if (starts_with(line, "Illegal move"))
+              return forfeit(!c, Fault::ILLEGAL, "rejects a legal move: " + line);
             continue;
           }
           if (eng[!c].closed()) break;
           if (poll(&p, 1, 0) <= 0 || !eng[!c].fill()) break;
         }
-        if (eng[!c].closed() && !eng[!c].pop_line(line)) return forfeit(!c, Fault::CRASH, "crashed");
+        if (eng[!c].closed() && !eng[!c].pop_line(line))
+          return forfeit(!c, Fault::CRASH, "crashed");
         Read r = e.read_line(line, std::min(deadline, now_ms() + 50));
         if (stop_requested) return;
         if (r == Read::CLOSED) return forfeit(c, Fault::CRASH, "crashed");
@@ -572,7 +590,8 @@ class GamePlay {
             move_str = line.substr(9);
             move_str = move_str.substr(0, move_str.find(' '));
             move = ref.parse(move_str);
-            if (move == Move()) return forfeit(c, Fault::ILLEGAL, "plays an illegal move: " + move_str);
+            if (move == Move())
+              return forfeit(c, Fault::ILLEGAL, "plays an illegal move: " + move_str);
             break;
           }
           continue;
@@ -587,7 +606,8 @@ class GamePlay {
           move_str = line.substr(5);
           while (!move_str.empty() && move_str.back() == ' ') move_str.pop_back();
           move = ref.parse(move_str);
-          if (move == Move()) return forfeit(c, Fault::ILLEGAL, "plays an illegal move: " + move_str);
+          if (move == Move())
+            return forfeit(c, Fault::ILLEGAL, "plays an illegal move: " + move_str);
           break;
         }
         int cl = claim_of(line, c);
@@ -602,7 +622,8 @@ class GamePlay {
           }
           continue;
         }
-        if (starts_with(line, "Illegal move")) return forfeit(c, Fault::ILLEGAL, "rejects a legal move: " + line);
+        if (starts_with(line, "Illegal move"))
+          return forfeit(c, Fault::ILLEGAL, "rejects a legal move: " + line);
       }
       const double used = now_ms() - t0;
       if (set.tc.kind != TcKind::FIXED) {
@@ -618,8 +639,7 @@ class GamePlay {
       char comment[96];
       if (have_score)
         snprintf(comment, sizeof comment, "%+.2f/%d %.2fs", score / 100.0, depth, used / 1000);
-      else
-        snprintf(comment, sizeof comment, "%.2fs", used / 1000);
+      else snprintf(comment, sizeof comment, "%.2fs", used / 1000);
       rec.moves.push_back({move.san(b), comment});
       note_score(c, have_score, score);
       last_board = b;
@@ -630,7 +650,8 @@ class GamePlay {
       uci_moves += " " + move.str();
       ref.make_move(move);
       if (check_end()) return;
-      if (!pending_claim.empty()) return forfeit(c, Fault::CLAIM, "makes a false claim: " + pending_claim);
+      if (!pending_claim.empty())
+        return forfeit(c, Fault::CLAIM, "makes a false claim: " + pending_claim);
       if (adjudicate()) return;
     }
   }
@@ -718,8 +739,9 @@ class Match {
       // result: stop rather than score a match of forfeits.
       if (!ever_started[who]) {
         if (!stop_requested)
-          say("tarnwick-duel: %s does not start or answer \"protover 2\" (%s in %s): stopping\n", name(who),
-              set.eng[who].cmd.c_str(), set.eng[who].dir.empty() ? "." : set.eng[who].dir.c_str());
+          say("tarnwick-duel: %s does not start or answer \"protover 2\" (%s in %s): stopping\n",
+              name(who), set.eng[who].cmd.c_str(),
+              set.eng[who].dir.empty() ? "." : set.eng[who].dir.c_str());
         start_failed = true;
         stop_requested = true;
         return;
@@ -732,12 +754,15 @@ class Match {
     done++;
     const duel::EloEstimate e = duel::elo_estimate(total);
     const double l = current_llr();
-    say("Game %d/%d %s vs %s (opening %d): %s {%s}  %s: %d-%d-%d %.1f%% Elo %s +/- %s LLR %.2f, %.0f s\n",
+    say("Game %d/%d %s vs %s (opening %d): %s {%s}  %s: %d-%d-%d %.1f%% Elo %s +/- %s LLR %.2f, "
+        "%.0f s\n",
         rec.index + 1, set.games, rec.a_white ? name(0) : name(1), rec.a_white ? name(1) : name(0),
         rec.opening + 1, rec.result.c_str(), rec.reason.c_str(), name(0), total.w, total.l, total.d,
         100 * total.score(), elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(), l,
         (now_ms() - start_ms) / 1000);
-    if (set.sprt && total.n() >= set.sprt_min_games && (l >= duel::sprt_upper(set.alpha, set.beta) || l <= duel::sprt_lower(set.alpha, set.beta))) {
+    if (set.sprt && total.n() >= set.sprt_min_games &&
+        (l >= duel::sprt_upper(set.alpha, set.beta) ||
+         l <= duel::sprt_lower(set.alpha, set.beta))) {
       if (!stop_requested) say("SPRT bound crossed: stopping\n");
       stop_requested = true;
     }
@@ -764,12 +789,13 @@ class Match {
     char date[16];
     time_t t = time(nullptr);
     strftime(date, sizeof date, "%Y.%m.%d", gmtime(&t));
-    fprintf(pgn, "[Event \"tarnwick-duel\"]\n[Site \"?\"]\n[Date \"%s\"]\n[Round \"%d\"]\n", date, r.index + 1);
+    fprintf(pgn, "[Event \"tarnwick-duel\"]\n[Site \"?\"]\n[Date \"%s\"]\n[Round \"%d\"]\n", date,
+            r.index + 1);
     fprintf(pgn, "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n", r.a_white ? name(0) : name(1),
             r.a_white ? name(1) : name(0), r.result.c_str());
     if (!r.from_start) fprintf(pgn, "[SetUp \"1\"]\n[FEN \"%s\"]\n", r.start_fen.c_str());
-    fprintf(pgn, "[TimeControl \"%s\"]\n[PlyCount \"%d\"]\n[Termination \"%s\"]\n\n", set.tc.text.c_str(), r.plies,
-            r.termination.c_str());
+    fprintf(pgn, "[TimeControl \"%s\"]\n[PlyCount \"%d\"]\n[Termination \"%s\"]\n\n",
+            set.tc.text.c_str(), r.plies, r.termination.c_str());
     Board b;
     b.parse_fen(r.start_fen);
     int side = b.get_side(), moveno = b.get_moveno();
@@ -801,26 +827,32 @@ class Match {
     const double wall = (now_ms() - start_ms) / 1000;
     const duel::EloEstimate e = duel::elo_estimate(total);
     printf("\n");
-    printf("Match %s vs %s, %d of %d games, tc %s, %.1f s wall time\n", name(0), name(1), total.n(), set.games,
-           set.tc.text.c_str(), wall);
-    printf("Score of %s: %d-%d-%d (W-L-D) %.1f%%\n", name(0), total.w, total.l, total.d, 100 * total.score());
-    printf("Elo difference: %s +/- %s (95%%), LOS %.1f%%\n", elo_text(e.elo).c_str(), elo_text(e.margin, false).c_str(),
-           100 * duel::los(total));
+    printf("Match %s vs %s, %d of %d games, tc %s, %.1f s wall time\n", name(0), name(1), total.n(),
+           set.games, set.tc.text.c_str(), wall);
+    printf("Score of %s: %d-%d-%d (W-L-D) %.1f%%\n", name(0), total.w, total.l, total.d,
+           100 * total.score());
+    printf("Elo difference: %s +/- %s (95%%), LOS %.1f%%\n", elo_text(e.elo).c_str(),
+           elo_text(e.margin, false).c_str(), 100 * duel::los(total));
     const duel::EloEstimate ep = duel::elo_estimate(penta);
-    printf("Pairs (%s's points 0, 0.5, 1, 1.5, 2): %d %d %d %d %d, Elo %s +/- %s\n", name(0), penta.c[0], penta.c[1],
-           penta.c[2], penta.c[3], penta.c[4], elo_text(ep.elo).c_str(), elo_text(ep.margin, false).c_str());
+    printf("Pairs (%s's points 0, 0.5, 1, 1.5, 2): %d %d %d %d %d, Elo %s +/- %s\n", name(0),
+           penta.c[0], penta.c[1], penta.c[2], penta.c[3], penta.c[4], elo_text(ep.elo).c_str(),
+           elo_text(ep.margin, false).c_str());
     const double l = current_llr();
-    const double lo = duel::sprt_lower(set.alpha, set.beta), hi = duel::sprt_upper(set.alpha, set.beta);
-    printf("SPRT elo0 %g elo1 %g alpha %g beta %g: LLR %.2f [%.2f, %.2f] %s\n", set.elo0, set.elo1, set.alpha,
-           set.beta, l, lo, hi,
+    const double lo = duel::sprt_lower(set.alpha, set.beta),
+                 hi = duel::sprt_upper(set.alpha, set.beta);
+    printf("SPRT elo0 %g elo1 %g alpha %g beta %g: LLR %.2f [%.2f, %.2f] %s\n", set.elo0, set.elo1,
+           set.alpha, set.beta, l, lo, hi,
            total.n() < set.sprt_min_games ? "no verdict (too few games)"
            : l >= hi                      ? "H1 accepted"
            : l <= lo                      ? "H0 accepted"
                                           : "no verdict");
     for (int i = 0; i < 2; i++)
-      printf("Faults of %s: %d (time forfeits %d, illegal moves %d, crashes %d, false claims %d, no start %d)\n",
-             name(i), faults[i].total(), faults[i].n[(int)Fault::TIME], faults[i].n[(int)Fault::ILLEGAL],
-             faults[i].n[(int)Fault::CRASH], faults[i].n[(int)Fault::CLAIM], faults[i].n[(int)Fault::START]);
+      printf(
+          "Faults of %s: %d (time forfeits %d, illegal moves %d, crashes %d, false claims %d, no "
+          "start %d)\n",
+          name(i), faults[i].total(), faults[i].n[(int)Fault::TIME],
+          faults[i].n[(int)Fault::ILLEGAL], faults[i].n[(int)Fault::CRASH],
+          faults[i].n[(int)Fault::CLAIM], faults[i].n[(int)Fault::START]);
     printf("PGN: %s\n", set.pgn.c_str());
     fflush(stdout);
   }
@@ -863,7 +895,8 @@ void usage() {
       "  -a CMD, -b CMD      engine command lines (run by /bin/sh; quote them)\n"
       "  -ad DIR, -bd DIR    working directories (default: the directory of the program)\n"
       "  -ap P, -bp P        protocol: xboard (default) or uci\n"
-      "  -ai CMDS, -bi CMDS  extra commands, separated by ';': xboard ones after \"new\" (e.g. 'sd 4'),\n"
+      "  -ai CMDS, -bi CMDS  extra commands, separated by ';': xboard ones after \"new\" (e.g. 'sd "
+      "4'),\n"
       "                      for uci after \"uciok\" (e.g. 'setoption name Hash value 16')\n"
       "  -an NAME, -bn NAME  names for the output (default: from the command)\n"
       "  -n GAMES            number of games (default 100)\n"
@@ -877,8 +910,10 @@ void usage() {
       "  -sprtmin GAMES      no early stop before this many games (default 20)\n"
       "  -nosprt             play all games; the LLR is still printed\n"
       "  -tolerance MS       time over the clock before a move forfeits (default 50)\n"
-      "  -resign CP MOVES    adjudicate a win when both engines' scores agree beyond CP for MOVES moves each\n"
-      "  -draw MOVE CP MOVES adjudicate a draw from move MOVE when both scores stay within CP for MOVES moves each\n"
+      "  -resign CP MOVES    adjudicate a win when both engines' scores agree beyond CP for MOVES "
+      "moves each\n"
+      "  -draw MOVE CP MOVES adjudicate a draw from move MOVE when both scores stay within CP for "
+      "MOVES moves each\n"
       "  -maxplies N         adjudicate a draw after N plies\n",
       stderr);
 }
@@ -949,7 +984,8 @@ int main(int argc, char** argv) {
     std::string o = argv[i];
     int which = (o.size() >= 2 && (o[1] == 'a' || o[1] == 'b')) ? o[1] - 'a' : -1;
     std::string tail = which >= 0 ? o.substr(2) : "";
-    if (which >= 0 && o[0] == '-' && (tail.empty() || tail == "d" || tail == "i" || tail == "n" || tail == "p")) {
+    if (which >= 0 && o[0] == '-' &&
+        (tail.empty() || tail == "d" || tail == "i" || tail == "n" || tail == "p")) {
       need(i, 1);
       std::string v = argv[++i];
       if (tail == "p") {
@@ -971,7 +1007,8 @@ int main(int argc, char** argv) {
     } else if (o == "-tc") {
       need(i, 1);
       if (!parse_tc(argv[++i], set.tc)) {
-        fprintf(stderr, "tarnwick-duel: bad time control: %s (SECS+INC, MOVES/SECS or st=SECS)\n", argv[i]);
+        fprintf(stderr, "tarnwick-duel: bad time control: %s (SECS+INC, MOVES/SECS or st=SECS)\n",
+                argv[i]);
         return 2;
       }
     } else if (o == "-openings") {
@@ -1017,7 +1054,8 @@ int main(int argc, char** argv) {
       need(i, 1);
       set.max_plies = (int)number(argv[++i], 1);
     } else {
-      if (o != "-h" && o != "--help") fprintf(stderr, "tarnwick-duel: unknown option %s\n", o.c_str());
+      if (o != "-h" && o != "--help")
+        fprintf(stderr, "tarnwick-duel: unknown option %s\n", o.c_str());
       usage();
       return 2;
     }
@@ -1045,7 +1083,8 @@ int main(int argc, char** argv) {
   if (set.openings.empty()) {
     set.openings = self_dir() + "/../data/openings/openings-12ply.pgn";
     struct stat st;
-    if (stat(set.openings.c_str(), &st) != 0) set.openings = self_dir() + "/../../data/openings/openings-12ply.pgn";
+    if (stat(set.openings.c_str(), &st) != 0)
+      set.openings = self_dir() + "/../../data/openings/openings-12ply.pgn";
   }
   if (!set.logdir.empty()) mkdir(set.logdir.c_str(), 0755);
   std::vector<Opening> openings;
@@ -1058,7 +1097,8 @@ int main(int argc, char** argv) {
   signal(SIGINT, on_signal);
   signal(SIGTERM, on_signal);
   say("%s vs %s: %d games, %d at once, tc %s, %zu openings from %s\n", set.eng[0].name.c_str(),
-      set.eng[1].name.c_str(), set.games, set.concurrency, set.tc.text.c_str(), openings.size(), set.openings.c_str());
+      set.eng[1].name.c_str(), set.games, set.concurrency, set.tc.text.c_str(), openings.size(),
+      set.openings.c_str());
   Match match(set, std::move(openings));
   return match.run();
 }

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/board.h"
 #include "board/bench_positions.h"
+#include "board/board.h"
 #include "eval/eval.h"
 #include "util/util.h"
 

@@ -7,10 +7,10 @@
 // "name<TAB>fen<TAB>depth<TAB>nodes" lines (a header line is skipped) up to
 // an optional number of leaves per row, and reports each count and the
 // speed; it is the benchmark for the deep counts.
-#include <chrono>
-#include <climits>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +42,9 @@ uint64_t perft(const Board& board, int depth, Movelist* lists) {
 }
 
 int usage() {
-  fprintf(stderr, "Usage: tarnwick-perft [--divide] [--time] <depth> [<fen>] | --suite <file> [<max-nodes>]\n");
+  fprintf(
+      stderr,
+      "Usage: tarnwick-perft [--divide] [--time] <depth> [<fen>] | --suite <file> [<max-nodes>]\n");
   return 1;
 }
 
@@ -91,12 +93,14 @@ int run_suite(const char* file, uint64_t max_nodes) {
     total_secs += secs;
     bool ok = nodes == expected;
     ok ? passed++ : failed++;
-    printf("%-28s depth %lld: %12" PRIu64 " %s %8.3f s\n", fields[0], depth, nodes, ok ? "ok  " : "FAIL", secs);
+    printf("%-28s depth %lld: %12" PRIu64 " %s %8.3f s\n", fields[0], depth, nodes,
+           ok ? "ok  " : "FAIL", secs);
     if (!ok) printf("  expected %" PRIu64 "\n", expected);
   }
   fclose(fp);
-  printf("Suite: %d passed, %d failed; %" PRIu64 " nodes in %.3f s, %.2f million nodes per second\n", passed,
-         failed, total, total_secs, total_secs > 0 ? total / total_secs / 1e6 : 0.0);
+  printf("Suite: %d passed, %d failed; %" PRIu64
+         " nodes in %.3f s, %.2f million nodes per second\n",
+         passed, failed, total, total_secs, total_secs > 0 ? total / total_secs / 1e6 : 0.0);
   return failed ? 1 : 0;
 }
 
@@ -118,12 +122,9 @@ int main(int argc, char** argv) {
     return run_suite(argv[2], max_nodes);
   }
   for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; arg++) {
-    if (strcmp(argv[arg], "--divide") == 0)
-      divide = true;
-    else if (strcmp(argv[arg], "--time") == 0)
-      timed = true;
-    else
-      return usage();
+    if (strcmp(argv[arg], "--divide") == 0) divide = true;
+    else if (strcmp(argv[arg], "--time") == 0) timed = true;
+    else return usage();
   }
   if (arg >= argc) return usage();
 

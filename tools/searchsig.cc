@@ -17,33 +17,31 @@
 #include "search/signature.h"
 #include "util/util.h"
 
-static void show(int index, uint64_t nodes)
-{
-    fprintf(stderr, "position %2d: %llu\n", signature_position_number(index), (unsigned long long)nodes);
+static void show(int index, uint64_t nodes) {
+  fprintf(stderr, "position %2d: %llu\n", signature_position_number(index),
+          (unsigned long long)nodes);
 }
 
-int main(int argc, char** argv)
-{
-    int depth = 6;
-    bool verbose = false;
-    int arg = 1;
-    if (arg < argc && std::string(argv[arg]) == "-v") {
-        verbose = true;
-        arg++;
-    }
-    if (argc - arg > 1 || (argc - arg == 1 && !parse_int(argv[arg], 1, MAXDEPTH - 1, depth))) {
-        fprintf(stderr, "Usage: %s [-v] [depth]\n", argv[0]);
-        return 1;
-    }
-    init();
-    int n = 0;
-    while (signature_positions()[n])
-        n++;
-    auto start = std::chrono::steady_clock::now();
-    uint64_t nodes = search_signature(signature_positions(), depth, verbose ? show : nullptr);
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printf("%llu\n", (unsigned long long)nodes);
-    fprintf(stderr, "depth %d, %d positions: %llu nodes in %.2f s (%.0f nodes/s)\n", depth, n,
-            (unsigned long long)nodes, secs, secs > 0 ? nodes / secs : 0.0);
-    return 0;
+int main(int argc, char** argv) {
+  int depth = 6;
+  bool verbose = false;
+  int arg = 1;
+  if (arg < argc && std::string(argv[arg]) == "-v") {
+    verbose = true;
+    arg++;
+  }
+  if (argc - arg > 1 || (argc - arg == 1 && !parse_int(argv[arg], 1, MAXDEPTH - 1, depth))) {
+    fprintf(stderr, "Usage: %s [-v] [depth]\n", argv[0]);
+    return 1;
+  }
+  init();
+  int n = 0;
+  while (signature_positions()[n]) n++;
+  auto start = std::chrono::steady_clock::now();
+  uint64_t nodes = search_signature(signature_positions(), depth, verbose ? show : nullptr);
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf("%llu\n", (unsigned long long)nodes);
+  fprintf(stderr, "depth %d, %d positions: %llu nodes in %.2f s (%.0f nodes/s)\n", depth, n,
+          (unsigned long long)nodes, secs, secs > 0 ? nodes / secs : 0.0);
+  return 0;
 }

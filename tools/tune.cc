@@ -62,8 +62,9 @@ int quiescence(Evaluator& ev, const Board& b, int alpha, int beta, int depth) {
   Movelist list;
   b.generate_captures(list);
   std::vector<Move> moves(list.moves, list.moves + list.size());
-  std::sort(moves.begin(), moves.end(),
-            [](Move x, Move y) { return x.cap_ptype() < y.cap_ptype() ? false : x.cap_ptype() > y.cap_ptype(); });
+  std::sort(moves.begin(), moves.end(), [](Move x, Move y) {
+    return x.cap_ptype() < y.cap_ptype() ? false : x.cap_ptype() > y.cap_ptype();
+  });
   for (Move m : moves) {
     Board c = b;
     c.make_move(m);
@@ -88,14 +89,10 @@ bool read_games(const char* path, int first_ply, Evaluator& ev, std::vector<Samp
     std::string tag = pgn.get_tag("Result");
     if (!ok && feof(fp)) break;
     float result;
-    if (tag == "1-0")
-      result = 1;
-    else if (tag == "0-1")
-      result = 0;
-    else if (tag == "1/2-1/2")
-      result = 0.5f;
-    else
-      continue;
+    if (tag == "1-0") result = 1;
+    else if (tag == "0-1") result = 0;
+    else if (tag == "1/2-1/2") result = 0.5f;
+    else continue;
     if (!ok) continue;  // a game that did not read to its end
     games++;
     Board b = pgn.get_opening();
@@ -171,12 +168,9 @@ bool fixed(int index) {
 int main(int argc, char** argv) {
   int passes = 4, first_ply = 8, arg = 1;
   while (arg + 1 < argc && argv[arg][0] == '-') {
-    if (!strcmp(argv[arg], "-p"))
-      passes = atoi(argv[arg + 1]);
-    else if (!strcmp(argv[arg], "-o"))
-      first_ply = atoi(argv[arg + 1]);
-    else
-      break;
+    if (!strcmp(argv[arg], "-p")) passes = atoi(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-o")) first_ply = atoi(argv[arg + 1]);
+    else break;
     arg += 2;
   }
   if (arg >= argc || passes < 0 || first_ply < 0) {

@@ -83,15 +83,13 @@ void init_ray_bb() {
       if (a == b) continue;
       int fa = file_of(a), ra = rank_of(a), fb = file_of(b), rb = rank_of(b);
       int step;
-      if (ra == rb)
-        step = fb > fa ? 1 : -1;
-      else if (fa == fb)
-        step = rb > ra ? 16 : -16;
+      if (ra == rb) step = fb > fa ? 1 : -1;
+      else if (fa == fb) step = rb > ra ? 16 : -16;
       else if (bishop_ray_bb[a].testbit(b))
         step = rb > ra ? (fb > fa ? 17 : 15) : (fb > fa ? -15 : -17);
-      else
-        continue;
-      for (int i = to_0x88(a) + step; square_0x88[i] != b; i += step) ray_bb[a][b].setbit(square_0x88[i]);
+      else continue;
+      for (int i = to_0x88(a) + step; square_0x88[i] != b; i += step)
+        ray_bb[a][b].setbit(square_0x88[i]);
     }
   }
 }

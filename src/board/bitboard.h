@@ -9,14 +9,70 @@
 
 // Squares: 8 * rank + file, a1 = 0, h1 = 7, a8 = 56, h8 = 63; -1 is no square.
 enum : int {
-  A1, B1, C1, D1, E1, F1, G1, H1,
-  A2, B2, C2, D2, E2, F2, G2, H2,
-  A3, B3, C3, D3, E3, F3, G3, H3,
-  A4, B4, C4, D4, E4, F4, G4, H4,
-  A5, B5, C5, D5, E5, F5, G5, H5,
-  A6, B6, C6, D6, E6, F6, G6, H6,
-  A7, B7, C7, D7, E7, F7, G7, H7,
-  A8, B8, C8, D8, E8, F8, G8, H8
+  A1,
+  B1,
+  C1,
+  D1,
+  E1,
+  F1,
+  G1,
+  H1,
+  A2,
+  B2,
+  C2,
+  D2,
+  E2,
+  F2,
+  G2,
+  H2,
+  A3,
+  B3,
+  C3,
+  D3,
+  E3,
+  F3,
+  G3,
+  H3,
+  A4,
+  B4,
+  C4,
+  D4,
+  E4,
+  F4,
+  G4,
+  H4,
+  A5,
+  B5,
+  C5,
+  D5,
+  E5,
+  F5,
+  G5,
+  H5,
+  A6,
+  B6,
+  C6,
+  D6,
+  E6,
+  F6,
+  G6,
+  H6,
+  A7,
+  B7,
+  C7,
+  D7,
+  E7,
+  F7,
+  G7,
+  H7,
+  A8,
+  B8,
+  C8,
+  D8,
+  E8,
+  F8,
+  G8,
+  H8
 };
 
 inline constexpr int WHITE = 0;
@@ -129,9 +185,18 @@ class Bitboard {
   Bitboard operator|(Bitboard o) const { return Bitboard(bb | o.bb); }
   Bitboard operator^(Bitboard o) const { return Bitboard(bb ^ o.bb); }
   Bitboard operator~() const { return Bitboard(~bb); }
-  Bitboard& operator&=(Bitboard o) { bb &= o.bb; return *this; }
-  Bitboard& operator|=(Bitboard o) { bb |= o.bb; return *this; }
-  Bitboard& operator^=(Bitboard o) { bb ^= o.bb; return *this; }
+  Bitboard& operator&=(Bitboard o) {
+    bb &= o.bb;
+    return *this;
+  }
+  Bitboard& operator|=(Bitboard o) {
+    bb |= o.bb;
+    return *this;
+  }
+  Bitboard& operator^=(Bitboard o) {
+    bb ^= o.bb;
+    return *this;
+  }
   bool operator==(Bitboard o) const { return bb == o.bb; }
   bool operator!=(Bitboard o) const { return bb != o.bb; }
 
@@ -198,7 +263,9 @@ inline constexpr std::array<int, 64> inner_shift_l45 =
 inline constexpr std::array<int, 64> inner_shift_r45 =
     rotation::by_square<int>([](int sq) { return shift_r45[sq] < 63 ? shift_r45[sq] + 1 : 63; });
 
-inline Bitboard Bitboard::atk0(int sq) const { return atk0_inner[sq][(bb >> (shift_0[sq] + 1)) & 63]; }
+inline Bitboard Bitboard::atk0(int sq) const {
+  return atk0_inner[sq][(bb >> (shift_0[sq] + 1)) & 63];
+}
 inline Bitboard Bitboard::atkl90(int sq) const {
   return atkl90_inner[sq][(bb >> (shift_l90[sq] + 1)) & 63];
 }

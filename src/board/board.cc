@@ -9,7 +9,8 @@
 
 Board::Board(const std::string& fen) {
   clear();
-  if (!read_fen(fen.c_str(), nullptr, false)) BUG("Constructor called with illegal FEN: %s", fen.c_str());
+  if (!read_fen(fen.c_str(), nullptr, false))
+    BUG("Constructor called with illegal FEN: %s", fen.c_str());
 }
 
 void Board::clear() {
@@ -140,10 +141,8 @@ void Board::make_move(Move move) {
   if (flags) {
     int lost = 0;
     if (!promotion) {
-      if (piece == KING)
-        lost |= side == WHITE ? CASTLE_WHITE : CASTLE_BLACK;
-      else if (piece == ROOK)
-        lost |= corner_right(from);
+      if (piece == KING) lost |= side == WHITE ? CASTLE_WHITE : CASTLE_BLACK;
+      else if (piece == ROOK) lost |= corner_right(from);
     }
     if ((fl & Move::CAPTURE) && move.cap_ptype() == ROOK) lost |= corner_right(to);
     lost &= flags;
@@ -154,10 +153,8 @@ void Board::make_move(Move move) {
   // Step 3: en passant square, after a double step only.
   int new_epsq = -1;
   if ((promotion || piece == PAWN) && !(fl & Move::NULLMOVE)) {
-    if (to - from == 16)
-      new_epsq = to - 8;
-    else if (to - from == -16)
-      new_epsq = to + 8;
+    if (to - from == 16) new_epsq = to - 8;
+    else if (to - from == -16) new_epsq = to + 8;
   }
   if (epsq != -1) hashkey ^= hashkey_ep[epsq];
   if (new_epsq != -1) hashkey ^= hashkey_ep[new_epsq];
@@ -173,10 +170,8 @@ void Board::make_move(Move move) {
   if (side == WHITE) moveno += moveno < INT_MAX;
 
   // Step 5: halfmove clock.
-  if (promotion || piece == PAWN || (fl & (Move::CASTLE | Move::CAPTURE)))
-    halfmoves = 0;
-  else
-    halfmoves += halfmoves < INT_MAX;
+  if (promotion || piece == PAWN || (fl & (Move::CASTLE | Move::CAPTURE))) halfmoves = 0;
+  else halfmoves += halfmoves < INT_MAX;
 
   // Step 6: per-square move counters of the move's own two squares.
   if (!(fl & Move::NULLMOVE)) {
@@ -193,7 +188,9 @@ namespace {
 struct FenScanner {
   const char* p;
 
-  static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  static bool space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
   void skip() {
     while (*p && space(*p)) p++;
   }
@@ -264,12 +261,14 @@ bool Board::read_fen(const char* fen, const char** why, bool piece_limits) {
   side_ch = side_word[0];
   if (!scan.number(half)) {
     scan.skip();
-    reason = *scan.p ? "the halfmove clock is no whole number from 0 to 2147483647" : "fewer than six fields";
+    reason = *scan.p ? "the halfmove clock is no whole number from 0 to 2147483647"
+                     : "fewer than six fields";
     return false;
   }
   if (!scan.number(full)) {
     scan.skip();
-    reason = *scan.p ? "the move number is no whole number from 0 to 2147483647" : "fewer than six fields";
+    reason = *scan.p ? "the move number is no whole number from 0 to 2147483647"
+                     : "fewer than six fields";
     return false;
   }
 
@@ -392,7 +391,9 @@ bool Board::read_fen(const char* fen, const char** why, bool piece_limits) {
   return true;
 }
 
-bool Board::parse_fen(const std::string& fen, const char** why) { return parse_fen(fen.c_str(), why); }
+bool Board::parse_fen(const std::string& fen, const char** why) {
+  return parse_fen(fen.c_str(), why);
+}
 
 std::string Board::get_fen() const {
   std::string fen;

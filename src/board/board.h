@@ -97,9 +97,7 @@ class alignas(16) Board {
   Bitboard knight_attacks(int sq) const { return knight_attack_bb[sq]; }
   Bitboard king_attacks(int sq) const { return king_attack_bb[sq]; }
   Bitboard rook_attacks(int sq) const { return blocker.atk0(sq) | blocker_l90.atkl90(sq); }
-  Bitboard bishop_attacks(int sq) const {
-    return blocker_l45.atkl45(sq) | blocker_r45.atkr45(sq);
-  }
+  Bitboard bishop_attacks(int sq) const { return blocker_l45.atkl45(sq) | blocker_r45.atkr45(sq); }
   Bitboard queen_attacks(int sq) const { return rook_attacks(sq) | bishop_attacks(sq); }
   // The squares a knight, bishop, rook, queen or king (p) on sq attacks.
   Bitboard piece_attacks(int p, int sq) const {
@@ -193,7 +191,8 @@ class alignas(16) Board {
     const __m128i* src = reinterpret_cast<const __m128i*>(&other);
     __m128i* dst = reinterpret_cast<__m128i*>(this);
 #pragma GCC unroll 64
-    for (size_t i = 0; i < sizeof(Board) / 16; i++) _mm_storeu_si128(dst + i, _mm_loadu_si128(src + i));
+    for (size_t i = 0; i < sizeof(Board) / 16; i++)
+      _mm_storeu_si128(dst + i, _mm_loadu_si128(src + i));
 #else
     memcpy((void*)this, (const void*)&other, sizeof(Board));
 #endif

@@ -14,7 +14,8 @@ Bitboard Board::pawn_noncaptures(int sq, int c) const {
   int one = sq + step;
   if (one < 0 || one > 63 || blocker.testbit(one)) return result;
   result.setbit(one);
-  if (rank_of(sq) == (c == WHITE ? 1 : 6) && !blocker.testbit(one + step)) result.setbit(one + step);
+  if (rank_of(sq) == (c == WHITE ? 1 : 6) && !blocker.testbit(one + step))
+    result.setbit(one + step);
   return result;
 }
 

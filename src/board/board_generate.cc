@@ -68,7 +68,8 @@ void Board::generate_captures(Movelist& list, bool all_promotions) const {
       t.clearbit(to);
       add_promotions(list, from, to, enemy_at(to), all_promotions);
     }
-    if (!blocker.testbit(from + forward)) add_promotions(list, from, from + forward, -1, all_promotions);
+    if (!blocker.testbit(from + forward))
+      add_promotions(list, from, from + forward, -1, all_promotions);
   }
 
   // Step 2: the other pawns' captures, en passant included.
@@ -81,10 +82,8 @@ void Board::generate_captures(Movelist& list, bool all_promotions) const {
     while (t) {
       int to = t.firstbit();
       t.clearbit(to);
-      if (to == ep)
-        list.add(Move::enpassant(from, to));
-      else
-        list.add(Move::capture(from, to, PAWN, enemy_at(to)));
+      if (to == ep) list.add(Move::enpassant(from, to));
+      else list.add(Move::capture(from, to, PAWN, enemy_at(to)));
     }
   }
 
@@ -109,8 +108,8 @@ void Board::generate_noncaptures(Movelist& list) const {
   if ((flags & (side == WHITE ? CASTLE_WHITE : CASTLE_BLACK)) && !in_check()) {
     for (int i = 2 * side; i < 2 * side + 2; i++) {
       const CastleRule& rule = castle_rules[i];
-      if ((flags & rule.flag) && castle_pieces_in_place(rule.flag) && !(blocker & Bitboard(rule.empty)) &&
-          !is_attacked(rule.pass, xside))
+      if ((flags & rule.flag) && castle_pieces_in_place(rule.flag) &&
+          !(blocker & Bitboard(rule.empty)) && !is_attacked(rule.pass, xside))
         list.add(Move::castle(rule.from, rule.to));
     }
   }
@@ -154,15 +153,11 @@ void Board::add_move(Movelist& list, int from, int to) const {
   if (p == PAWN && to == epsq && ep_usable()) {
     list.add(Move::enpassant(from, to));
   } else if (colour_bb[xside].testbit(to)) {
-    if (p == PAWN && last_rank)
-      add_promotions(list, from, to, enemy_at(to), true);
-    else
-      list.add(Move::capture(from, to, p, enemy_at(to)));
+    if (p == PAWN && last_rank) add_promotions(list, from, to, enemy_at(to), true);
+    else list.add(Move::capture(from, to, p, enemy_at(to)));
   } else {
-    if (p == PAWN && last_rank)
-      add_promotions(list, from, to, -1, true);
-    else
-      list.add(Move::normal(from, to, p));
+    if (p == PAWN && last_rank) add_promotions(list, from, to, -1, true);
+    else list.add(Move::normal(from, to, p));
   }
 }
 
@@ -182,10 +177,8 @@ void Board::generate_escapes(Movelist& list) const {
     int to = t.firstbit();
     t.clearbit(to);
     if (is_attacked(to, xside)) continue;
-    if (colour_bb[xside].testbit(to))
-      list.add(Move::capture(ksq, to, KING, enemy_at(to)));
-    else
-      list.add(Move::normal(ksq, to, KING));
+    if (colour_bb[xside].testbit(to)) list.add(Move::capture(ksq, to, KING, enemy_at(to)));
+    else list.add(Move::normal(ksq, to, KING));
   }
 
   // Step 4: against a double check only the king helps.
@@ -227,9 +220,9 @@ void Board::generate_escapes(Movelist& list) const {
                         (rook_attacks(e) & (mine[ROOK] | mine[QUEEN]));
     int behind = e + back;
     if (behind >= 0 && behind < 64) {
-      if (mine[PAWN].testbit(behind))
-        blockers.setbit(behind);
-      else if (!blocker.testbit(behind) && rank_of(e) == double_rank && mine[PAWN].testbit(behind + back))
+      if (mine[PAWN].testbit(behind)) blockers.setbit(behind);
+      else if (!blocker.testbit(behind) && rank_of(e) == double_rank &&
+               mine[PAWN].testbit(behind + back))
         blockers.setbit(behind + back);
     }
     if (ep && e == epsq) blockers |= pawn_capt_bb[xside][e] & mine[PAWN];
@@ -286,21 +279,20 @@ bool Board::is_valid_move(Move move) const {
       if (to != epsq || !ep_usable()) return false;
       expected = Move::enpassant(from, to);
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (move != expected) return false;
   if (fl & Move::PROMOTION) {
     if (move.promote_to() < KNIGHT || move.promote_to() > QUEEN) return false;
   }
-  if (p == PAWN && (rank_of(to) == (side == WHITE ? 7 : 0)) != ((fl & Move::PROMOTION) != 0)) return false;
+  if (p == PAWN && (rank_of(to) == (side == WHITE ? 7 : 0)) != ((fl & Move::PROMOTION) != 0))
+    return false;
 
   Bitboard targets;
   if (p == PAWN)
     targets = (fl & (Move::CAPTURE | Move::ENPASSANT)) ? pawn_captures(from, side)
-                                                        : pawn_noncaptures(from, side);
-  else
-    targets = piece_attacks(p, from);
+                                                       : pawn_noncaptures(from, side);
+  else targets = piece_attacks(p, from);
   return targets.testbit(to);
 }
 

@@ -48,17 +48,19 @@ Move Board::do_parse_move_1(const std::string& text) const {
 
   // Step 1: castling, for a king and rook still on their squares.
   if (text == "O-O" || text == "O-O+" || text == "O-O#") {
-    if ((flags & short_flag) && castle_pieces_in_place(short_flag)) return Move::castle(home, home + 2);
+    if ((flags & short_flag) && castle_pieces_in_place(short_flag))
+      return Move::castle(home, home + 2);
     return Move();
   }
   if (text == "O-O-O" || text == "O-O-O+" || text == "O-O-O#") {
-    if ((flags & long_flag) && castle_pieces_in_place(long_flag)) return Move::castle(home, home - 2);
+    if ((flags & long_flag) && castle_pieces_in_place(long_flag))
+      return Move::castle(home, home - 2);
     return Move();
   }
 
   // Step 2: coordinate notation.
-  if ((text.size() == 4 || text.size() == 5) && is_file(ch(0)) && is_rank(ch(1)) && is_file(ch(2)) &&
-      is_rank(ch(3))) {
+  if ((text.size() == 4 || text.size() == 5) && is_file(ch(0)) && is_rank(ch(1)) &&
+      is_file(ch(2)) && is_rank(ch(3))) {
     const int from = square(ch(0) - 'a', ch(1) - '1');
     const int to = square(ch(2) - 'a', ch(3) - '1');
     const int pf = piece_at(from);
@@ -170,7 +172,8 @@ Move Board::do_parse_move_1(const std::string& text) const {
       const int to = square(ch(0) - 'a', ch(1) - '1');
       int from = to - forward;
       if (from < 0 || from > 63) return Move();
-      if (rank_of(to) == (side == WHITE ? 3 : 4) && !piece_bb[side][PAWN].testbit(from)) from -= forward;
+      if (rank_of(to) == (side == WHITE ? 3 : 4) && !piece_bb[side][PAWN].testbit(from))
+        from -= forward;
       if (ch(2) == '=') {
         int promote = promotion_piece(ch(3));
         if (promote < 0) return Move();
@@ -216,7 +219,8 @@ bool Board::is_material_draw() const {
   if (piece_bb[WHITE][PAWN] | piece_bb[BLACK][PAWN]) return false;
   // A rook's worth can win, two knights (600) cannot.
   for (int c = 0; c < 2; c++)
-    if (material[c] >= 500 && (material[c] != 600 || piece_bb[c][KNIGHT].popcnt() != 2)) return false;
+    if (material[c] >= 500 && (material[c] != 600 || piece_bb[c][KNIGHT].popcnt() != 2))
+      return false;
   return true;
 }
 
@@ -274,8 +278,9 @@ void Board::print(FILE* stream, Move last_move) const {
   fputs(frame, stream);
   fputs("    a   b   c   d   e   f   g   h\n", stream);
   fprintf(stream, "\n  [%d] %s  %c%c%c%c  %s\n", moveno, side == WHITE ? "White" : "Black",
-          (flags & CASTLE_WK) ? 'K' : ' ', (flags & CASTLE_WQ) ? 'Q' : ' ', (flags & CASTLE_BK) ? 'k' : ' ',
-          (flags & CASTLE_BQ) ? 'q' : ' ', epsq >= 0 ? square_name[epsq] : "-");
+          (flags & CASTLE_WK) ? 'K' : ' ', (flags & CASTLE_WQ) ? 'Q' : ' ',
+          (flags & CASTLE_BK) ? 'k' : ' ', (flags & CASTLE_BQ) ? 'q' : ' ',
+          epsq >= 0 ? square_name[epsq] : "-");
 }
 
 void Board::print_small(FILE* stream) const {
@@ -287,6 +292,7 @@ void Board::print_small(FILE* stream) const {
     fputs("\n", stream);
   }
   fprintf(stream, "\n [%d] %s  %c%c%c%c  %s\n", moveno, side == WHITE ? "White" : "Black",
-          (flags & CASTLE_WK) ? 'K' : ' ', (flags & CASTLE_WQ) ? 'Q' : ' ', (flags & CASTLE_BK) ? 'k' : ' ',
-          (flags & CASTLE_BQ) ? 'q' : ' ', epsq >= 0 ? square_name[epsq] : "-");
+          (flags & CASTLE_WK) ? 'K' : ' ', (flags & CASTLE_WQ) ? 'Q' : ' ',
+          (flags & CASTLE_BK) ? 'k' : ' ', (flags & CASTLE_BQ) ? 'q' : ' ',
+          epsq >= 0 ? square_name[epsq] : "-");
 }

@@ -7,10 +7,8 @@
 namespace {
 
 void print_piece_field(const char* name, int value) {
-  if (value >= 0 && value <= 5)
-    atomic_printf("\t%s = '%c'\n", name, piece_char[value]);
-  else
-    atomic_printf("\t%s = %d\n", name, value);
+  if (value >= 0 && value <= 5) atomic_printf("\t%s = '%c'\n", name, piece_char[value]);
+  else atomic_printf("\t%s = %d\n", name, value);
 }
 
 }  // namespace
@@ -70,10 +68,8 @@ std::string Move::san(const Board& board, SanFormat san_format) const {
     for (unsigned i = 0; i < list.size(); i++) {
       Move m = list[i];
       if (m.ptype() != ptype() || m.to() != to_sq || m.from() == from_sq) continue;
-      if (file_of(m.from()) != file_of(from_sq))
-        need_file = true;
-      else
-        need_rank = true;
+      if (file_of(m.from()) != file_of(from_sq)) need_file = true;
+      else need_rank = true;
     }
     if (need_file) s += (char)('a' + file_of(from_sq));
     if (need_rank) s += (char)('1' + rank_of(from_sq));

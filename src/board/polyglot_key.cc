@@ -29,12 +29,15 @@ uint64_t polyglot_key(const Board& board) {
   struct Right {
     int flag, colour, king, rook;
   };
-  static constexpr Right rights[4] = {
-      {CASTLE_WK, WHITE, E1, H1}, {CASTLE_WQ, WHITE, E1, A1}, {CASTLE_BK, BLACK, E8, H8}, {CASTLE_BQ, BLACK, E8, A8}};
+  static constexpr Right rights[4] = {{CASTLE_WK, WHITE, E1, H1},
+                                      {CASTLE_WQ, WHITE, E1, A1},
+                                      {CASTLE_BK, BLACK, E8, H8},
+                                      {CASTLE_BQ, BLACK, E8, A8}};
   const int flags = board.get_flags();
   for (int i = 0; i < 4; i++) {
     const Right& r = rights[i];
-    if ((flags & r.flag) && board.get_kings(r.colour).testbit(r.king) && board.get_rooks(r.colour).testbit(r.rook))
+    if ((flags & r.flag) && board.get_kings(r.colour).testbit(r.king) &&
+        board.get_rooks(r.colour).testbit(r.rook))
       key ^= polyglot_random64[CASTLE_OFFSET + i];
   }
 
@@ -45,7 +48,8 @@ uint64_t polyglot_key(const Board& board) {
   const int side = board.get_side();
   const int epsq = board.get_epsq();
   const int pawn = board.get_eppawn();
-  if (epsq >= 0 && rank_of(epsq) == (side == WHITE ? 5 : 2) && board.get_pawns(board.get_xside()).testbit(pawn)) {
+  if (epsq >= 0 && rank_of(epsq) == (side == WHITE ? 5 : 2) &&
+      board.get_pawns(board.get_xside()).testbit(pawn)) {
     const Bitboard own = board.get_pawns(side);
     const int file = file_of(pawn);
     if ((file > 0 && own.testbit(pawn - 1)) || (file < 7 && own.testbit(pawn + 1)))
@@ -61,8 +65,8 @@ uint16_t polyglot_move_code(Move move) {
   if (move.is_castle()) to = to > move.from() ? to + 1 : to - 2;  // g1 -> h1, c1 -> a1
   unsigned promotion = move.is_promotion() ? static_cast<unsigned>(move.promote_to()) : 0;
   // Our piece types KNIGHT..QUEEN are 1..4, as in the book format.
-  return static_cast<uint16_t>(static_cast<unsigned>(to) | (static_cast<unsigned>(move.from()) << 6) |
-                               (promotion << 12));
+  return static_cast<uint16_t>(static_cast<unsigned>(to) |
+                               (static_cast<unsigned>(move.from()) << 6) | (promotion << 12));
 }
 
 Move polyglot_move(const Board& board, uint16_t code) {

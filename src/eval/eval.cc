@@ -6,10 +6,14 @@
 #include "util/debug.h"
 
 const Evaluator::Plugin Evaluator::plugins[] = {
-    {"pawns", &Evaluator::score_pawns},   {"knights", &Evaluator::score_knights},
-    {"bishops", &Evaluator::score_bishops}, {"rooks", &Evaluator::score_rooks},
-    {"queens", &Evaluator::score_queens}, {"king", &Evaluator::score_king},
-    {"devel", &Evaluator::score_devel},   {"combo", &Evaluator::score_combo},
+    {"pawns", &Evaluator::score_pawns},
+    {"knights", &Evaluator::score_knights},
+    {"bishops", &Evaluator::score_bishops},
+    {"rooks", &Evaluator::score_rooks},
+    {"queens", &Evaluator::score_queens},
+    {"king", &Evaluator::score_king},
+    {"devel", &Evaluator::score_devel},
+    {"combo", &Evaluator::score_combo},
     {nullptr, nullptr},
 };
 

@@ -55,7 +55,7 @@ class Evaluator {
   }
   // Opening above 7000, endgame at 3200 or less, middlegame between.
   static int get_phase(int total_material) {
-    return total_material > 7000 ? PHASE_OPENING
+    return total_material > 7000    ? PHASE_OPENING
            : total_material <= 3200 ? PHASE_ENDGAME
                                     : PHASE_MIDDLEGAME;
   }

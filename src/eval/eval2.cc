@@ -318,12 +318,9 @@ int Evaluator::score_king_safety(int side, int ksq) {
     const int file = file_of(ksq);
     for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); f++) {
       const int r = rank_of(ksq);
-      if (pawns.testbit(square(f, r + forward)))
-        score += w.shield_near;
-      else if (pawns.testbit(square(f, r + 2 * forward)))
-        score += w.shield_far;
-      else if (!(pawns & file_bb[f] & pawn_front_bb[side][ksq]))
-        score += w.shield_open;
+      if (pawns.testbit(square(f, r + forward))) score += w.shield_near;
+      else if (pawns.testbit(square(f, r + 2 * forward))) score += w.shield_far;
+      else if (!(pawns & file_bb[f] & pawn_front_bb[side][ksq])) score += w.shield_open;
     }
   }
 
@@ -384,10 +381,8 @@ int Evaluator::score_devel(int side) {
     if (board->get_move_count(sq) != 0) score += w.devel_queen;
   }
   const int rights = side == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
-  if (board->has_castled(side))
-    score += w.devel_castled;
-  else if (board->get_flags() & rights)
-    score += w.devel_rights;
+  if (board->has_castled(side)) score += w.devel_castled;
+  else if (board->get_flags() & rights) score += w.devel_rights;
   return score;
 }
 

@@ -40,10 +40,8 @@ bool EvaluationCache::probe(const Board& board, int* score) {
 bool EvaluationCache::put(const Board& board, int score) {
   uint64_t key = key_of(board);
   Entry& slot = entries[slot_of(key, size)];
-  if (slot.score == EMPTY)
-    used++;
-  else if (slot.key != key)
-    collisions++;
+  if (slot.score == EMPTY) used++;
+  else if (slot.key != key) collisions++;
   slot.key = key;
   slot.score = board.get_side() == BLACK ? -score : score;
   return true;

@@ -6,7 +6,9 @@
 
 PawnHashTable::PawnHashTable(unsigned slots) : size(slots), entries(slots) { ASSERT(size > 0); }
 
-unsigned PawnHashTable::entries_for(size_t bytes) { return slots_for(bytes, sizeof(PawnHashEntry)); }
+unsigned PawnHashTable::entries_for(size_t bytes) {
+  return slots_for(bytes, sizeof(PawnHashEntry));
+}
 
 bool PawnHashTable::probe(uint64_t key, int phase, PawnHashEntry& entry) {
   probes++;
@@ -20,10 +22,8 @@ bool PawnHashTable::probe(uint64_t key, int phase, PawnHashEntry& entry) {
 
 void PawnHashTable::store(const PawnHashEntry& entry) {
   PawnHashEntry& slot = entries[entry.key % size];
-  if (!slot.is_valid())
-    used++;
-  else if (slot.key != entry.key)
-    collisions++;
+  if (!slot.is_valid()) used++;
+  else if (slot.key != entry.key) collisions++;
   slot = entry;
 }
 

@@ -8,9 +8,11 @@ const EvalWeights default_eval_weights;
 static_assert(std::is_standard_layout_v<EvalWeights> && sizeof(EvalWeights) % sizeof(int) == 0,
               "the tuner walks the weights as an array of int");
 
-#define WEIGHT(field)                                                           \
-  {#field, (int)(offsetof(EvalWeights, field) / sizeof(int)),                  \
-   (int)(sizeof(EvalWeights::field) / sizeof(int))}
+#define WEIGHT(field)                                          \
+  {                                                            \
+#field, (int)(offsetof(EvalWeights, field) / sizeof(int)), \
+        (int)(sizeof(EvalWeights::field) / sizeof(int))        \
+  }
 
 const EvalWeightInfo eval_weight_info[] = {
     WEIGHT(doubled),

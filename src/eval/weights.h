@@ -13,9 +13,9 @@
 
 struct EvalWeights {
   // Pawn structure (cached by the pawn hash table with the phase).
-  int doubled = -5;  // once per file with two or more own pawns
+  int doubled = -5;    // once per file with two or more own pawns
   int isolated = -10;  // no own pawn on either neighbouring file
-  int backward = -8;  // behind its neighbours, its stop square held by an enemy pawn
+  int backward = -8;   // behind its neighbours, its stop square held by an enemy pawn
   // Passed pawns by steps to promotion (index 1 = on the seventh rank).
   int passed[7] = {0, 105, 65, 51, 45, 41, 38};
   int passed_connected = 20;  // a passed neighbour beside or diagonal
@@ -26,7 +26,7 @@ struct EvalWeights {
   int passed_scale[7] = {0, 8, 6, 4, 2, 1, 0};
   int passed_free = 20;
   int passed_own_king = -4;  // per square of the own king's distance
-  int passed_opp_king = 8;  // per square of the opponent king's distance
+  int passed_opp_king = 8;   // per square of the opponent king's distance
 
   // Mobility: per square attacked that holds no own piece and no enemy
   // pawn's attack.
@@ -44,7 +44,7 @@ struct EvalWeights {
   int rook_open_file = 10;
   int rook_half_open_file = 5;
   int rook_seventh_pawns = 20;  // enemy pawns on the seventh rank
-  int rook_seventh_king = 50;  // enemy king on its back rank
+  int rook_seventh_king = 50;   // enemy king on its back rank
   int rook_behind_passer = 25;
   int rook_before_passer = -15;
 
@@ -67,7 +67,7 @@ struct EvalWeights {
 
   // Development (opening only) and batteries.
   int devel_minor = -15;  // an unmoved knight or bishop
-  int devel_rook = -20;  // a rook that has moved
+  int devel_rook = -20;   // a rook that has moved
   int devel_queen = -25;  // a queen that has moved
   int devel_castled = 32;
   int devel_rights = 16;  // not castled, but a castling right left

@@ -136,19 +136,20 @@ Book::Book(const std::string& path) {
   file = open_for_reading(path.c_str(), "rb", why);
   if (file == nullptr) {
     int err = errno;
-    throw BookException(strprintf("Cannot open %s for reading: %s\n", path.c_str(), why.c_str()), err);
+    throw BookException(strprintf("Cannot open %s for reading: %s\n", path.c_str(), why.c_str()),
+                        err);
   }
 
   // The length is checked before anything is read, so that a damaged file is
   // refused here instead of failing a read in the middle of a game.
   struct stat st;
   int err = 0;
-  if (fstat(fileno(file), &st) != 0)
-    err = errno;
+  if (fstat(fileno(file), &st) != 0) err = errno;
   if (err != 0) {
     fclose(file);
     file = nullptr;
-    throw BookException(strprintf("Cannot open %s for reading: %s\n", path.c_str(), strerror(err)), err);
+    throw BookException(strprintf("Cannot open %s for reading: %s\n", path.c_str(), strerror(err)),
+                        err);
   }
   long long length = st.st_size;
   if (length < HEADER_BYTES) {
@@ -178,11 +179,13 @@ Book::Book(const std::string& path) {
       auto fills = [length](uint32_t slots) {
         return HEADER_BYTES + static_cast<long long>(slots) * BookEntry::SLOT_SIZE == length;
       };
-      if (length >= PolyglotEntry::SIZE && !fills(header.size) && !fills(__builtin_bswap32(header.size))) {
+      if (length >= PolyglotEntry::SIZE && !fills(header.size) &&
+          !fills(__builtin_bswap32(header.size))) {
         fclose(file);
         file = nullptr;
-        throw BookException(strprintf("%s is no opening book: it has no Tarnwick book header, and %s\n",
-                                      path.c_str(), fault.c_str()));
+        throw BookException(
+            strprintf("%s is no opening book: it has no Tarnwick book header, and %s\n",
+                      path.c_str(), fault.c_str()));
       }
       unsigned long magic = header.magic;
       fclose(file);
@@ -190,7 +193,8 @@ Book::Book(const std::string& path) {
       throw BookException(
           strprintf("%s seems to be no Tarnwick opening book (magic = 0x%0lx, should be 0x%0lx)\n",
                     path.c_str(), magic, static_cast<unsigned long>(MAGIC)) +
-          "Maybe you are trying to use an opening book for Tarnwick with Brackenlea or vice versa.\n");
+          "Maybe you are trying to use an opening book for Tarnwick with Brackenlea or vice "
+          "versa.\n");
     }
   }
 
@@ -200,9 +204,9 @@ Book::Book(const std::string& path) {
     unsigned long size = header.size;
     fclose(file);
     file = nullptr;
-    throw BookException(strprintf(
-        "%s is truncated or damaged: %lu slots need %llu bytes, the file has %lld\n",
-        path.c_str(), size, needed, length));
+    throw BookException(
+        strprintf("%s is truncated or damaged: %lu slots need %llu bytes, the file has %lld\n",
+                  path.c_str(), size, needed, length));
   }
 }
 
@@ -210,7 +214,8 @@ Book::Book(const std::string& path, uint32_t size) {
   file = fopen(path.c_str(), "w+b");
   if (file == nullptr) {
     int err = errno;
-    throw BookException(strprintf("Cannot open %s for writing: %s\n", path.c_str(), strerror(err)), err);
+    throw BookException(strprintf("Cannot open %s for writing: %s\n", path.c_str(), strerror(err)),
+                        err);
   }
   swap = false;
   header = BookHeader(size);
@@ -222,7 +227,8 @@ Book::Book(const std::string& path, uint32_t size) {
     uint64_t left = static_cast<uint64_t>(size) * BookEntry::SLOT_SIZE;
     while (left > 0) {
       size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
-      if (fwrite(zeros, 1, chunk, file) != chunk) book_write_failure("Book::Book(): fwrite() failed");
+      if (fwrite(zeros, 1, chunk, file) != chunk)
+        book_write_failure("Book::Book(): fwrite() failed");
       left -= chunk;
     }
     // Flushed here, so that a full disk shows now and not in a later seek.
@@ -274,7 +280,8 @@ BookEntry Book::read_entry(uint32_t slot) {
         static_cast<int>(header.size));
   unsigned char buf[BookEntry::SLOT_SIZE];
   long offset = HEADER_BYTES + static_cast<long>(slot) * BookEntry::SLOT_SIZE;
-  if (fseek(file, offset, SEEK_SET) != 0) book_io_failure("Book::read_entry(): fseek() failed", file);
+  if (fseek(file, offset, SEEK_SET) != 0)
+    book_io_failure("Book::read_entry(): fseek() failed", file);
   if (fread(buf, 1, sizeof buf, file) != sizeof buf)
     book_io_failure("Book::read_entry(): fread() failed", file);
   return decode(buf, swap);
@@ -363,8 +370,8 @@ bool Book::print(const Board& board) {
 
 // ------------------------------------------------------------ Book creation
 
-bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfile,
-                           unsigned depth, unsigned min_move_count, bool whole_lines) {
+bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfile, unsigned depth,
+                           unsigned min_move_count, bool whole_lines) {
   if (PolyglotBook::is_polyglot_name(bookfile))
     return PolyglotBook::create_from_pgn(bookfile, pgnfile, depth, min_move_count, whole_lines);
   const char* progress_end = whole_lines ? "\n" : "\r";
@@ -398,17 +405,19 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
     }
     done++;
     if (done % 500 == 0 || done == nr_positions) {
-      atomic_printf("Sorting and filtering book contents: %lu%%%s", done * 100 / nr_positions, progress_end);
+      atomic_printf("Sorting and filtering book contents: %lu%%%s", done * 100 / nr_positions,
+                    progress_end);
       fflush(stdout);
     }
   }
   positions.clear();
 
   if (!whole_lines) atomic_printf("\n");
-  float average = entries.empty() ? 0.0f
-                                  : static_cast<float>(total_moves) / static_cast<float>(entries.size());
+  float average =
+      entries.empty() ? 0.0f : static_cast<float>(total_moves) / static_cast<float>(entries.size());
   atomic_printf("Average number of moves per position: %.2f\n", average);
-  atomic_printf("Opening book will contain %lu positions.\n", static_cast<unsigned long>(entries.size()));
+  atomic_printf("Opening book will contain %lu positions.\n",
+                static_cast<unsigned long>(entries.size()));
 
   // Step 3: a table about 10% larger than the number of entries.
   const uint32_t size = static_cast<uint32_t>(static_cast<double>(entries.size()) * 1.1);
@@ -423,10 +432,8 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
     Book book(partial, size);
     done = 0;
     for (const BookEntry& entry : entries) {
-      if (book.put(entry))
-        written++;
-      else
-        collisions++;
+      if (book.put(entry)) written++;
+      else collisions++;
       done++;
       if (done % 500 == 0 || done == entries.size()) {
         atomic_printf("Writing book to file: %lu%%%s", done * 100 / entries.size(), progress_end);

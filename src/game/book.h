@@ -20,7 +20,8 @@ class PolyglotBook;
 // Raised when a book file cannot be used; the shell then plays without a book.
 class BookException : public std::exception {
  public:
-  explicit BookException(std::string message, int error = 0) : msg(std::move(message)), err(error) {}
+  explicit BookException(std::string message, int error = 0)
+      : msg(std::move(message)), err(error) {}
   const std::string& get_msg() const { return msg; }
   // The system error behind it, 0 when the file's contents are at fault.
   int get_errno() const { return err; }

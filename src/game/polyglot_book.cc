@@ -1,6 +1,5 @@
 #include "game/polyglot_book.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -70,7 +69,8 @@ std::string PolyglotBook::check(FILE* file, long long length) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(CHUNK, n - i));
     size_t got = fread(buf, PolyglotEntry::SIZE, want, file);
     if (got != want)
-      return strprintf("cannot read it: %s", ferror(file) ? strerror(errno) : "unexpected end of file");
+      return strprintf("cannot read it: %s",
+                       ferror(file) ? strerror(errno) : "unexpected end of file");
     for (size_t j = 0; j < got; j++, i++) {
       uint64_t key = get_be(buf + j * PolyglotEntry::SIZE, 8);
       if (i > 0 && key < previous)
@@ -109,10 +109,8 @@ bool PolyglotBook::lookup(const Board& board, std::vector<Choice>& moves) {
   while (lo < hi) {
     uint64_t mid = lo + (hi - lo) / 2;
     if (!read(mid, e)) return false;
-    if (e.key < key)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (e.key < key) lo = mid + 1;
+    else hi = mid;
   }
 
   for (uint64_t i = lo; i < nr_entries; i++) {
@@ -210,8 +208,9 @@ bool PolyglotBook::create_from_pgn(const std::string& bookfile, const std::strin
       if (heaviest > 0xffff) score = std::max<uint64_t>(score * 0xffff / heaviest, 1);
       e.weight = static_cast<uint16_t>(score);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.weight > b.weight; });
+    std::stable_sort(kept.begin(), kept.end(), [](const PolyglotEntry& a, const PolyglotEntry& b) {
+      return a.weight > b.weight;
+    });
     entries.insert(entries.end(), kept.begin(), kept.end());
     nr_positions++;
   }
@@ -220,7 +219,8 @@ bool PolyglotBook::create_from_pgn(const std::string& bookfile, const std::strin
   // A Polyglot book has no header: an empty one would be an empty file,
   // which no reader takes for a book.
   if (entries.empty()) {
-    fprintf(stderr, "No move was played often enough for the book: %s not written\n", bookfile.c_str());
+    fprintf(stderr, "No move was played often enough for the book: %s not written\n",
+            bookfile.c_str());
     return false;
   }
 

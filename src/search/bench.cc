@@ -71,8 +71,8 @@ float average_speed(const Report& r, bool stop_if_empty, Work work) {
     sum += t.speed();
     counted++;
     if (verbosity > 1)
-      printf("\t%s: %lu in %.2f s (%.1fk %s/s)\n", r.done, static_cast<unsigned long>(t.count), t.time,
-             t.speed() / 1000, r.rate);
+      printf("\t%s: %lu in %.2f s (%.1fk %s/s)\n", r.done, static_cast<unsigned long>(t.count),
+             t.time, t.speed() / 1000, r.rate);
   }
   return counted == 0 ? 0 : sum / counted;
 }

@@ -13,84 +13,86 @@ class Board;
 
 // Entry types.
 enum {
-    HASH_EMPTY = 0,
-    HASH_EXACT = 1,
-    HASH_UPPER_BOUND = 2,  // failed low: score <= alpha
-    HASH_LOWER_BOUND = 3,  // failed high: score >= beta
-    HASH_QUIESCENCE = 4,
+  HASH_EMPTY = 0,
+  HASH_EXACT = 1,
+  HASH_UPPER_BOUND = 2,  // failed low: score <= alpha
+  HASH_LOWER_BOUND = 3,  // failed high: score >= beta
+  HASH_QUIESCENCE = 4,
 };
 
 struct HashEntry {
-    uint64_t key = 0;
-    uint16_t type = HASH_EMPTY;
-    uint16_t depth = 0;
-    int32_t score = 0;
-    Move move;
+  uint64_t key = 0;
+  uint16_t type = HASH_EMPTY;
+  uint16_t depth = 0;
+  int32_t score = 0;
+  Move move;
 };
 
 // The main transposition table: one slot per key, directly indexed by the
 // key scaled to the size. Sizes need not be powers of two.
 class HashTable {
-public:
-    // Byte sizes are turned into entries with this factor (the real record
-    // is padded to the same size on 64-bit builds).
-    static constexpr unsigned ENTRY_SIZE = 24;
+ public:
+  // Byte sizes are turned into entries with this factor (the real record
+  // is padded to the same size on 64-bit builds).
+  static constexpr unsigned ENTRY_SIZE = 24;
 
-    // size > 0 entries, all empty. Check valid() when the size comes from a
-    // user: a table too big for memory has no entries.
-    explicit HashTable(unsigned size);
-    HashTable(const HashTable&) = delete;
-    HashTable& operator=(const HashTable&) = delete;
+  // size > 0 entries, all empty. Check valid() when the size comes from a
+  // user: a table too big for memory has no entries.
+  explicit HashTable(unsigned size);
+  HashTable(const HashTable&) = delete;
+  HashTable& operator=(const HashTable&) = delete;
 
-    // Entries for a size in bytes (0: no table).
-    static unsigned entries_for(size_t bytes) { return slots_for(bytes, ENTRY_SIZE); }
-    bool valid() const { return entries.valid(); }
+  // Entries for a size in bytes (0: no table).
+  static unsigned entries_for(size_t bytes) { return slots_for(bytes, ENTRY_SIZE); }
+  bool valid() const { return entries.valid(); }
 
-    bool probe(const Board& board, HashEntry& entry);
-    bool put(const HashEntry& entry);
-    void clear();
-    void set_replacement_scheme(const std::string& word);
-    void reset_statistics();
-    void print_info(FILE* stream) const;
-    void print_statistics(FILE* stream) const;
+  bool probe(const Board& board, HashEntry& entry);
+  bool put(const HashEntry& entry);
+  void clear();
+  void set_replacement_scheme(const std::string& word);
+  void reset_statistics();
+  void print_info(FILE* stream) const;
+  void print_statistics(FILE* stream) const;
 
-    // Starts loading the slot of a key the search will probe shortly, so
-    // that the memory access overlaps the work in between.
-    void prefetch(uint64_t key) const { __builtin_prefetch(&entries[slot(key)]); }
+  // Starts loading the slot of a key the search will probe shortly, so
+  // that the memory access overlaps the work in between.
+  void prefetch(uint64_t key) const { __builtin_prefetch(&entries[slot(key)]); }
 
-    // The search counts the hits it returned directly.
-    void add_cutoff() { bump(cutoffs); }
+  // The search counts the hits it returned directly.
+  void add_cutoff() { bump(cutoffs); }
 
-    unsigned get_size() const { return size; }
-    unsigned get_used() const { return get(used); }
-    int get_replacement_scheme() const { return replacement_scheme; }
-    unsigned get_probes() const { return get(probes); }
-    unsigned get_hits() const { return get(hits); }
-    unsigned get_cutoffs() const { return get(cutoffs); }
-    unsigned get_collisions() const { return get(collisions); }
-    unsigned get_move_collisions() const { return get(move_collisions); }
+  unsigned get_size() const { return size; }
+  unsigned get_used() const { return get(used); }
+  int get_replacement_scheme() const { return replacement_scheme; }
+  unsigned get_probes() const { return get(probes); }
+  unsigned get_hits() const { return get(hits); }
+  unsigned get_cutoffs() const { return get(cutoffs); }
+  unsigned get_collisions() const { return get(collisions); }
+  unsigned get_move_collisions() const { return get(move_collisions); }
 
-private:
-    // The counters have one writer, the searching thread, but the shell may
-    // print them meanwhile: relaxed atomics make that read safe at the cost
-    // of a plain load and store.
-    typedef std::atomic<uint32_t> counter_t;
-    static void bump(counter_t& c) { c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
-    static uint32_t get(const counter_t& c) { return c.load(std::memory_order_relaxed); }
+ private:
+  // The counters have one writer, the searching thread, but the shell may
+  // print them meanwhile: relaxed atomics make that read safe at the cost
+  // of a plain load and store.
+  typedef std::atomic<uint32_t> counter_t;
+  static void bump(counter_t& c) {
+    c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+  static uint32_t get(const counter_t& c) { return c.load(std::memory_order_relaxed); }
 
-    // The key scaled into [0, size): the high half of key * size, one
-    // multiplication instead of a division, for any size.
-    unsigned slot(uint64_t key) const { return (unsigned)(((unsigned __int128)key * size) >> 64); }
+  // The key scaled into [0, size): the high half of key * size, one
+  // multiplication instead of a division, for any size.
+  unsigned slot(uint64_t key) const { return (unsigned)(((unsigned __int128)key * size) >> 64); }
 
-    uint32_t size;
-    TableSlots<HashEntry> entries;
-    counter_t used{0};
-    int replacement_scheme = 0;
-    counter_t probes{0};
-    counter_t hits{0};
-    counter_t cutoffs{0};
-    counter_t collisions{0};
-    counter_t move_collisions{0};
+  uint32_t size;
+  TableSlots<HashEntry> entries;
+  counter_t used{0};
+  int replacement_scheme = 0;
+  counter_t probes{0};
+  counter_t hits{0};
+  counter_t cutoffs{0};
+  counter_t collisions{0};
+  counter_t move_collisions{0};
 };
 
 #endif

@@ -7,15 +7,15 @@
 // Counts, per (from, to), how often a move was best at a node of one side.
 // No ageing: the search clears the table at the start of every search.
 class HistoryTable {
-public:
-    HistoryTable() { clear(); }
+ public:
+  HistoryTable() { clear(); }
 
-    void clear() { memset(table, 0, sizeof(table)); }
-    int32_t get(int from, int to) const { return table[from][to]; }
-    void add(int from, int to) { table[from][to]++; }
+  void clear() { memset(table, 0, sizeof(table)); }
+  int32_t get(int from, int to) const { return table[from][to]; }
+  void add(int from, int to) { table[from][to]++; }
 
-private:
-    int32_t table[64][64];
+ private:
+  int32_t table[64][64];
 };
 
 #endif

@@ -14,14 +14,14 @@ enum class Protocol : int { TERMINAL = 0, XBOARD = 1, UCI = 2 };
 
 // What happened in the search.
 enum class SearchEvent {
-    ROOT_EVAL,   // the root is evaluated (score: the evaluation)
-    START,       // the iterations begin
-    RESULT,      // an iteration ended; ch '.' exact, '+' failed high, '-' failed low
-    NEW_BEST,    // a root move became best; ch '+' when it failed high
-    ROOT_MOVE,   // the root begins its next move
-    TIME_CHECK,  // the periodic check of the recursion
-    ROOT_DONE,   // a pass over the root moves ended
-    END,         // the search is over
+  ROOT_EVAL,   // the root is evaluated (score: the evaluation)
+  START,       // the iterations begin
+  RESULT,      // an iteration ended; ch '.' exact, '+' failed high, '-' failed low
+  NEW_BEST,    // a root move became best; ch '+' when it failed high
+  ROOT_MOVE,   // the root begins its next move
+  TIME_CHECK,  // the periodic check of the recursion
+  ROOT_DONE,   // a pass over the root moves ended
+  END,         // the search is over
 };
 
 // Text pieces of the search output, kept apart so that their exact forms
@@ -37,13 +37,13 @@ char* format_line_time(unsigned t, char* buf, size_t size);
 char* format_search_time(unsigned t, unsigned nodes, char* buf, size_t size);
 
 // The result line in terminal form, without the trailing newline.
-char* format_result_terminal(int depth, char ch, unsigned maxply, unsigned maxqply, unsigned t, int score,
-                             unsigned nodes, const char* pv, char* buf, size_t size);
+char* format_result_terminal(int depth, char ch, unsigned maxply, unsigned maxqply, unsigned t,
+                             int score, unsigned nodes, const char* pv, char* buf, size_t size);
 
 // The status line in terminal form, without the trailing carriage return.
-char* format_thinking_terminal(int depth, unsigned maxply, unsigned maxqply, unsigned t, unsigned nodes,
-                               int moveno, bool black, const char* san, int move_no, int nr_moves, char* buf,
-                               size_t size);
+char* format_thinking_terminal(int depth, unsigned maxply, unsigned maxqply, unsigned t,
+                               unsigned nodes, int moveno, bool black, const char* san, int move_no,
+                               int nr_moves, char* buf, size_t size);
 
 // Moves to mate of a mate score, signed as UCI shows it: positive when the
 // side to move mates, negative when it is mated. 0 for other scores.

@@ -18,18 +18,18 @@
 static std::atomic<int> background_team{1};
 
 // Every lock and unlock of the search mutexes is traced at level 2.
-#define LOCK(m)                      \
-    do {                             \
-        DBG(2, "locking " #m);       \
-        m.lock();                    \
-        DBG(2, "locked " #m);        \
-    } while (0)
-#define UNLOCK(m)                    \
-    do {                             \
-        DBG(2, "unlocking " #m);     \
-        m.unlock();                  \
-        DBG(2, "unlocked " #m);      \
-    } while (0)
+#define LOCK(m)            \
+  do {                     \
+    DBG(2, "locking " #m); \
+    m.lock();              \
+    DBG(2, "locked " #m);  \
+  } while (0)
+#define UNLOCK(m)            \
+  do {                       \
+    DBG(2, "unlocking " #m); \
+    m.unlock();              \
+    DBG(2, "unlocked " #m);  \
+  } while (0)
 
 static const int NULLMOVE_REDUCTION = 3;
 static const int IID_REDUCTION = 2;
@@ -42,746 +42,670 @@ static const int LMR_MIN_DEPTH = 3;
 static const int LMR_MIN_MOVES = 3;
 static const uint32_t CHECK_INTERVAL = 1000;
 
-static inline bool is_tactical(Move m)
-{
-    return m.is_capture() || m.is_enpassant() || m.is_promotion();
+static inline bool is_tactical(Move m) {
+  return m.is_capture() || m.is_enpassant() || m.is_promotion();
 }
 
 // Mate scores count plies from the root; the table keeps them as plies from
 // the stored node, so that a transposition at another ply reads them right.
-static inline int score_to_table(int score, unsigned ply)
-{
-    if (score >= MATE_THRESHOLD)
-        return score + (int)ply;
-    if (score <= -MATE_THRESHOLD)
-        return score - (int)ply;
-    return score;
+static inline int score_to_table(int score, unsigned ply) {
+  if (score >= MATE_THRESHOLD) return score + (int)ply;
+  if (score <= -MATE_THRESHOLD) return score - (int)ply;
+  return score;
 }
 
-static inline int score_from_table(int score, unsigned ply)
-{
-    if (score >= MATE_THRESHOLD)
-        return score - (int)ply;
-    if (score <= -MATE_THRESHOLD)
-        return score + (int)ply;
-    return score;
+static inline int score_from_table(int score, unsigned ply) {
+  if (score >= MATE_THRESHOLD) return score - (int)ply;
+  if (score <= -MATE_THRESHOLD) return score + (int)ply;
+  return score;
 }
 
 // A stored bound that settles the window on its own.
-static inline bool entry_ends_node(const HashEntry& e, int score, int alpha, int beta)
-{
-    return e.type == HASH_EXACT || (e.type == HASH_UPPER_BOUND && score <= alpha) ||
-           (e.type == HASH_LOWER_BOUND && score >= beta);
+static inline bool entry_ends_node(const HashEntry& e, int score, int alpha, int beta) {
+  return e.type == HASH_EXACT || (e.type == HASH_UPPER_BOUND && score <= alpha) ||
+         (e.type == HASH_LOWER_BOUND && score >= beta);
 }
 
 // Every piece beyond the first queen, two rooks, bishops and knights must
 // come from a promotion, and each promotion costs a pawn.
-static bool more_pieces_than_a_game_can_have(const Board& b)
-{
-    for (int c = WHITE; c <= BLACK; c++) {
-        int extra = 0;
-        const int usual[5] = {0, 2, 2, 2, 1};
-        for (int p = KNIGHT; p <= QUEEN; p++) {
-            int n = b.get_piece_bb(c, p).popcnt();
-            if (n > usual[p])
-                extra += n - usual[p];
-        }
-        if (b.get_pawns(c).popcnt() + extra > 8 || b.get_pieces(c).popcnt() > 16)
-            return true;
+static bool more_pieces_than_a_game_can_have(const Board& b) {
+  for (int c = WHITE; c <= BLACK; c++) {
+    int extra = 0;
+    const int usual[5] = {0, 2, 2, 2, 1};
+    for (int p = KNIGHT; p <= QUEEN; p++) {
+      int n = b.get_piece_bb(c, p).popcnt();
+      if (n > usual[p]) extra += n - usual[p];
     }
-    return false;
+    if (b.get_pawns(c).popcnt() + extra > 8 || b.get_pieces(c).popcnt() > 16) return true;
+  }
+  return false;
 }
 
 Search::Search(unsigned tree_size) : tree(tree_size) {}
 
-Search::~Search()
-{
-    if (thread)
-        stop_thread();
+Search::~Search() {
+  if (thread) stop_thread();
 }
 
-void Search::set_pawnhashtable(PawnHashTable* table)
-{
-    evaluator.set_pawnhashtable(table);
-}
+void Search::set_pawnhashtable(PawnHashTable* table) { evaluator.set_pawnhashtable(table); }
 
-void Search::set_evalcache(EvaluationCache* cache)
-{
-    evaluator.set_evalcache(cache);
-}
+void Search::set_evalcache(EvaluationCache* cache) { evaluator.set_evalcache(cache); }
 
-void Search::set_depthlimit(int n)
-{
-    depthlimit = (n > 0 && n < MAXDEPTH) ? n : MAXDEPTH;
-}
+void Search::set_depthlimit(int n) { depthlimit = (n > 0 && n < MAXDEPTH) ? n : MAXDEPTH; }
 
-void Search::set_param(const std::string& name, const std::string& value)
-{
-    if (name != "time")
-        return;
-    long long v = 0;
-    if (!parse_int(value.c_str(), 0, 0xffffffffLL, v, 16)) {
-        printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
-        return;
-    }
-    param_time = (unsigned)v;
-    printf("param_time = 0x%llx\n", (unsigned long long)v);
+void Search::set_param(const std::string& name, const std::string& value) {
+  if (name != "time") return;
+  long long v = 0;
+  if (!parse_int(value.c_str(), 0, 0xffffffffLL, v, 16)) {
+    printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
+    return;
+  }
+  param_time = (unsigned)v;
+  printf("param_time = 0x%llx\n", (unsigned long long)v);
 }
 
 // ---------------------------------------------------------------- threads
 
-void Search::start(Game g, int side)
-{
-    LOCK(start_mutex);
-    ASSERT(!thread);
+void Search::start(Game g, int side) {
+  LOCK(start_mutex);
+  ASSERT(!thread);
+  ASSERT(game == NULL);
+  game = &g;
+  mode = MODE_TIMED;
+  myside = side;
+  stop = false;
+  main();
+  stop = false;
+  game = nullptr;
+  UNLOCK(start_mutex);
+}
+
+void Search::start_thread(const Game& g, SearchMode m, int side) {
+  LOCK(start_mutex);
+  if (thread) {
+    DBG(2, "thread already running");
+  } else {
+    DBG(2, "starting thread");
     ASSERT(game == NULL);
-    game = &g;
-    mode = MODE_TIMED;
+    game = new Game(g);
+    stop = false;
+    mode = m;
     myside = side;
-    stop = false;
-    main();
-    stop = false;
+    background_team = omp_get_max_threads();
+    thread = new Thread(thread_entry);
+    thread->start(this);
+    thread_started.acquire();
+  }
+  UNLOCK(start_mutex);
+}
+
+void Search::stop_thread() {
+  LOCK(start_mutex);
+  if (thread) {
+    interrupt();
+    DBG(2, "waiting for thread to terminate");
+    thread->wait();
+    DBG(2, "thread has terminated");
+    delete thread;
+    thread = nullptr;
+    delete game;
     game = nullptr;
-    UNLOCK(start_mutex);
+  } else {
+    DBG(2, "thread not running");
+  }
+  UNLOCK(start_mutex);
 }
 
-void Search::start_thread(const Game& g, SearchMode m, int side)
-{
-    LOCK(start_mutex);
-    if (thread) {
-        DBG(2, "thread already running");
-    } else {
-        DBG(2, "starting thread");
-        ASSERT(game == NULL);
-        game = new Game(g);
-        stop = false;
-        mode = m;
-        myside = side;
-        background_team = omp_get_max_threads();
-        thread = new Thread(thread_entry);
-        thread->start(this);
-        thread_started.acquire();
-    }
-    UNLOCK(start_mutex);
+void Search::interrupt() {
+  DBG(2, "interrupt");
+  stop = true;
 }
 
-void Search::stop_thread()
-{
-    LOCK(start_mutex);
-    if (thread) {
-        interrupt();
-        DBG(2, "waiting for thread to terminate");
-        thread->wait();
-        DBG(2, "thread has terminated");
-        delete thread;
-        thread = nullptr;
-        delete game;
-        game = nullptr;
-    } else {
-        DBG(2, "thread not running");
-    }
-    UNLOCK(start_mutex);
+Move Search::get_best() {
+  LOCK(main_mutex);
+  Move best = tree[0]->get_best();
+  UNLOCK(main_mutex);
+  return best;
 }
 
-void Search::interrupt()
-{
-    DBG(2, "interrupt");
-    stop = true;
-}
+void Search::thread_entry(void* self) { static_cast<Search*>(self)->thread_main(); }
 
-Move Search::get_best()
-{
-    LOCK(main_mutex);
-    Move best = tree[0]->get_best();
-    UNLOCK(main_mutex);
-    return best;
-}
-
-void Search::thread_entry(void* self)
-{
-    static_cast<Search*>(self)->thread_main();
-}
-
-int Search::thread_main()
-{
-    // The OpenMP team size is per thread: without this a pondering or
-    // analysing search would fork a team of every core for each evaluation,
-    // whatever the shell's thread was set to.
-    omp_set_num_threads(background_team);
-    main();
-    if (finished_fn)
-        finished_fn(finished_arg);
-    return 0;
+int Search::thread_main() {
+  // The OpenMP team size is per thread: without this a pondering or
+  // analysing search would fork a team of every core for each evaluation,
+  // whatever the shell's thread was set to.
+  omp_set_num_threads(background_team);
+  main();
+  if (finished_fn) finished_fn(finished_arg);
+  return 0;
 }
 
 // ------------------------------------------------- iterative deepening
 
-void Search::reset_statistics()
-{
-    fw_nodes = q_nodes = 0;
-    beta_cutoffs = null_cutoffs = futility_prunes = ext_futility = razor_cutoffs = 0;
-    fw_moves = fw_expanded = q_moves = q_expanded = 0;
-    if (hashtable)
-        hashtable->reset_statistics();
-    evaluator.reset_statistics();
+void Search::reset_statistics() {
+  fw_nodes = q_nodes = 0;
+  beta_cutoffs = null_cutoffs = futility_prunes = ext_futility = razor_cutoffs = 0;
+  fw_moves = fw_expanded = q_moves = q_expanded = 0;
+  if (hashtable) hashtable->reset_statistics();
+  evaluator.reset_statistics();
 }
 
-void Search::main()
-{
-    LOCK(main_mutex);
-    if (thread)
-        thread_started.release();
+void Search::main() {
+  LOCK(main_mutex);
+  if (thread) thread_started.release();
 
-    // Step 1: the clock.
-    if (mode != MODE_TIMED) {
-        clock = Clock();
-        clock.start();
-    } else {
-        clock = game->get_clock(game->get_side());
+  // Step 1: the clock.
+  if (mode != MODE_TIMED) {
+    clock = Clock();
+    clock.start();
+  } else {
+    clock = game->get_clock(game->get_side());
+  }
+
+  // Steps 2 to 4: fresh statistics, ordering tables and root.
+  next_check = CHECK_INTERVAL;
+  next_status = 0;
+  status_time = status_nodes = 0;
+  status_depth = status_left = status_total = 0;
+  status_move = 0;
+  reset_statistics();
+  history[WHITE].clear();
+  history[BLACK].clear();
+  tree.clear_killers();
+  tree.set_root(game->get_current_board());
+  if (!searchmoves.empty()) tree.restrict_root(searchmoves);
+  impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
+  iteration_depth = 0;
+
+  // Steps 5 and 6: the root evaluation, never the lazy estimate.
+  Board root = tree.get_rootboard();
+  int root_score = evaluator.eval(root, -MATE_VALUE, MATE_VALUE, myside);
+  output(SearchEvent::ROOT_EVAL, root_score);
+
+  // Step 7: the time allocation of a timed search.
+  if (mode == MODE_TIMED) {
+    clock.allocate_time();
+    if ((param_time & PARAM_TIME_IN_CHECK) && root.in_check())
+      clock.allocate_more_time("in check at root node");
+    if ((param_time & PARAM_TIME_NEAR_BOOK) && book) {
+      int lb = game->last_bookmove();
+      if (lb >= 1 && lb <= 3) clock.allocate_more_time("near book");
     }
+  }
 
-    // Steps 2 to 4: fresh statistics, ordering tables and root.
-    next_check = CHECK_INTERVAL;
-    next_status = 0;
-    status_time = status_nodes = 0;
-    status_depth = status_left = status_total = 0;
-    status_move = 0;
-    reset_statistics();
-    history[WHITE].clear();
-    history[BLACK].clear();
-    tree.clear_killers();
-    tree.set_root(game->get_current_board());
-    if (!searchmoves.empty())
-        tree.restrict_root(searchmoves);
-    impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
-    iteration_depth = 0;
+  output(SearchEvent::START);
 
-    // Steps 5 and 6: the root evaluation, never the lazy estimate.
-    Board root = tree.get_rootboard();
-    int root_score = evaluator.eval(root, -MATE_VALUE, MATE_VALUE, myside);
-    output(SearchEvent::ROOT_EVAL, root_score);
+  ASSERT(tree[0]->get_movelist_size() > 0);
 
-    // Step 7: the time allocation of a timed search.
-    if (mode == MODE_TIMED) {
-        clock.allocate_time();
-        if ((param_time & PARAM_TIME_IN_CHECK) && root.in_check())
-            clock.allocate_more_time("in check at root node");
-        if ((param_time & PARAM_TIME_NEAR_BOOK) && book) {
-            int lb = game->last_bookmove();
-            if (lb >= 1 && lb <= 3)
-                clock.allocate_more_time("near book");
-        }
-    }
+  // Step 10: a forced move in a timed search needs no search.
+  if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
+    report(root_score, '.');  // as depth 0
+  } else {
+    iterate();
+  }
 
-    output(SearchEvent::START);
+  elapsed = elapsed_time();
+  output(SearchEvent::END);
 
-    ASSERT(tree[0]->get_movelist_size() > 0);
-
-    // Step 10: a forced move in a timed search needs no search.
-    if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
-        report(root_score, '.');  // as depth 0
-    } else {
-        iterate();
-    }
-
-    elapsed = elapsed_time();
-    output(SearchEvent::END);
-
-    UNLOCK(main_mutex);
+  UNLOCK(main_mutex);
 }
 
 // The score of an iteration: kept, and told.
-void Search::report(int score, char ch)
-{
-    last_score = score;
-    output(SearchEvent::RESULT, score, ch);
+void Search::report(int score, char ch) {
+  last_score = score;
+  output(SearchEvent::RESULT, score, ch);
 }
 
-void Search::iterate()
-{
-    int alpha = -MATE_VALUE;
-    int beta = MATE_VALUE;
-    iteration_depth = 1;
-    if (depthlimit < 1)
-        return;
-    // Time spent well on a clock that banks what is saved: more when the
-    // best move changes or the score falls, less when one move stays best.
-    Clock::Mode clock_mode = clock.get_mode();
-    bool banked = mode == MODE_TIMED && clock_mode != Clock::NONE && clock_mode != Clock::EXACT;
-    Move previous_best;
-    int previous_score = 0, stable = 0;
+void Search::iterate() {
+  int alpha = -MATE_VALUE;
+  int beta = MATE_VALUE;
+  iteration_depth = 1;
+  if (depthlimit < 1) return;
+  // Time spent well on a clock that banks what is saved: more when the
+  // best move changes or the score falls, less when one move stays best.
+  Clock::Mode clock_mode = clock.get_mode();
+  bool banked = mode == MODE_TIMED && clock_mode != Clock::NONE && clock_mode != Clock::EXACT;
+  Move previous_best;
+  int previous_score = 0, stable = 0;
 
-    for (;;) {
-        maxply = maxqply = 0;
-        int score = search_root(iteration_depth, alpha, beta);
-        if (stop)
-            return;
+  for (;;) {
+    maxply = maxqply = 0;
+    int score = search_root(iteration_depth, alpha, beta);
+    if (stop) return;
 
-        // Fail low: widen downwards at once and search again.
-        if (score <= alpha && score > -MATE_THRESHOLD) {
-            report(score, '-');
-            if ((param_time & PARAM_TIME_FAIL_LOW) && mode == MODE_TIMED &&
-                clock.get_elapsed_time() > clock.get_limit() / 2)
-                clock.allocate_more_time("fail low");
-            alpha = -MATE_VALUE;
-            beta = beta + 1;
-            score = search_root(iteration_depth, alpha, beta);
-            if (stop)
-                return;
-        }
-
-        if (score >= beta && score < MATE_THRESHOLD) {
-            // Fail high: no re-search, the next depth gets an open window.
-            report(score, '+');
-            if ((param_time & PARAM_TIME_FAIL_HIGH) && mode == MODE_TIMED &&
-                clock.get_elapsed_time() > clock.get_limit() / 2)
-                clock.allocate_more_time("fail high");
-            beta = MATE_VALUE;
-            alpha = alpha - 1;
-        } else {
-            report(score, '.');
-            alpha = score - 50;
-            beta = score + 50;
-            if (abs(score) >= MATE_THRESHOLD)
-                return;
-            if (banked) {
-                Move best = tree[0]->get_best();
-                if (iteration_depth >= 4 && best != previous_best) {
-                    stable = 0;
-                    clock.allocate_more_time("best move changed");
-                } else if (iteration_depth >= 4) {
-                    stable++;
-                }
-                if (iteration_depth >= 4 && score < previous_score - 30)
-                    clock.allocate_more_time("score fell");
-                previous_best = best;
-                previous_score = score;
-                // The next iteration takes a few times as long as this one:
-                // one begun past 60% of the plan seldom finishes.
-                uint64_t used = clock.get_elapsed_time(), plan = clock.get_limit();
-                if (used * 10 >= plan * 6 || (stable >= 4 && used * 10 >= plan * 3))
-                    return;
-            }
-        }
-
-        iteration_depth++;
-        if (iteration_depth > depthlimit)
-            return;
+    // Fail low: widen downwards at once and search again.
+    if (score <= alpha && score > -MATE_THRESHOLD) {
+      report(score, '-');
+      if ((param_time & PARAM_TIME_FAIL_LOW) && mode == MODE_TIMED &&
+          clock.get_elapsed_time() > clock.get_limit() / 2)
+        clock.allocate_more_time("fail low");
+      alpha = -MATE_VALUE;
+      beta = beta + 1;
+      score = search_root(iteration_depth, alpha, beta);
+      if (stop) return;
     }
+
+    if (score >= beta && score < MATE_THRESHOLD) {
+      // Fail high: no re-search, the next depth gets an open window.
+      report(score, '+');
+      if ((param_time & PARAM_TIME_FAIL_HIGH) && mode == MODE_TIMED &&
+          clock.get_elapsed_time() > clock.get_limit() / 2)
+        clock.allocate_more_time("fail high");
+      beta = MATE_VALUE;
+      alpha = alpha - 1;
+    } else {
+      report(score, '.');
+      alpha = score - 50;
+      beta = score + 50;
+      if (abs(score) >= MATE_THRESHOLD) return;
+      if (banked) {
+        Move best = tree[0]->get_best();
+        if (iteration_depth >= 4 && best != previous_best) {
+          stable = 0;
+          clock.allocate_more_time("best move changed");
+        } else if (iteration_depth >= 4) {
+          stable++;
+        }
+        if (iteration_depth >= 4 && score < previous_score - 30)
+          clock.allocate_more_time("score fell");
+        previous_best = best;
+        previous_score = score;
+        // The next iteration takes a few times as long as this one:
+        // one begun past 60% of the plan seldom finishes.
+        uint64_t used = clock.get_elapsed_time(), plan = clock.get_limit();
+        if (used * 10 >= plan * 6 || (stable >= 4 && used * 10 >= plan * 3)) return;
+      }
+    }
+
+    iteration_depth++;
+    if (iteration_depth > depthlimit) return;
+  }
 }
 
-int Search::search_root(int depth, int alpha, int beta)
-{
-    Node& root = *tree[0];
-    unsigned moves = 0;
-    bool first = true;
+int Search::search_root(int depth, int alpha, int beta) {
+  Node& root = *tree[0];
+  unsigned moves = 0;
+  bool first = true;
 
-    for (Move move = root.first(); (uint32_t)move != 0; move = root.next()) {
-        Node& child = tree.make_move(move);
-        if (!child.board.is_legal())
-            BUG("illegal move at root node: %s", move.str().c_str());
-        output(SearchEvent::ROOT_MOVE);
+  for (Move move = root.first(); (uint32_t)move != 0; move = root.next()) {
+    Node& child = tree.make_move(move);
+    if (!child.board.is_legal()) BUG("illegal move at root node: %s", move.str().c_str());
+    output(SearchEvent::ROOT_MOVE);
 
-        int score;
-        if (first) {
-            score = -search(1, depth - 1, 0, -beta, -alpha);
-            first = false;
-        } else {
-            score = -search(1, depth - 1, 0, -alpha - 1, -alpha);
-            if (score > alpha && score < beta)
-                score = -search(1, depth - 1, 0, -beta, -alpha);
-        }
-        tree.top--;
-        if (stop)
-            return alpha;
-
-        // The next iteration searches the root moves by these scores.
-        root.movelist.scores[root.current] = score;
-        moves++;
-
-        if (score > alpha) {
-            root.best = move;
-            output(SearchEvent::NEW_BEST, score, score >= beta ? '+' : ' ');
-            if (score >= beta) {
-                beta_cutoffs++;
-                alpha = score;
-                break;
-            }
-            alpha = score;
-        }
+    int score;
+    if (first) {
+      score = -search(1, depth - 1, 0, -beta, -alpha);
+      first = false;
+    } else {
+      score = -search(1, depth - 1, 0, -alpha - 1, -alpha);
+      if (score > alpha && score < beta) score = -search(1, depth - 1, 0, -beta, -alpha);
     }
+    tree.top--;
+    if (stop) return alpha;
 
-    Move best = root.get_best();
-    history[root.board.get_side()].add(best.from(), best.to());
-    fw_moves += moves;
-    fw_expanded++;
-    output(SearchEvent::ROOT_DONE);
-    return alpha;
+    // The next iteration searches the root moves by these scores.
+    root.movelist.scores[root.current] = score;
+    moves++;
+
+    if (score > alpha) {
+      root.best = move;
+      output(SearchEvent::NEW_BEST, score, score >= beta ? '+' : ' ');
+      if (score >= beta) {
+        beta_cutoffs++;
+        alpha = score;
+        break;
+      }
+      alpha = score;
+    }
+  }
+
+  Move best = root.get_best();
+  history[root.board.get_side()].add(best.from(), best.to());
+  fw_moves += moves;
+  fw_expanded++;
+  output(SearchEvent::ROOT_DONE);
+  return alpha;
 }
 
 // ------------------------------------------------------ the recursion
 
-int Search::search(unsigned ply, int depth, int ext, int alpha, int beta)
-{
-    // Step 1: the horizon. The last node of the tree is a leaf as well, so
-    // that no path can make a move past the end of the stack.
-    if (depth < 1 || ply >= tree.last_index())
-        return quiescence_search(ply, alpha, beta);
+int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
+  // Step 1: the horizon. The last node of the tree is a leaf as well, so
+  // that no path can make a move past the end of the stack.
+  if (depth < 1 || ply >= tree.last_index()) return quiescence_search(ply, alpha, beta);
 
-    // Step 2: draws.
-    if (is_draw())
-        return 0;
+  // Step 2: draws.
+  if (is_draw()) return 0;
 
-    // Step 3: count the node and the deepest ply reached.
-    fw_nodes++;
-    if (ply > maxply)
-        maxply = ply;
+  // Step 3: count the node and the deepest ply reached.
+  fw_nodes++;
+  if (ply > maxply) maxply = ply;
 
-    Node& node = *tree[ply];
-    const Board& board = node.board;
+  Node& node = *tree[ply];
+  const Board& board = node.board;
 
-    // Step 4: the transposition table; a deep enough bound on the right side
-    // of the window ends the node.
-    HashEntry entry;
-    if (hashtable && hashtable->probe(board, entry)) {
-        int score = score_from_table(entry.score, ply);
-        if ((int)entry.depth >= depth && entry_ends_node(entry, score, alpha, beta)) {
-            hashtable->add_cutoff();
-            return score;
-        }
-        node.hashmove = entry.move;
+  // Step 4: the transposition table; a deep enough bound on the right side
+  // of the window ends the node.
+  HashEntry entry;
+  if (hashtable && hashtable->probe(board, entry)) {
+    int score = score_from_table(entry.score, ply);
+    if ((int)entry.depth >= depth && entry_ends_node(entry, score, alpha, beta)) {
+      hashtable->add_cutoff();
+      return score;
+    }
+    node.hashmove = entry.move;
+  }
+
+  // The static evaluation, for the null move and futility (none in check).
+  const int side = board.get_side();
+  const bool has_pieces =
+      board.get_material(side) > board.get_pawns(side).popcnt() * piece_value[PAWN];
+  const int static_eval = node.in_check ? -MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
+
+  // Step 5: null move; never right after a null move (two in a row give
+  // the position back to the same side), in check, below beta, or with
+  // king and pawns alone, where passing is often the best move there is
+  // (zugzwang). Deeper nodes are reduced more.
+  if (!node.move.is_null() && !node.in_check && has_pieces && static_eval >= beta) {
+    int r = depth > 6 ? NULLMOVE_REDUCTION + 1 : NULLMOVE_REDUCTION;
+    tree.make_move(NULL_MOVE);
+    int score = -search(ply + 1, depth - r, 0, -beta, -beta + 1);
+    tree.top--;
+    if (stop) return alpha;
+    if (score >= beta) {
+      null_cutoffs++;
+      return beta;
+    }
+  }
+
+  // Step 6: internal iterative deepening finds a move to try first; the
+  // node keeps the moves it generated.
+  if ((uint32_t)node.hashmove == 0 && depth > 2) {
+    search(ply, depth - IID_REDUCTION, 0, alpha, beta);
+    node.hashmove = node.best;
+  }
+
+  // Step 7: a full-width node, ordered by its side's history.
+  node.type = NODE_FULLWIDTH;
+  node.history = &history[board.get_side()];
+
+  // Step 8: futility, from the static evaluation.
+  bool futile = false;
+  if (depth == 1) {
+    futile = !node.in_check && static_eval + FUTILITY_MARGIN <= alpha;
+  } else if (depth == 2 && !node.in_check && static_eval + EXT_FUTILITY_MARGIN <= alpha) {
+    ext_futility++;
+    futile = true;
+    depth = 1;
+  }
+
+  // Step 9: extensions. An extended node grants none to its children.
+  int child_ext = 0;
+  if (ext != 0) {
+    depth += ext;
+  } else {
+    if (node.in_check) child_ext = 1;
+    if (ply >= 3) {
+      int m0 = tree[ply]->material_diff;
+      int m1 = tree[ply - 1]->material_diff;
+      int m2 = tree[ply - 2]->material_diff;
+      int m3 = tree[ply - 3]->material_diff;
+      if (abs(m0 + m1) >= SWING_THRESHOLD && abs(m0 - m2) >= SWING_THRESHOLD &&
+          abs(m0 + m3) >= SWING_THRESHOLD)
+        child_ext++;
+    }
+  }
+
+  // Step 10: the moves, with PVS.
+  const int alpha0 = alpha;
+  unsigned moves = 0;
+  bool first = true;
+  bool cutoff = false;
+  int result = 0;
+  for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
+    Node& child = tree.make_move(move);
+    if (hashtable) hashtable->prefetch(child.hashkey);
+    if (!child.board.is_legal()) {
+      tree.top--;
+      continue;
+    }
+    moves++;
+    if (futile && !node.in_check && !child.in_check && !is_tactical(move)) {
+      futility_prunes++;
+      tree.top--;
+      continue;
     }
 
-    // The static evaluation, for the null move and futility (none in check).
-    const int side = board.get_side();
-    const bool has_pieces = board.get_material(side) > board.get_pawns(side).popcnt() * piece_value[PAWN];
-    const int static_eval = node.in_check ? -MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
-
-    // Step 5: null move; never right after a null move (two in a row give
-    // the position back to the same side), in check, below beta, or with
-    // king and pawns alone, where passing is often the best move there is
-    // (zugzwang). Deeper nodes are reduced more.
-    if (!node.move.is_null() && !node.in_check && has_pieces && static_eval >= beta) {
-        int r = depth > 6 ? NULLMOVE_REDUCTION + 1 : NULLMOVE_REDUCTION;
-        tree.make_move(NULL_MOVE);
-        int score = -search(ply + 1, depth - r, 0, -beta, -beta + 1);
-        tree.top--;
-        if (stop)
-            return alpha;
-        if (score >= beta) {
-            null_cutoffs++;
-            return beta;
-        }
-    }
-
-    // Step 6: internal iterative deepening finds a move to try first; the
-    // node keeps the moves it generated.
-    if ((uint32_t)node.hashmove == 0 && depth > 2) {
-        search(ply, depth - IID_REDUCTION, 0, alpha, beta);
-        node.hashmove = node.best;
-    }
-
-    // Step 7: a full-width node, ordered by its side's history.
-    node.type = NODE_FULLWIDTH;
-    node.history = &history[board.get_side()];
-
-    // Step 8: futility, from the static evaluation.
-    bool futile = false;
-    if (depth == 1) {
-        futile = !node.in_check && static_eval + FUTILITY_MARGIN <= alpha;
-    }
-    else if (depth == 2 && !node.in_check && static_eval + EXT_FUTILITY_MARGIN <= alpha) {
-        ext_futility++;
-        futile = true;
-        depth = 1;
-    }
-
-    // Step 9: extensions. An extended node grants none to its children.
-    int child_ext = 0;
-    if (ext != 0) {
-        depth += ext;
+    int score;
+    if (first) {
+      score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
+      first = false;
     } else {
-        if (node.in_check)
-            child_ext = 1;
-        if (ply >= 3) {
-            int m0 = tree[ply]->material_diff;
-            int m1 = tree[ply - 1]->material_diff;
-            int m2 = tree[ply - 2]->material_diff;
-            int m3 = tree[ply - 3]->material_diff;
-            if (abs(m0 + m1) >= SWING_THRESHOLD && abs(m0 - m2) >= SWING_THRESHOLD &&
-                abs(m0 + m3) >= SWING_THRESHOLD)
-                child_ext++;
-        }
+      // Late quiet moves are searched less deep first; one that
+      // beats alpha there gets the full depth.
+      int r = 0;
+      if (depth >= LMR_MIN_DEPTH && moves > LMR_MIN_MOVES && !node.in_check && !child.in_check &&
+          !is_tactical(move) && move != node.killer1 && move != node.killer2 &&
+          move != node.counter)
+        r = (depth >= 6 && moves > 2 * LMR_MIN_MOVES + 2) ? 2 : 1;
+      score = -search(ply + 1, depth - 1 - r, child_ext, -alpha - 1, -alpha);
+      if (r > 0 && score > alpha && !stop)
+        score = -search(ply + 1, depth - 1, child_ext, -alpha - 1, -alpha);
+      if (score > alpha && score < beta && !stop)
+        score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
     }
+    tree.top--;
 
-    // Step 10: the moves, with PVS.
-    const int alpha0 = alpha;
-    unsigned moves = 0;
-    bool first = true;
-    bool cutoff = false;
-    int result = 0;
-    for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
-        Node& child = tree.make_move(move);
-        if (hashtable)
-            hashtable->prefetch(child.hashkey);
-        if (!child.board.is_legal()) {
-            tree.top--;
-            continue;
-        }
-        moves++;
-        if (futile && !node.in_check && !child.in_check && !is_tactical(move)) {
-            futility_prunes++;
-            tree.top--;
-            continue;
-        }
-
-        int score;
-        if (first) {
-            score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
-            first = false;
-        } else {
-            // Late quiet moves are searched less deep first; one that
-            // beats alpha there gets the full depth.
-            int r = 0;
-            if (depth >= LMR_MIN_DEPTH && moves > LMR_MIN_MOVES && !node.in_check && !child.in_check &&
-                !is_tactical(move) && move != node.killer1 && move != node.killer2 && move != node.counter)
-                r = (depth >= 6 && moves > 2 * LMR_MIN_MOVES + 2) ? 2 : 1;
-            score = -search(ply + 1, depth - 1 - r, child_ext, -alpha - 1, -alpha);
-            if (r > 0 && score > alpha && !stop)
-                score = -search(ply + 1, depth - 1, child_ext, -alpha - 1, -alpha);
-            if (score > alpha && score < beta && !stop)
-                score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
-        }
-        tree.top--;
-
-        if (fw_nodes >= next_check) {
-            check_time();
-            next_check = fw_nodes + CHECK_INTERVAL;
-        }
-        if (stop)
-            return alpha;
-
-        if (score > alpha) {
-            alpha = score;
-            node.best = move;
-            if (score >= beta) {
-                beta_cutoffs++;
-                result = score;
-                cutoff = true;
-                break;
-            }
-        }
+    if (fw_nodes >= next_check) {
+      check_time();
+      next_check = fw_nodes + CHECK_INTERVAL;
     }
-    (void)first;
+    if (stop) return alpha;
 
-    // Step 11: mate and stalemate; pruned moves count as legal.
-    if (!cutoff) {
-        result = alpha;
-        if (moves == 0)
-            result = node.in_check ? (int)ply - MATE_VALUE : 0;
+    if (score > alpha) {
+      alpha = score;
+      node.best = move;
+      if (score >= beta) {
+        beta_cutoffs++;
+        result = score;
+        cutoff = true;
+        break;
+      }
     }
+  }
+  (void)first;
 
-    // Step 12.
-    if (hashtable) {
-        HashEntry e;
-        e.key = board.get_hashkey();
-        e.type = (result > alpha0 && result < beta) ? HASH_EXACT
-                 : (result <= alpha0)               ? HASH_UPPER_BOUND
-                                                    : HASH_LOWER_BOUND;
-        e.depth = (uint16_t)depth;
-        e.score = score_to_table(result, ply);
-        e.move = node.best;
-        hashtable->put(e);
-    }
+  // Step 11: mate and stalemate; pruned moves count as legal.
+  if (!cutoff) {
+    result = alpha;
+    if (moves == 0) result = node.in_check ? (int)ply - MATE_VALUE : 0;
+  }
 
-    // Step 13: history and killers.
-    Move best = node.best;
-    if ((uint32_t)best != 0) {
-        history[board.get_side()].add(best.from(), best.to());
-        if (best != node.hashmove && !is_tactical(best))
-            node.add_killer(best);
-    }
-
-    // Step 14: statistics for the report.
-    fw_moves += moves;
-    fw_expanded++;
-    return result;
-}
-
-int Search::quiescence_search(unsigned ply, int alpha, int beta)
-{
-    q_nodes++;
-    if (ply > maxqply)
-        maxqply = ply;
-
-    Node& node = *tree[ply];
-    const Board& board = node.board;
-    const Node& parent = *tree[ply - 1];
-    node.qdepth = parent.type == NODE_QUIESCENCE ? parent.qdepth + 1 : 0;
-    // A board with more pieces than a game can have (a test position) offers
-    // so many even exchanges that the capture sequences multiply without
-    // end: there, a few plies into them, only the cheapest recapture goes
-    // on and a check is no longer answered by every evasion.
-    const bool recaptures_only = impossible_root && node.qdepth >= CROWDED_QS_DEPTH;
-    if (recaptures_only)
-        node.in_check = false;
-
-    // Step 2: the table, without a depth test: any stored search reaches at
-    // least this deep.
-    HashEntry entry;
-    if (hashtable && hashtable->probe(board, entry)) {
-        int score = score_from_table(entry.score, ply);
-        if (entry_ends_node(entry, score, alpha, beta)) {
-            hashtable->add_cutoff();
-            return score;
-        }
-    }
-
-    // Steps 3 to 5: stand pat, except in check, where every evasion is
-    // searched and having none is mate.
-    int stand_pat = node.in_check ? (int)ply - MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
-    if (stand_pat >= beta) {
-        store_quiescence(board, ply, stand_pat, HASH_LOWER_BOUND, Move());
-        return stand_pat;
-    }
-    const int alpha0 = alpha;
-    int best = stand_pat;
-    if (best > alpha)
-        alpha = best;
-
-    // Step 6: the last node makes no move.
-    if (ply >= tree.last_index()) {
-        WARN("reached maximum tree depth: %d", (int)ply);
-        return node.in_check ? evaluator.eval(board, alpha, beta, myside) : stand_pat;
-    }
-
-    // Step 7: captures and promotions; every evasion in check.
-    node.type = NODE_QUIESCENCE;
-    node.hashmove = Move();
-    unsigned moves = 0;
-    for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
-        // Delta pruning: a capture that cannot lift the score to alpha even
-        // if it went unanswered.
-        if (!node.in_check && !move.is_promotion() &&
-            stand_pat + SEE_VALUE[move.cap_ptype()] + DELTA_MARGIN <= alpha) {
-            continue;
-        }
-        if (recaptures_only && (moves > 0 || move.to() != node.move.to()))
-            continue;
-        Node& child = tree.make_move(move);
-        if (hashtable)
-            hashtable->prefetch(child.hashkey);
-        if (!child.board.is_legal()) {
-            tree.top--;
-            continue;
-        }
-        int score = -quiescence_search(ply + 1, -beta, -alpha);
-        tree.top--;
-        moves++;
-        if (score > best) {
-            best = score;
-            if (score > alpha) {
-                node.best = move;
-                alpha = score;
-                if (score >= beta) {
-                    beta_cutoffs++;
-                    break;
-                }
-            }
-        }
-    }
-
-    // The result to the table, as the bound it is.
-    int type = best >= beta ? HASH_LOWER_BOUND : best > alpha0 ? HASH_EXACT : HASH_UPPER_BOUND;
-    store_quiescence(board, ply, best, type, best > alpha0 ? node.best : Move());
-
-    q_moves += moves;
-    q_expanded++;
-    return best;
-}
-
-void Search::store_quiescence(const Board& board, unsigned ply, int score, int type, Move move)
-{
-    if (!hashtable)
-        return;
+  // Step 12.
+  if (hashtable) {
     HashEntry e;
     e.key = board.get_hashkey();
-    e.type = (uint16_t)type;
-    e.depth = 0;
-    e.score = score_to_table(score, ply);
-    e.move = move;
+    e.type = (result > alpha0 && result < beta) ? HASH_EXACT
+             : (result <= alpha0)               ? HASH_UPPER_BOUND
+                                                : HASH_LOWER_BOUND;
+    e.depth = (uint16_t)depth;
+    e.score = score_to_table(result, ply);
+    e.move = node.best;
     hashtable->put(e);
+  }
+
+  // Step 13: history and killers.
+  Move best = node.best;
+  if ((uint32_t)best != 0) {
+    history[board.get_side()].add(best.from(), best.to());
+    if (best != node.hashmove && !is_tactical(best)) node.add_killer(best);
+  }
+
+  // Step 14: statistics for the report.
+  fw_moves += moves;
+  fw_expanded++;
+  return result;
 }
 
-bool Search::is_draw()
-{
-    const Board& b = tree[tree.top]->board;
+int Search::quiescence_search(unsigned ply, int alpha, int beta) {
+  q_nodes++;
+  if (ply > maxqply) maxqply = ply;
 
-    // Fifty-move rule.
-    if (b.get_halfmoves() >= 100)
-        return true;
+  Node& node = *tree[ply];
+  const Board& board = node.board;
+  const Node& parent = *tree[ply - 1];
+  node.qdepth = parent.type == NODE_QUIESCENCE ? parent.qdepth + 1 : 0;
+  // A board with more pieces than a game can have (a test position) offers
+  // so many even exchanges that the capture sequences multiply without
+  // end: there, a few plies into them, only the cheapest recapture goes
+  // on and a check is no longer answered by every evasion.
+  const bool recaptures_only = impossible_root && node.qdepth >= CROWDED_QS_DEPTH;
+  if (recaptures_only) node.in_check = false;
 
-    // Neither side can force a mate (the game's stricter rule is
-    // Board::is_dead_position).
-    if (b.is_material_draw())
-        return true;
-
-    // Repetition inside the tree: once is enough. A null move on the way
-    // ends the look back: what came before it is no game position.
-    uint64_t key = b.get_hashkey();
-    for (int i = (int)tree.top - 1; i >= 0; i--) {
-        if (tree[i + 1]->move.is_null())
-            return false;
-        if (tree[i]->hashkey == key)
-            return true;
+  // Step 2: the table, without a depth test: any stored search reaches at
+  // least this deep.
+  HashEntry entry;
+  if (hashtable && hashtable->probe(board, entry)) {
+    int score = score_from_table(entry.score, ply);
+    if (entry_ends_node(entry, score, alpha, beta)) {
+      hashtable->add_cutoff();
+      return score;
     }
+  }
 
-    // Repetition with the game since its last irreversible move; only
-    // positions with the same side to move can match.
-    int n = game->get_nr_hashkeys();
-    if (n > 0) {
-        int i = game->get_history().back().get_board().get_side() == b.get_side() ? 0 : 1;
-        for (; i < n; i += 2)
-            if (game->get_hashkey(i) == key)
-                return true;
+  // Steps 3 to 5: stand pat, except in check, where every evasion is
+  // searched and having none is mate.
+  int stand_pat =
+      node.in_check ? (int)ply - MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
+  if (stand_pat >= beta) {
+    store_quiescence(board, ply, stand_pat, HASH_LOWER_BOUND, Move());
+    return stand_pat;
+  }
+  const int alpha0 = alpha;
+  int best = stand_pat;
+  if (best > alpha) alpha = best;
+
+  // Step 6: the last node makes no move.
+  if (ply >= tree.last_index()) {
+    WARN("reached maximum tree depth: %d", (int)ply);
+    return node.in_check ? evaluator.eval(board, alpha, beta, myside) : stand_pat;
+  }
+
+  // Step 7: captures and promotions; every evasion in check.
+  node.type = NODE_QUIESCENCE;
+  node.hashmove = Move();
+  unsigned moves = 0;
+  for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
+    // Delta pruning: a capture that cannot lift the score to alpha even
+    // if it went unanswered.
+    if (!node.in_check && !move.is_promotion() &&
+        stand_pat + SEE_VALUE[move.cap_ptype()] + DELTA_MARGIN <= alpha) {
+      continue;
     }
-    return false;
+    if (recaptures_only && (moves > 0 || move.to() != node.move.to())) continue;
+    Node& child = tree.make_move(move);
+    if (hashtable) hashtable->prefetch(child.hashkey);
+    if (!child.board.is_legal()) {
+      tree.top--;
+      continue;
+    }
+    int score = -quiescence_search(ply + 1, -beta, -alpha);
+    tree.top--;
+    moves++;
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        node.best = move;
+        alpha = score;
+        if (score >= beta) {
+          beta_cutoffs++;
+          break;
+        }
+      }
+    }
+  }
+
+  // The result to the table, as the bound it is.
+  int type = best >= beta ? HASH_LOWER_BOUND : best > alpha0 ? HASH_EXACT : HASH_UPPER_BOUND;
+  store_quiescence(board, ply, best, type, best > alpha0 ? node.best : Move());
+
+  q_moves += moves;
+  q_expanded++;
+  return best;
 }
 
-std::string Search::status_line() const
-{
-    Move move(status_move.load(std::memory_order_relaxed));
-    char buf[96];
-    snprintf(buf, sizeof(buf), "stat01: %u %u %d %d %d", status_time.load(std::memory_order_relaxed),
-             status_nodes.load(std::memory_order_relaxed), status_depth.load(std::memory_order_relaxed),
-             status_left.load(std::memory_order_relaxed), status_total.load(std::memory_order_relaxed));
-    std::string line = buf;
-    if ((uint32_t)move != 0) {
-        line += ' ';
-        line += move.str();
-    }
-    line += '\n';
-    return line;
+void Search::store_quiescence(const Board& board, unsigned ply, int score, int type, Move move) {
+  if (!hashtable) return;
+  HashEntry e;
+  e.key = board.get_hashkey();
+  e.type = (uint16_t)type;
+  e.depth = 0;
+  e.score = score_to_table(score, ply);
+  e.move = move;
+  hashtable->put(e);
 }
 
-void Search::check_time()
-{
-    const Node& root = *tree[0];
-    int total = (int)root.get_movelist_size();
-    int current = root.get_current_move_no();
-    status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
-    status_nodes.store(fw_nodes + q_nodes, std::memory_order_relaxed);
-    status_depth.store(iteration_depth, std::memory_order_relaxed);
-    status_total.store(total, std::memory_order_relaxed);
-    status_left.store(current >= 0 && current < total ? total - current - 1 : 0, std::memory_order_relaxed);
-    status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
-                      std::memory_order_relaxed);
+bool Search::is_draw() {
+  const Board& b = tree[tree.top]->board;
 
-    if (mode == MODE_TIMED && clock.timeout())
-        stop = true;
-    if (nodelimit != 0 && (uint64_t)fw_nodes + q_nodes >= nodelimit)
-        stop = true;
-    if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
-        stop = true;
-    output(SearchEvent::TIME_CHECK);
+  // Fifty-move rule.
+  if (b.get_halfmoves() >= 100) return true;
+
+  // Neither side can force a mate (the game's stricter rule is
+  // Board::is_dead_position).
+  if (b.is_material_draw()) return true;
+
+  // Repetition inside the tree: once is enough. A null move on the way
+  // ends the look back: what came before it is no game position.
+  uint64_t key = b.get_hashkey();
+  for (int i = (int)tree.top - 1; i >= 0; i--) {
+    if (tree[i + 1]->move.is_null()) return false;
+    if (tree[i]->hashkey == key) return true;
+  }
+
+  // Repetition with the game since its last irreversible move; only
+  // positions with the same side to move can match.
+  int n = game->get_nr_hashkeys();
+  if (n > 0) {
+    int i = game->get_history().back().get_board().get_side() == b.get_side() ? 0 : 1;
+    for (; i < n; i += 2)
+      if (game->get_hashkey(i) == key) return true;
+  }
+  return false;
+}
+
+std::string Search::status_line() const {
+  Move move(status_move.load(std::memory_order_relaxed));
+  char buf[96];
+  snprintf(
+      buf, sizeof(buf), "stat01: %u %u %d %d %d", status_time.load(std::memory_order_relaxed),
+      status_nodes.load(std::memory_order_relaxed), status_depth.load(std::memory_order_relaxed),
+      status_left.load(std::memory_order_relaxed), status_total.load(std::memory_order_relaxed));
+  std::string line = buf;
+  if ((uint32_t)move != 0) {
+    line += ' ';
+    line += move.str();
+  }
+  line += '\n';
+  return line;
+}
+
+void Search::check_time() {
+  const Node& root = *tree[0];
+  int total = (int)root.get_movelist_size();
+  int current = root.get_current_move_no();
+  status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
+  status_nodes.store(fw_nodes + q_nodes, std::memory_order_relaxed);
+  status_depth.store(iteration_depth, std::memory_order_relaxed);
+  status_total.store(total, std::memory_order_relaxed);
+  status_left.store(current >= 0 && current < total ? total - current - 1 : 0,
+                    std::memory_order_relaxed);
+  status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
+                    std::memory_order_relaxed);
+
+  if (mode == MODE_TIMED && clock.timeout()) stop = true;
+  if (nodelimit != 0 && (uint64_t)fw_nodes + q_nodes >= nodelimit) stop = true;
+  if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
+    stop = true;
+  output(SearchEvent::TIME_CHECK);
 }

@@ -6,232 +6,192 @@
 // Ordering values by piece type; codes 6 and 7 (none) are worth nothing.
 static const int32_t VALUE[8] = {100, 300, 325, 500, 900, 0, 0, 0};
 
-Tree::Tree(unsigned nr_nodes)
-{
-    ASSERT(nr_nodes >= 2);
-    nodes.reserve(nr_nodes);
-    for (unsigned i = 0; i < nr_nodes; i++)
-        nodes.emplace_back(this);
+Tree::Tree(unsigned nr_nodes) {
+  ASSERT(nr_nodes >= 2);
+  nodes.reserve(nr_nodes);
+  for (unsigned i = 0; i < nr_nodes; i++) nodes.emplace_back(this);
 }
 
-void Node::enter(Move m)
-{
-    hashkey = board.get_hashkey();
-    in_check = board.in_check();
-    int side = board.get_side();
-    material_diff = board.get_material(side) - board.get_material(!side);
-    movelist.clear();
-    captures_done = noncaptures_done = allmoves_done = false;
-    type = NODE_FRESH;
-    best = Move();
-    hashmove = Move();
-    counter = Move();
-    move = m;
+void Node::enter(Move m) {
+  hashkey = board.get_hashkey();
+  in_check = board.in_check();
+  int side = board.get_side();
+  material_diff = board.get_material(side) - board.get_material(!side);
+  movelist.clear();
+  captures_done = noncaptures_done = allmoves_done = false;
+  type = NODE_FRESH;
+  best = Move();
+  hashmove = Move();
+  counter = Move();
+  move = m;
 }
 
-void Tree::set_root(const Board& board)
-{
-    top = 0;
-    Node& root = nodes[0];
-    root.board = board;
-    root.enter(Move());
-    root.board.generate_captures(root.movelist, false);
-    root.board.generate_noncaptures(root.movelist);
-    root.movelist.filter_illegal(root.board);
-    ASSERT(nodes[0].movelist.size() > 0);
-    root.captures_done = root.noncaptures_done = root.allmoves_done = true;
-    root.type = NODE_ROOT;
-    root.best = root.movelist[0];
-    root.current = -1;
+void Tree::set_root(const Board& board) {
+  top = 0;
+  Node& root = nodes[0];
+  root.board = board;
+  root.enter(Move());
+  root.board.generate_captures(root.movelist, false);
+  root.board.generate_noncaptures(root.movelist);
+  root.movelist.filter_illegal(root.board);
+  ASSERT(nodes[0].movelist.size() > 0);
+  root.captures_done = root.noncaptures_done = root.allmoves_done = true;
+  root.type = NODE_ROOT;
+  root.best = root.movelist[0];
+  root.current = -1;
 }
 
-void Tree::restrict_root(const std::vector<Move>& moves)
-{
-    Node& root = nodes[0];
-    Movelist kept;
-    for (unsigned i = 0; i < root.movelist.size(); i++)
-        for (Move m : moves)
-            if (m == root.movelist[i])
-                kept.add(m);
-    if (kept.size() == 0)
-        return;
-    root.movelist = kept;
-    root.best = root.movelist[0];
+void Tree::restrict_root(const std::vector<Move>& moves) {
+  Node& root = nodes[0];
+  Movelist kept;
+  for (unsigned i = 0; i < root.movelist.size(); i++)
+    for (Move m : moves)
+      if (m == root.movelist[i]) kept.add(m);
+  if (kept.size() == 0) return;
+  root.movelist = kept;
+  root.best = root.movelist[0];
 }
 
-Node& Tree::make_move(Move move)
-{
-    ASSERT(top + 1 < nodes.size());
-    Node& child = nodes[top + 1];
-    child.board = nodes[top].board;
-    child.board.make_move(move);
-    top++;
-    child.enter(move);
-    return child;
+Node& Tree::make_move(Move move) {
+  ASSERT(top + 1 < nodes.size());
+  Node& child = nodes[top + 1];
+  child.board = nodes[top].board;
+  child.board.make_move(move);
+  top++;
+  child.enter(move);
+  return child;
 }
 
-void Tree::clear_killers()
-{
-    for (Node& n : nodes)
-        n.killer1 = n.killer2 = Move();
+void Tree::clear_killers() {
+  for (Node& n : nodes) n.killer1 = n.killer2 = Move();
 }
 
-int32_t Node::score_move(Move m) const
-{
-    if (m.is_capture() || m.is_enpassant() || m.is_promotion()) {
-        int32_t score = VALUE[m.cap_ptype()] - VALUE[m.ptype()] + ORDER_GOOD_CAPTURE;
-        if (m.is_promotion())
-            return score + VALUE[m.promote_to()];
-        // Only a capture by a clearly more valuable piece can lose; those
-        // that do come after the quiet moves.
-        if (VALUE[m.ptype()] > VALUE[m.cap_ptype()] + 50 && m.ptype() != KING && see(board, m) < 0)
-            score += ORDER_BAD_CAPTURE - ORDER_GOOD_CAPTURE;
-        return score;
+int32_t Node::score_move(Move m) const {
+  if (m.is_capture() || m.is_enpassant() || m.is_promotion()) {
+    int32_t score = VALUE[m.cap_ptype()] - VALUE[m.ptype()] + ORDER_GOOD_CAPTURE;
+    if (m.is_promotion()) return score + VALUE[m.promote_to()];
+    // Only a capture by a clearly more valuable piece can lose; those
+    // that do come after the quiet moves.
+    if (VALUE[m.ptype()] > VALUE[m.cap_ptype()] + 50 && m.ptype() != KING && see(board, m) < 0)
+      score += ORDER_BAD_CAPTURE - ORDER_GOOD_CAPTURE;
+    return score;
+  }
+  if (m == killer1) return ORDER_KILLER1;
+  if (m == killer2) return ORDER_KILLER2;
+  if (m == counter) return ORDER_COUNTER;
+  return history ? history->get(m.from(), m.to()) : 0;
+}
+
+void Node::score_moves() {
+  if (type == NODE_ROOT) return;
+  for (unsigned i = (unsigned)(current + 1); i < movelist.size(); i++) {
+    if (movelist[i] == hashmove) continue;
+    movelist.scores[i] = score_move(movelist[i]);
+  }
+}
+
+Move Node::pick(int32_t floor) {
+  int32_t best_score = INT32_MIN;
+  int best_index = -1;
+  const int n = (int)movelist.size();
+  for (int i = current + 1; i < n; i++) {
+    if (movelist[i] == hashmove) continue;
+    if (best_index < 0 || movelist.scores[i] > best_score) {
+      best_score = movelist.scores[i];
+      best_index = i;
     }
-    if (m == killer1)
-        return ORDER_KILLER1;
-    if (m == killer2)
-        return ORDER_KILLER2;
-    if (m == counter)
-        return ORDER_COUNTER;
-    return history ? history->get(m.from(), m.to()) : 0;
+  }
+  if (best_index < 0 || best_score < floor) return Move();
+  int pos = current + 1;
+  if (best_index != pos) {
+    Move m = movelist[pos];
+    movelist[pos] = movelist[best_index];
+    movelist[best_index] = m;
+    int32_t s = movelist.scores[pos];
+    movelist.scores[pos] = movelist.scores[best_index];
+    movelist.scores[best_index] = s;
+  }
+  current = pos;
+  return movelist[pos];
 }
 
-void Node::score_moves()
-{
-    if (type == NODE_ROOT)
-        return;
-    for (unsigned i = (unsigned)(current + 1); i < movelist.size(); i++) {
-        if (movelist[i] == hashmove)
-            continue;
-        movelist.scores[i] = score_move(movelist[i]);
-    }
-}
-
-Move Node::pick(int32_t floor)
-{
-    int32_t best_score = INT32_MIN;
-    int best_index = -1;
-    const int n = (int)movelist.size();
-    for (int i = current + 1; i < n; i++) {
-        if (movelist[i] == hashmove)
-            continue;
-        if (best_index < 0 || movelist.scores[i] > best_score) {
-            best_score = movelist.scores[i];
-            best_index = i;
-        }
-    }
-    if (best_index < 0 || best_score < floor)
-        return Move();
-    int pos = current + 1;
-    if (best_index != pos) {
-        Move m = movelist[pos];
-        movelist[pos] = movelist[best_index];
-        movelist[best_index] = m;
-        int32_t s = movelist.scores[pos];
-        movelist.scores[pos] = movelist.scores[best_index];
-        movelist.scores[best_index] = s;
-    }
-    current = pos;
-    return movelist[pos];
-}
-
-Move Node::first()
-{
-    current = -1;
-    switch (type) {
-    case NODE_ROOT:
-        status = PICK_ROOT;
-        return next();
+Move Node::first() {
+  current = -1;
+  switch (type) {
+    case NODE_ROOT: status = PICK_ROOT; return next();
     case NODE_FULLWIDTH:
     case NODE_QUIESCENCE:
-        if (in_check)
-            status = allmoves_done ? PICK_SCORE_EVASIONS : PICK_GENERATE_EVASIONS;
-        else if (noncaptures_done)
-            status = PICK_SCORE_ALL;
-        else if (captures_done)
-            status = PICK_SCORE_CAPTURES;
-        else
-            status = PICK_GENERATE_CAPTURES;
-        if ((uint32_t)hashmove != 0)
-            return hashmove;
-        return next();
-    default:
-        BUG("node type is bad: %d", type);
-    }
-    return Move();
+      if (in_check) status = allmoves_done ? PICK_SCORE_EVASIONS : PICK_GENERATE_EVASIONS;
+      else if (noncaptures_done) status = PICK_SCORE_ALL;
+      else if (captures_done) status = PICK_SCORE_CAPTURES;
+      else status = PICK_GENERATE_CAPTURES;
+      if ((uint32_t)hashmove != 0) return hashmove;
+      return next();
+    default: BUG("node type is bad: %d", type);
+  }
+  return Move();
 }
 
-Move Node::next()
-{
-    Move m;
-    switch (status) {
+Move Node::next() {
+  Move m;
+  switch (status) {
     case PICK_GENERATE_CAPTURES:
-        board.generate_captures(movelist, false);
-        captures_done = true;
-        [[fallthrough]];
+      board.generate_captures(movelist, false);
+      captures_done = true;
+      [[fallthrough]];
     case PICK_SCORE_CAPTURES:
-        score_moves();
-        status = PICK_GOOD_CAPTURES;
-        [[fallthrough]];
+      score_moves();
+      status = PICK_GOOD_CAPTURES;
+      [[fallthrough]];
     case PICK_GOOD_CAPTURES:
-        m = pick(ORDER_GOOD_CAPTURE_MIN);
-        if ((uint32_t)m != 0)
-            return m;
-        // The quiescence search leaves the losing captures out.
-        if (type == NODE_QUIESCENCE) {
-            status = PICK_DONE;
-            return Move();
-        }
-        {
-            unsigned from = movelist.size();
-            board.generate_noncaptures(movelist);
-            noncaptures_done = true;
-            for (unsigned i = from; i < movelist.size(); i++)
-                if (movelist[i] != hashmove)
-                    movelist.scores[i] = score_move(movelist[i]);
-        }
-        status = PICK_QUIETS;
-        [[fallthrough]];
-    case PICK_QUIETS:
-        m = pick();
-        if ((uint32_t)m == 0)
-            status = PICK_DONE;
-        return m;
-    case PICK_GENERATE_EVASIONS:
-        board.generate_captures(movelist, false);
+      m = pick(ORDER_GOOD_CAPTURE_MIN);
+      if ((uint32_t)m != 0) return m;
+      // The quiescence search leaves the losing captures out.
+      if (type == NODE_QUIESCENCE) {
+        status = PICK_DONE;
+        return Move();
+      }
+      {
+        unsigned from = movelist.size();
         board.generate_noncaptures(movelist);
-        allmoves_done = true;
-        [[fallthrough]];
+        noncaptures_done = true;
+        for (unsigned i = from; i < movelist.size(); i++)
+          if (movelist[i] != hashmove) movelist.scores[i] = score_move(movelist[i]);
+      }
+      status = PICK_QUIETS;
+      [[fallthrough]];
+    case PICK_QUIETS:
+      m = pick();
+      if ((uint32_t)m == 0) status = PICK_DONE;
+      return m;
+    case PICK_GENERATE_EVASIONS:
+      board.generate_captures(movelist, false);
+      board.generate_noncaptures(movelist);
+      allmoves_done = true;
+      [[fallthrough]];
     case PICK_SCORE_EVASIONS:
-        score_moves();
-        status = PICK_EVASIONS;
-        [[fallthrough]];
+      score_moves();
+      status = PICK_EVASIONS;
+      [[fallthrough]];
     case PICK_EVASIONS:
-        m = pick();
-        if ((uint32_t)m == 0)
-            status = PICK_DONE;
-        return m;
+      m = pick();
+      if ((uint32_t)m == 0) status = PICK_DONE;
+      return m;
     case PICK_SCORE_ALL:
-        score_moves();
-        status = PICK_ALL;
-        [[fallthrough]];
+      score_moves();
+      status = PICK_ALL;
+      [[fallthrough]];
     case PICK_ALL:
     case PICK_ROOT:
-        m = pick();
-        if ((uint32_t)m == 0)
-            status = PICK_DONE;
-        return m;
-    default:
-        BUG("node status is bad: %d", status);
-    }
-    return Move();
+      m = pick();
+      if ((uint32_t)m == 0) status = PICK_DONE;
+      return m;
+    default: BUG("node status is bad: %d", status);
+  }
+  return Move();
 }
 
-void Node::add_killer(Move m)
-{
-    if ((uint32_t)killer1 == 0)
-        killer1 = m;
-    else if (m != killer1)
-        killer2 = m;
+void Node::add_killer(Move m) {
+  if ((uint32_t)killer1 == 0) killer1 = m;
+  else if (m != killer1) killer2 = m;
 }

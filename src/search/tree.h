@@ -19,17 +19,17 @@ enum { NODE_FRESH = 0, NODE_ROOT = 1, NODE_FULLWIDTH = 2, NODE_QUIESCENCE = 3 };
 // Where a node's move picker stands. The hash move comes before all of
 // them; it is returned by first() and skipped afterwards.
 enum PickStage : int32_t {
-    PICK_GENERATE_CAPTURES,  // captures and promotions not generated yet
-    PICK_SCORE_CAPTURES,     // generated earlier at this ply, to be scored
-    PICK_GOOD_CAPTURES,      // captures that do not lose material, promotions
-    PICK_QUIETS,             // killers, counter move and history, then losing captures
-    PICK_GENERATE_EVASIONS,  // in check: every move, not generated yet
-    PICK_SCORE_EVASIONS,     // in check, generated earlier
-    PICK_EVASIONS,
-    PICK_SCORE_ALL,          // the whole list was generated earlier at this ply
-    PICK_ALL,
-    PICK_ROOT,               // by the scores of the last iteration
-    PICK_DONE,
+  PICK_GENERATE_CAPTURES,  // captures and promotions not generated yet
+  PICK_SCORE_CAPTURES,     // generated earlier at this ply, to be scored
+  PICK_GOOD_CAPTURES,      // captures that do not lose material, promotions
+  PICK_QUIETS,             // killers, counter move and history, then losing captures
+  PICK_GENERATE_EVASIONS,  // in check: every move, not generated yet
+  PICK_SCORE_EVASIONS,     // in check, generated earlier
+  PICK_EVASIONS,
+  PICK_SCORE_ALL,  // the whole list was generated earlier at this ply
+  PICK_ALL,
+  PICK_ROOT,  // by the scores of the last iteration
+  PICK_DONE,
 };
 
 // Ordering scores: good captures above the quiet moves, losing ones below.
@@ -43,77 +43,77 @@ constexpr int32_t ORDER_BAD_CAPTURE = -50000;
 // One ply of the search: its own board copy and a lazily generated,
 // phase-by-phase ordered move list.
 class Node {
-public:
-    explicit Node(Tree* tree_) : tree(tree_) {}
+ public:
+  explicit Node(Tree* tree_) : tree(tree_) {}
 
-    Move first();
-    Move next();
-    void score_moves();
-    void add_killer(Move move);
+  Move first();
+  Move next();
+  void score_moves();
+  void add_killer(Move move);
 
-    Move get_best() const { return best; }
-    Move get_current_move() const { return movelist[current]; }
-    int get_current_move_no() const { return current; }
-    unsigned get_movelist_size() const { return movelist.size(); }
+  Move get_best() const { return best; }
+  Move get_current_move() const { return movelist[current]; }
+  int get_current_move_no() const { return current; }
+  unsigned get_movelist_size() const { return movelist.size(); }
 
-    // Ordering score of one move at this node.
-    int32_t score_move(Move move) const;
+  // Ordering score of one move at this node.
+  int32_t score_move(Move move) const;
 
-    Tree* tree;
-    Board board;
-    uint64_t hashkey = 0;
-    bool in_check = false;
-    int32_t material_diff = 0;
-    Movelist movelist;
-    bool captures_done = false;
-    bool noncaptures_done = false;
-    bool allmoves_done = false;
-    int32_t current = -1;
-    int32_t type = NODE_FRESH;
-    int32_t qdepth = 0;  // plies into the quiescence search
-    int32_t status = PICK_GENERATE_CAPTURES;
-    Move best;
-    Move hashmove;
-    Move killer1;
-    Move killer2;
-    HistoryTable* history = nullptr;
-    Move counter;  // the reply that last refuted the move leading here
-    Move move;
+  Tree* tree;
+  Board board;
+  uint64_t hashkey = 0;
+  bool in_check = false;
+  int32_t material_diff = 0;
+  Movelist movelist;
+  bool captures_done = false;
+  bool noncaptures_done = false;
+  bool allmoves_done = false;
+  int32_t current = -1;
+  int32_t type = NODE_FRESH;
+  int32_t qdepth = 0;  // plies into the quiescence search
+  int32_t status = PICK_GENERATE_CAPTURES;
+  Move best;
+  Move hashmove;
+  Move killer1;
+  Move killer2;
+  HistoryTable* history = nullptr;
+  Move counter;  // the reply that last refuted the move leading here
+  Move move;
 
-private:
-    // The best remaining move after `current` (never the hash move)
-    // swapped into current + 1, or 0 when none is left or the best scores
-    // below `floor`.
-    Move pick(int32_t floor = INT32_MIN);
-    void enter(Move m);
-    friend class Tree;
+ private:
+  // The best remaining move after `current` (never the hash move)
+  // swapped into current + 1, or 0 when none is left or the best scores
+  // below `floor`.
+  Move pick(int32_t floor = INT32_MIN);
+  void enter(Move m);
+  friend class Tree;
 };
 
 // The search stack. The nodes are allocated once; indexing past the last
 // node is a programming error the search guards against.
 class Tree {
-public:
-    explicit Tree(unsigned nr_nodes = MAXPLY);
-    Tree(const Tree&) = delete;
-    Tree& operator=(const Tree&) = delete;
+ public:
+  explicit Tree(unsigned nr_nodes = MAXPLY);
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
 
-    void set_root(const Board& board);
-    // Keeps only the root moves in `moves`; all of them when none is there.
-    void restrict_root(const std::vector<Move>& moves);
-    Node& make_move(Move move);
-    Node* operator[](unsigned i) { return &nodes[i]; }
-    const Node* operator[](unsigned i) const { return &nodes[i]; }
-    Board get_rootboard() const { return nodes[0].board; }
-    Node& top_node() { return nodes[top]; }
+  void set_root(const Board& board);
+  // Keeps only the root moves in `moves`; all of them when none is there.
+  void restrict_root(const std::vector<Move>& moves);
+  Node& make_move(Move move);
+  Node* operator[](unsigned i) { return &nodes[i]; }
+  const Node* operator[](unsigned i) const { return &nodes[i]; }
+  Board get_rootboard() const { return nodes[0].board; }
+  Node& top_node() { return nodes[top]; }
 
-    unsigned size() const { return (unsigned)nodes.size(); }
-    unsigned last_index() const { return (unsigned)nodes.size() - 1; }
-    void clear_killers();
+  unsigned size() const { return (unsigned)nodes.size(); }
+  unsigned last_index() const { return (unsigned)nodes.size() - 1; }
+  void clear_killers();
 
-    unsigned top = 0;
+  unsigned top = 0;
 
-private:
-    std::vector<Node> nodes;
+ private:
+  std::vector<Node> nodes;
 };
 
 #endif

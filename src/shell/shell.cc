@@ -1,9 +1,9 @@
 #include "shell/shell.h"
 
-#include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <memory>
 
@@ -134,7 +134,8 @@ void Shell::set_book(const char* filename) {
 // fits, and says which: its size, that it is disabled, or that memory ran
 // out. The old table goes first, so that its memory can serve the new one.
 template <class Table>
-static void resize_table(std::unique_ptr<Table>& table, int bytes, const char* name, const char* a_name) {
+static void resize_table(std::unique_ptr<Table>& table, int bytes, const char* name,
+                         const char* a_name) {
   table.reset();
   unsigned entries = bytes > 0 ? Table::entries_for((size_t)bytes) : 0;
   if (entries == 0) {
@@ -233,8 +234,7 @@ bool Shell::get_line(const char* prompt, std::string& line, bool* too_long) {
     bool ok;
     if (!xboard && fileno(current_source.fp) == 0 && is_terminal(current_source.fp))
       ok = get_line_fgets(current_source.fp, prompt, line, too_long);
-    else
-      ok = get_line_fgets(current_source.fp, nullptr, line, too_long);
+    else ok = get_line_fgets(current_source.fp, nullptr, line, too_long);
     current_source.lineno++;
     if (ok) return true;
     // A read error ends a source like its end, but not silently.
@@ -446,4 +446,3 @@ bool Shell::draw_stops_engine() {
   }
   return !(play_on == spot);
 }
-

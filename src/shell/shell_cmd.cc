@@ -98,18 +98,24 @@ struct TableTexts {
   const char* stats_disabled;
 };
 
-static const TableTexts hash_texts = {
-    "hash", "Hash table cleared.\n", "Error: hash table is disabled\n",
-    "Illegal value for hash table size: %s\n", "Hash table is disabled.\n",
-    "Error: hash table is disabled\n"};
-static const TableTexts pawnhash_texts = {
-    "pawnhash", "Pawn hash table cleared.\n", "Error: pawn hash table is disabled\n",
-    "Illegal value for pawn hash table size: %s\n", "Pawn hash table is disabled.\n",
-    "Error: Pawn hash table is disabled\n"};
-static const TableTexts evalcache_texts = {
-    "evalcache", "Evaluation cache cleared.\n", "Error: evaluation cache is disabled\n",
-    "Illegal value for evaluation cache size: %s\n", "Evaluation cache is disabled.\n",
-    "Error: evaluation cache is disabled\n"};
+static const TableTexts hash_texts = {"hash",
+                                      "Hash table cleared.\n",
+                                      "Error: hash table is disabled\n",
+                                      "Illegal value for hash table size: %s\n",
+                                      "Hash table is disabled.\n",
+                                      "Error: hash table is disabled\n"};
+static const TableTexts pawnhash_texts = {"pawnhash",
+                                          "Pawn hash table cleared.\n",
+                                          "Error: pawn hash table is disabled\n",
+                                          "Illegal value for pawn hash table size: %s\n",
+                                          "Pawn hash table is disabled.\n",
+                                          "Error: Pawn hash table is disabled\n"};
+static const TableTexts evalcache_texts = {"evalcache",
+                                           "Evaluation cache cleared.\n",
+                                           "Error: evaluation cache is disabled\n",
+                                           "Illegal value for evaluation cache size: %s\n",
+                                           "Evaluation cache is disabled.\n",
+                                           "Error: evaluation cache is disabled\n"};
 
 // "clear", "size", "off", "info" and "stats" of any table; `table` may be
 // nullptr (disabled). Returns false for a word it does not know.

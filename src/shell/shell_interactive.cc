@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "search/bench.h"
 #include "board/board.h"
 #include "board/move.h"
 #include "board/movelist.h"
@@ -18,9 +17,10 @@
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/book.h"
+#include "game/clock.h"
 #include "game/game.h"
 #include "game/pgn.h"
-#include "game/clock.h"
+#include "search/bench.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "util/util.h"
@@ -77,12 +77,13 @@ void Shell::cmd_show() {
   } else if (what == "pgn") {
     game->write_pgn(stdout);
   } else {
-    printf("Usage: show {board|fen}\n"
-           "       show {moves|captures|noncaptures|escapes}\n"
-           "       show eval\n"
-           "       show clocks\n"
-           "       show game\n"
-           "       show pgn\n");
+    printf(
+        "Usage: show {board|fen}\n"
+        "       show {moves|captures|noncaptures|escapes}\n"
+        "       show eval\n"
+        "       show clocks\n"
+        "       show game\n"
+        "       show pgn\n");
   }
 }
 
@@ -194,9 +195,10 @@ void Shell::cmd_bench() {
   else if (what == "evaluator") bench.bench_evaluator();
   else if (what == "makemove") bench.bench_makemove();
   else
-    printf("Usage: bench movegen\n"
-           "       bench evaluator\n"
-           "       bench makemove\n");
+    printf(
+        "Usage: bench movegen\n"
+        "       bench evaluator\n"
+        "       bench makemove\n");
 }
 
 void Shell::cmd_loadgame() {
@@ -295,7 +297,8 @@ void Shell::cmd_book() {
       atomic_printf("Error: argument <min_move_count> must be non-negative integer\n");
       return;
     }
-    atomic_printf("Creating opening book `%s' from `%s' ...\n", tokens[2].c_str(), tokens[3].c_str());
+    atomic_printf("Creating opening book `%s' from `%s' ...\n", tokens[2].c_str(),
+                  tokens[3].c_str());
     Book::create_from_pgn(tokens[2], tokens[3], depth, min_move_count, xboard);
   } else {
     atomic_printf("Usage: book close\n");

@@ -10,8 +10,8 @@
 #include "board/board.h"
 #include "board/move.h"
 #include "game/book.h"
-#include "game/game.h"
 #include "game/clock.h"
+#include "game/game.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "util/util.h"
@@ -28,178 +28,178 @@ constexpr long long MAX_CLOCK_SECONDS = INT32_MAX / 100;
 // Moves from the user, the interface, the book and the search
 
 void Shell::handle_move(const std::string& word) {
-    // Step 1: nothing can be played in a finished game; a dead position
-    // has moves, and an interface may play on there.
-    if (game->get_result() != RESULT_OPEN && game->get_result() != RESULT_MATERIAL) {
-        atomic_printf("Illegal move (game over): %s\n", word.c_str());
-        return;
-    }
-    // Step 2: the engine's side is not the user's to move.
-    if (game->get_side() == engine_side) {
-        atomic_printf("Illegal move (it's my turn): %s\n", word.c_str());
-        return;
-    }
-    // Step 3: coordinate text or any SAN form of a legal move.
-    Board board = game->get_board();
-    Move move = board.parse_move(word);
-    if (move == Move()) {
-        // A running background search goes on: nothing changed.
-        atomic_printf("Illegal move: %s\n", word.c_str());
-        return;
-    }
-    stop_background_search();
-    user_move(move);
+  // Step 1: nothing can be played in a finished game; a dead position
+  // has moves, and an interface may play on there.
+  if (game->get_result() != RESULT_OPEN && game->get_result() != RESULT_MATERIAL) {
+    atomic_printf("Illegal move (game over): %s\n", word.c_str());
+    return;
+  }
+  // Step 2: the engine's side is not the user's to move.
+  if (game->get_side() == engine_side) {
+    atomic_printf("Illegal move (it's my turn): %s\n", word.c_str());
+    return;
+  }
+  // Step 3: coordinate text or any SAN form of a legal move.
+  Board board = game->get_board();
+  Move move = board.parse_move(word);
+  if (move == Move()) {
+    // A running background search goes on: nothing changed.
+    atomic_printf("Illegal move: %s\n", word.c_str());
+    return;
+  }
+  stop_background_search();
+  user_move(move);
 }
 
 void Shell::user_move(Move move) {
-    Board board = game->get_board();
-    if (!move.is_valid(board)) BUG("user_move() called with invalid move: %s", move.str().c_str());
-    if (!move.is_legal(board)) BUG("user_move() called with illegal move: %s", move.str().c_str());
-    std::string san = move.san(board);
+  Board board = game->get_board();
+  if (!move.is_valid(board)) BUG("user_move() called with invalid move: %s", move.str().c_str());
+  if (!move.is_legal(board)) BUG("user_move() called with illegal move: %s", move.str().c_str());
+  std::string san = move.san(board);
 
-    game->make_move(move, MoveAttributes(false, false));
+  game->make_move(move, MoveAttributes(false, false));
 
-    if (!xboard) {
-        printf("\n");
-        game->get_board().print(stdout, move);
-        printf("\nYour move was: %s\n\n", san.c_str());
-    }
-    DBG(1, "user move: %s", san.c_str());
-    DBG(1, "result = %d", game->get_result());
-    // A claimable draw is claimed on the engine's turn, not here.
-    if (game->get_result() != RESULT_OPEN) {
-        print_result();
-        announced = here();
-    }
+  if (!xboard) {
+    printf("\n");
+    game->get_board().print(stdout, move);
+    printf("\nYour move was: %s\n\n", san.c_str());
+  }
+  DBG(1, "user move: %s", san.c_str());
+  DBG(1, "result = %d", game->get_result());
+  // A claimable draw is claimed on the engine's turn, not here.
+  if (game->get_result() != RESULT_OPEN) {
+    print_result();
+    announced = here();
+  }
 }
 
 void Shell::engine_move() {
-    // Search::start insists that no background search exists; every
-    // command that hands the move to the engine stops it, but a missed
-    // path must not end the program.
-    stop_background_search();
+  // Search::start insists that no background search exists; every
+  // command that hands the move to the engine stops it, but a missed
+  // path must not end the program.
+  stop_background_search();
 
-    if (!xboard) printf("Thinking...\n");
+  if (!xboard) printf("Thinking...\n");
 
-    // Step 2: charge the engine only from the moment it is asked, so time
-    // spent in force mode or before "go" is not counted against it; the
-    // interface's clocks count from here.
-    apply_pending_times();
-    int side = game->get_side();
-    Clock clock = game->get_clock(side);
-    if (clock.is_running()) {
-        clock.restart();
-        game->set_clock(side, clock);
-    }
-    game->start();
+  // Step 2: charge the engine only from the moment it is asked, so time
+  // spent in force mode or before "go" is not counted against it; the
+  // interface's clocks count from here.
+  apply_pending_times();
+  int side = game->get_side();
+  Clock clock = game->get_clock(side);
+  if (clock.is_running()) {
+    clock.restart();
+    game->set_clock(side, clock);
+  }
+  game->start();
 
-    // Step 3-5: the book first, then a synchronous search.
-    Board board = game->get_board();
-    Move move;
-    bool bookmove = false;
-    if (book != nullptr && book->choose(board, move)) {
-        bookmove = true;
-        if (!move.is_valid(board)) BUG("book returned invalid move: %s", move.str().c_str());
-        if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());
-    } else {
-        DBG(1, "starting search...");
-        interrupt = KEEP_THINKING;
-        own_search = true;
-        search->start(*game, engine_side);
-        own_search = false;
-        DBG(1, "search terminated");
-        // "force" and "new" take the move back before it was made; "quit"
-        // and the end of input end the program without it.
-        if (interrupt == END_PROGRAM) quit = true;
-        if (interrupt == ABANDON || interrupt == END_PROGRAM) {
-            interrupt = KEEP_THINKING;
-            return;
-        }
-        interrupt = KEEP_THINKING;
-        move = search->get_best();
-        if (!move.is_valid(board)) BUG("search returned invalid move: %s", move.str().c_str());
-        if (!move.is_legal(board)) BUG("search returned illegal move: %s", move.str().c_str());
+  // Step 3-5: the book first, then a synchronous search.
+  Board board = game->get_board();
+  Move move;
+  bool bookmove = false;
+  if (book != nullptr && book->choose(board, move)) {
+    bookmove = true;
+    if (!move.is_valid(board)) BUG("book returned invalid move: %s", move.str().c_str());
+    if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());
+  } else {
+    DBG(1, "starting search...");
+    interrupt = KEEP_THINKING;
+    own_search = true;
+    search->start(*game, engine_side);
+    own_search = false;
+    DBG(1, "search terminated");
+    // "force" and "new" take the move back before it was made; "quit"
+    // and the end of input end the program without it.
+    if (interrupt == END_PROGRAM) quit = true;
+    if (interrupt == ABANDON || interrupt == END_PROGRAM) {
+      interrupt = KEEP_THINKING;
+      return;
     }
+    interrupt = KEEP_THINKING;
+    move = search->get_best();
+    if (!move.is_valid(board)) BUG("search returned invalid move: %s", move.str().c_str());
+    if (!move.is_legal(board)) BUG("search returned illegal move: %s", move.str().c_str());
+  }
 
-    // Step 6-10: play it and tell.
-    std::string san = move.san(board);
-    game->make_move(move, MoveAttributes(true, bookmove));
-    lag_reference = (long)game->get_history().size();
-    if (xboard) {
-        atomic_printf("move %s\n", move.str().c_str());
-    } else {
-        printf("\n");
-        game->get_board().print(stdout, move);
-        printf("\nMy move is: %s\n\n", san.c_str());
-    }
-    DBG(1, "engine move: %s", san.c_str());
-    DBG(1, "result = %d", game->get_result());
-    // The move that makes a draw claimable is followed by the claim.
-    if (game->get_result() != RESULT_OPEN) {
-        print_result();
-        announced = here();
-    } else if (game->get_claim() != RESULT_OPEN) {
-        atomic_printf("1/2-1/2 {%s}\n", game->get_claim_comment().c_str());
-        announced = here();
-    }
+  // Step 6-10: play it and tell.
+  std::string san = move.san(board);
+  game->make_move(move, MoveAttributes(true, bookmove));
+  lag_reference = (long)game->get_history().size();
+  if (xboard) {
+    atomic_printf("move %s\n", move.str().c_str());
+  } else {
+    printf("\n");
+    game->get_board().print(stdout, move);
+    printf("\nMy move is: %s\n\n", san.c_str());
+  }
+  DBG(1, "engine move: %s", san.c_str());
+  DBG(1, "result = %d", game->get_result());
+  // The move that makes a draw claimable is followed by the claim.
+  if (game->get_result() != RESULT_OPEN) {
+    print_result();
+    announced = here();
+  } else if (game->get_claim() != RESULT_OPEN) {
+    atomic_printf("1/2-1/2 {%s}\n", game->get_claim_comment().c_str());
+    announced = here();
+  }
 }
 
 void Shell::print_result() {
-    atomic_printf("%s {%s}\n", game->get_result_str().c_str(), game->get_result_comment().c_str());
+  atomic_printf("%s {%s}\n", game->get_result_str().c_str(), game->get_result_comment().c_str());
 }
 
 // ---------------------------------------------------------------------------
 // Playing modes
 
 void Shell::cmd_new() {
-    stop_background_search();
-    if (!game->set_board(INITIAL_FEN)) BUG("Failed to set up standard opening position");
-    // A new game: no depth limit (the protocol's "new" removes it), and no
-    // clock reading of the last one.
-    search->set_depthlimit(0);
-    pending_time = pending_otim = -1;
-    lag_reference = -1;
-    if (!analyze) {
-        force = false;
-        engine_side = BLACK;
-    }
+  stop_background_search();
+  if (!game->set_board(INITIAL_FEN)) BUG("Failed to set up standard opening position");
+  // A new game: no depth limit (the protocol's "new" removes it), and no
+  // clock reading of the last one.
+  search->set_depthlimit(0);
+  pending_time = pending_otim = -1;
+  lag_reference = -1;
+  if (!analyze) {
+    force = false;
+    engine_side = BLACK;
+  }
 }
 
 void Shell::cmd_force() {
-    stop_background_search();
-    force = true;
-    playboth = false;
-    engine_side = -1;
+  stop_background_search();
+  force = true;
+  playboth = false;
+  engine_side = -1;
 }
 
 // After the engine's draw claim, "go" (or "playboth") is the interface
 // playing on: the engine moves there.
 void Shell::cmd_go() {
-    stop_background_search();
-    force = false;
-    playboth = false;
-    engine_side = game->get_side();
-    if (announced == here()) play_on = here();
+  stop_background_search();
+  force = false;
+  playboth = false;
+  engine_side = game->get_side();
+  if (announced == here()) play_on = here();
 }
 
 void Shell::cmd_playboth() {
-    stop_background_search();
-    playboth = true;
-    force = false;
-    if (announced == here()) play_on = here();
+  stop_background_search();
+  playboth = true;
+  force = false;
+  if (announced == here()) play_on = here();
 }
 
 void Shell::cmd_analyze() {
-    cmd_force();
-    cmd_post();
-    analyze = true;
+  cmd_force();
+  cmd_post();
+  analyze = true;
 }
 
 // Outside analysis there is nothing to leave: a pondering search goes on.
 void Shell::cmd_exit() {
-    if (!analyze) return;
-    stop_background_search();
-    analyze = false;
+  if (!analyze) return;
+  stop_background_search();
+  analyze = false;
 }
 
 // Switching pondering on keeps a running search: the main loop starts the
@@ -207,55 +207,55 @@ void Shell::cmd_exit() {
 void Shell::cmd_hard() { ponder = true; }
 
 void Shell::cmd_easy() {
-    stop_background_search();
-    ponder = false;
+  stop_background_search();
+  ponder = false;
 }
 
 // The thinking switch is read by a running search at its next line.
 void Shell::cmd_post() {
-    post = true;
-    search->set_showthinking(true);
+  post = true;
+  search->set_showthinking(true);
 }
 
 void Shell::cmd_nopost() {
-    post = false;
-    search->set_showthinking(false);
+  post = false;
+  search->set_showthinking(false);
 }
 
 // ---------------------------------------------------------------------------
 // Walking through the game
 
 void Shell::cmd_undo() {
-    stop_background_search();
-    if (tokens.size() == 2 && tokens[1] == "all") {
-        while (game->undo_move()) {
-        }
-        return;
+  stop_background_search();
+  if (tokens.size() == 2 && tokens[1] == "all") {
+    while (game->undo_move()) {
     }
-    if (!game->undo_move() && !xboard) printf("No move to be undone.\n");
+    return;
+  }
+  if (!game->undo_move() && !xboard) printf("No move to be undone.\n");
 }
 
 void Shell::cmd_remove() {
-    stop_background_search();
-    game->undo_move();
-    game->undo_move();
+  stop_background_search();
+  game->undo_move();
+  game->undo_move();
 }
 
 void Shell::cmd_redo() {
-    stop_background_search();
-    Move last;
-    if (tokens.size() == 2 && tokens[1] == "all") {
-        for (Move m = game->redo_move(); m != Move(); m = game->redo_move()) last = m;
-    } else {
-        last = game->redo_move();
-    }
-    if (last != Move()) {
-        if (xboard) return;
-        game->get_board().print(stdout, last);
-        if (game->get_result() != RESULT_OPEN) print_result();
-    } else if (!xboard) {
-        printf("No move to be redone.\n");
-    }
+  stop_background_search();
+  Move last;
+  if (tokens.size() == 2 && tokens[1] == "all") {
+    for (Move m = game->redo_move(); m != Move(); m = game->redo_move()) last = m;
+  } else {
+    last = game->redo_move();
+  }
+  if (last != Move()) {
+    if (xboard) return;
+    game->get_board().print(stdout, last);
+    if (game->get_result() != RESULT_OPEN) print_result();
+  } else if (!xboard) {
+    printf("No move to be redone.\n");
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -264,95 +264,95 @@ void Shell::cmd_redo() {
 void Shell::cmd_xboard() { set_xboard(true); }
 
 void Shell::cmd_protover() {
-    if (!check_args(1)) return;
-    std::string line = "feature";
-    line += " myname=\"" + myname + "\"";
-    line += " variants=\"normal\"";
-    line += " ping=1 setboard=1 time=1 sigint=0 colors=0";
-    line += " analyze=1";
-    line += " name=1";
-    line += " done=1\n";
-    atomic_printf("%s", line.c_str());
+  if (!check_args(1)) return;
+  std::string line = "feature";
+  line += " myname=\"" + myname + "\"";
+  line += " variants=\"normal\"";
+  line += " ping=1 setboard=1 time=1 sigint=0 colors=0";
+  line += " analyze=1";
+  line += " name=1";
+  line += " done=1\n";
+  atomic_printf("%s", line.c_str());
 }
 
 void Shell::cmd_accepted() {
-    if (!xboard) printf("yeah!\n");
+  if (!xboard) printf("yeah!\n");
 }
 
 void Shell::cmd_rejected() {
-    if (!check_args(1)) return;
-    atomic_printf("tellusererror Feature `%s' was rejected, expect problems\n", tokens[1].c_str());
+  if (!check_args(1)) return;
+  atomic_printf("tellusererror Feature `%s' was rejected, expect problems\n", tokens[1].c_str());
 }
 
 void Shell::cmd_variant() {
-    if (!check_args(1)) return;
-    atomic_printf("Error (variant not supported): %s\n", tokens[1].c_str());
+  if (!check_args(1)) return;
+  atomic_printf("Error (variant not supported): %s\n", tokens[1].c_str());
 }
 
 void Shell::cmd_level() {
-    if (!check_args(3)) return;
-    const char* mps_word = tokens[1].c_str();
-    const char* base_word = tokens[2].c_str();
-    const char* inc_word = tokens[3].c_str();
+  if (!check_args(3)) return;
+  const char* mps_word = tokens[1].c_str();
+  const char* base_word = tokens[2].c_str();
+  const char* inc_word = tokens[3].c_str();
 
-    // Step 1-3: moves per control, base time as "min:sec" or "min", and
-    // the increment in seconds, fractions included ("0.1" for 10+0.1).
-    long long mps, minutes, seconds = 0, inc;
-    if (!parse_int(mps_word, 0, INT_MAX, mps)) mps = -1;
-    std::string base = base_word;
-    size_t colon = base.find(':');
-    if (!parse_int(base.substr(0, colon).c_str(), 0, MAX_CLOCK_SECONDS, minutes) ||
-        (colon != std::string::npos &&
-         !parse_int(base.substr(colon + 1).c_str(), 0, MAX_CLOCK_SECONDS, seconds)))
-        minutes = -1;
-    long long inc_ms;
-    inc = parse_seconds(inc_word, MAX_CLOCK_SECONDS * 1000, inc_ms) ? inc_ms / 10 : -1;
+  // Step 1-3: moves per control, base time as "min:sec" or "min", and
+  // the increment in seconds, fractions included ("0.1" for 10+0.1).
+  long long mps, minutes, seconds = 0, inc;
+  if (!parse_int(mps_word, 0, INT_MAX, mps)) mps = -1;
+  std::string base = base_word;
+  size_t colon = base.find(':');
+  if (!parse_int(base.substr(0, colon).c_str(), 0, MAX_CLOCK_SECONDS, minutes) ||
+      (colon != std::string::npos &&
+       !parse_int(base.substr(colon + 1).c_str(), 0, MAX_CLOCK_SECONDS, seconds)))
+    minutes = -1;
+  long long inc_ms;
+  inc = parse_seconds(inc_word, MAX_CLOCK_SECONDS * 1000, inc_ms) ? inc_ms / 10 : -1;
 
-    // Step 4: refuse what no clock can hold; the bounds also keep the sum
-    // below from overflowing.
-    long long total = 0;
-    if (minutes >= -MAX_CLOCK_SECONDS && minutes <= MAX_CLOCK_SECONDS &&
-        seconds >= -MAX_CLOCK_SECONDS && seconds <= MAX_CLOCK_SECONDS) {
-        total = minutes * 60 + seconds;
-    }
-    if (mps < 0 || mps > INT_MAX || total <= 0 || total > MAX_CLOCK_SECONDS || inc < 0 ||
-        inc > MAX_CLOCK_SECONDS * 100) {
-        atomic_printf("Illegal argument to command `level': %s %s %s\n", mps_word, base_word, inc_word);
-        return;
-    }
+  // Step 4: refuse what no clock can hold; the bounds also keep the sum
+  // below from overflowing.
+  long long total = 0;
+  if (minutes >= -MAX_CLOCK_SECONDS && minutes <= MAX_CLOCK_SECONDS &&
+      seconds >= -MAX_CLOCK_SECONDS && seconds <= MAX_CLOCK_SECONDS) {
+    total = minutes * 60 + seconds;
+  }
+  if (mps < 0 || mps > INT_MAX || total <= 0 || total > MAX_CLOCK_SECONDS || inc < 0 ||
+      inc > MAX_CLOCK_SECONDS * 100) {
+    atomic_printf("Illegal argument to command `level': %s %s %s\n", mps_word, base_word, inc_word);
+    return;
+  }
 
-    // Step 5-6: one clock for both sides.
-    Clock clock = Clock::control((int)mps, (int32_t)(total * 100), (int32_t)inc);
-    game->set_clocks(clock, clock);
-    lag_reference = -1;
+  // Step 5-6: one clock for both sides.
+  Clock clock = Clock::control((int)mps, (int32_t)(total * 100), (int32_t)inc);
+  game->set_clocks(clock, clock);
+  lag_reference = -1;
 }
 
 void Shell::cmd_st() {
-    if (!check_args(1)) return;
-    long long ms, cs = 0;
-    if (parse_seconds(tokens[1].c_str(), MAX_CLOCK_SECONDS * 1000, ms)) cs = ms / 10;
-    if (cs <= 0) {
-        atomic_printf("Illegal time value.\n");
-        return;
-    }
-    Clock clock = Clock::per_move((int32_t)cs);
-    game->set_clocks(clock, clock);
-    lag_reference = -1;
+  if (!check_args(1)) return;
+  long long ms, cs = 0;
+  if (parse_seconds(tokens[1].c_str(), MAX_CLOCK_SECONDS * 1000, ms)) cs = ms / 10;
+  if (cs <= 0) {
+    atomic_printf("Illegal time value.\n");
+    return;
+  }
+  Clock clock = Clock::per_move((int32_t)cs);
+  game->set_clocks(clock, clock);
+  lag_reference = -1;
 }
 
 void Shell::cmd_sd() {
-    if (!check_args(1)) return;
-    long long value;
-    if (!parse_int(tokens[1].c_str(), 0, LLONG_MAX, value)) {
-        atomic_printf("Illegal argument to command 'sd': %s\n", tokens[1].c_str());
-        return;
-    }
-    // A depth beyond the deepest search is the deepest search; the reply
-    // names the limit that is set.
-    unsigned depth = (unsigned)std::min<long long>(value, MAXDEPTH - 1);
-    if (depth != 0) atomic_printf("Search depth limited to %u ply.\n", depth);
-    else atomic_printf("Unlimited search depth.\n");
-    search->set_depthlimit((int)depth);
+  if (!check_args(1)) return;
+  long long value;
+  if (!parse_int(tokens[1].c_str(), 0, LLONG_MAX, value)) {
+    atomic_printf("Illegal argument to command 'sd': %s\n", tokens[1].c_str());
+    return;
+  }
+  // A depth beyond the deepest search is the deepest search; the reply
+  // names the limit that is set.
+  unsigned depth = (unsigned)std::min<long long>(value, MAXDEPTH - 1);
+  if (depth != 0) atomic_printf("Search depth limited to %u ply.\n", depth);
+  else atomic_printf("Unlimited search depth.\n");
+  search->set_depthlimit((int)depth);
 }
 
 // "time" and "otim" give the remaining time of the engine's and of the
@@ -360,68 +360,68 @@ void Shell::cmd_sd() {
 // asked to move, when its colour is known (xboard sends "force", "time",
 // "otim", "go"). A running background search keeps its own copy of the game.
 static void set_remaining(Shell& shell, bool own, const char* command) {
-    const char* word = shell.tokens[1].c_str();
-    int value;
-    if (!parse_int(word, 0, INT32_MAX, value)) {
-        atomic_printf("Illegal argument to command '%s': %s\n", command, word);
-        return;
-    }
-    (own ? shell.pending_time : shell.pending_otim) = value;
+  const char* word = shell.tokens[1].c_str();
+  int value;
+  if (!parse_int(word, 0, INT32_MAX, value)) {
+    atomic_printf("Illegal argument to command '%s': %s\n", command, word);
+    return;
+  }
+  (own ? shell.pending_time : shell.pending_otim) = value;
 }
 
 void Shell::cmd_time() {
-    if (!check_args(1)) return;
-    set_remaining(*this, true, "time");
+  if (!check_args(1)) return;
+  set_remaining(*this, true, "time");
 }
 
 void Shell::cmd_otim() {
-    if (!check_args(1)) return;
-    set_remaining(*this, false, "otim");
+  if (!check_args(1)) return;
+  set_remaining(*this, false, "otim");
 }
 
 void Shell::apply_pending_times() {
-    if (engine_side != WHITE && engine_side != BLACK) return;
-    if (pending_time >= 0) {
-        Clock clock = game->get_clock(engine_side);
-        Clock::Mode mode = clock.get_mode();
-        bool timed = mode == Clock::CONVENTIONAL || mode == Clock::INCREMENTAL ||
-                     mode == Clock::SUDDEN_DEATH;
-        // Only one opponent move since our own: then our clock holds what
-        // we counted for our move, and the interface's shows the rest.
-        if (timed && lag_reference >= 0 && (long)game->get_history().size() == lag_reference + 1)
-            lag_estimate = Clock::next_lag(lag_estimate, clock.get_remaining(), pending_time);
-        clock.set_remaining(pending_time);
-        clock.set_lag(lag_estimate);
-        game->set_clock(engine_side, clock);
-    }
-    if (pending_otim >= 0) {
-        Clock clock = game->get_clock(engine_side ^ 1);
-        clock.set_remaining(pending_otim);
-        game->set_clock(engine_side ^ 1, clock);
-    }
-    pending_time = pending_otim = -1;
+  if (engine_side != WHITE && engine_side != BLACK) return;
+  if (pending_time >= 0) {
+    Clock clock = game->get_clock(engine_side);
+    Clock::Mode mode = clock.get_mode();
+    bool timed =
+        mode == Clock::CONVENTIONAL || mode == Clock::INCREMENTAL || mode == Clock::SUDDEN_DEATH;
+    // Only one opponent move since our own: then our clock holds what
+    // we counted for our move, and the interface's shows the rest.
+    if (timed && lag_reference >= 0 && (long)game->get_history().size() == lag_reference + 1)
+      lag_estimate = Clock::next_lag(lag_estimate, clock.get_remaining(), pending_time);
+    clock.set_remaining(pending_time);
+    clock.set_lag(lag_estimate);
+    game->set_clock(engine_side, clock);
+  }
+  if (pending_otim >= 0) {
+    Clock clock = game->get_clock(engine_side ^ 1);
+    clock.set_remaining(pending_otim);
+    game->set_clock(engine_side ^ 1, clock);
+  }
+  pending_time = pending_otim = -1;
 }
 
 void Shell::cmd_ping() {
-    if (!check_args(1)) return;
-    atomic_printf("pong %s\n", tokens[1].c_str());
+  if (!check_args(1)) return;
+  atomic_printf("pong %s\n", tokens[1].c_str());
 }
 
 void Shell::cmd_setboard() {
-    stop_background_search();
-    if (!check_args(6)) return;
-    std::string fen = tokens[1];
-    for (int i = 2; i <= 6; i++) fen += " " + tokens[i];
-    const char* why = nullptr;
-    lag_reference = -1;
-    if (game->set_board(fen, &why)) {
-        print_result();
-        if (game->get_result() != RESULT_OPEN) announced = here();
-    } else if (xboard) {
-        atomic_printf("tellusererror Illegal position: %s\n", why);
-    } else {
-        atomic_printf("Error (illegal position, %s): %s\n", why, fen.c_str());
-    }
+  stop_background_search();
+  if (!check_args(6)) return;
+  std::string fen = tokens[1];
+  for (int i = 2; i <= 6; i++) fen += " " + tokens[i];
+  const char* why = nullptr;
+  lag_reference = -1;
+  if (game->set_board(fen, &why)) {
+    print_result();
+    if (game->get_result() != RESULT_OPEN) announced = here();
+  } else if (xboard) {
+    atomic_printf("tellusererror Illegal position: %s\n", why);
+  } else {
+    atomic_printf("Error (illegal position, %s): %s\n", why, fen.c_str());
+  }
 }
 
 // "?" moves at once during the engine's own search (the search reads it
@@ -430,11 +430,11 @@ void Shell::cmd_movenow() {}
 
 // "." asks the analysis for a status line; the protocol sends it only then.
 void Shell::cmd_status() {
-    if (analyze) atomic_printf("%s", search->status_line().c_str());
+  if (analyze) atomic_printf("%s", search->status_line().c_str());
 }
 
 void Shell::cmd_bk() {
-    Board board = game->get_board();
-    if (book == nullptr || !book->print(board)) atomic_printf(" Nothing found in book\n");
-    atomic_printf("\n");
+  Board board = game->get_board();
+  if (book == nullptr || !book->print(board)) atomic_printf(" Nothing found in book\n");
+  atomic_printf("\n");
 }

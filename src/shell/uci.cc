@@ -4,12 +4,12 @@
 // itself sends the best move of a search that ends by its own limits.
 #include "shell/uci.h"
 
+#include <strings.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -20,8 +20,8 @@
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/book.h"
-#include "game/game.h"
 #include "game/clock.h"
+#include "game/game.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/search.h"
@@ -105,7 +105,9 @@ struct GoLimits {
   std::vector<Move> searchmoves;
 
   // Anything that ends the search by itself.
-  bool limited(int side) const { return has_time[side] || movetime >= 0 || depth > 0 || nodes > 0 || mate > 0; }
+  bool limited(int side) const {
+    return has_time[side] || movetime >= 0 || depth > 0 || nodes > 0 || mate > 0;
+  }
 };
 
 class Session {
@@ -145,15 +147,16 @@ class Session {
 void Session::handshake() {
   uci_printf("id name %s\n", shell.get_myname().c_str());
   uci_printf("id author %s\n", AUTHOR);
-  uci_printf("option name Hash type spin default %d min 1 max %d\n", mib_of(DEFAULT_HASHSIZE), MAX_TABLE_MIB);
+  uci_printf("option name Hash type spin default %d min 1 max %d\n", mib_of(DEFAULT_HASHSIZE),
+             MAX_TABLE_MIB);
   uci_printf("option name Clear Hash type button\n");
   uci_printf("option name Ponder type check default false\n");
   uci_printf("option name OwnBook type check default true\n");
   uci_printf("option name BookFile type string default %s\n", DEFAULT_BOOK);
-  uci_printf("option name Pawn Hash type spin default %d min 0 max %d\n", mib_of(DEFAULT_PAWNHASHSIZE),
-             MAX_TABLE_MIB);
-  uci_printf("option name Eval Cache type spin default %d min 0 max %d\n", mib_of(DEFAULT_EVALCACHESIZE),
-             MAX_TABLE_MIB);
+  uci_printf("option name Pawn Hash type spin default %d min 0 max %d\n",
+             mib_of(DEFAULT_PAWNHASHSIZE), MAX_TABLE_MIB);
+  uci_printf("option name Eval Cache type spin default %d min 0 max %d\n",
+             mib_of(DEFAULT_EVALCACHESIZE), MAX_TABLE_MIB);
   uci_printf("uciok\n");
 }
 
@@ -190,8 +193,9 @@ void Session::setoption(const std::vector<std::string>& words) {
   auto table_mib = [&](long long lo, long long& mib) {
     if (!need_value()) return false;
     if (!read_number(value, lo, MAX_TABLE_MIB, mib)) {
-      uci_printf("info string Bad value for option %s: %s (a whole number of MiB from %lld to %d)\n",
-                 name.c_str(), value.c_str(), lo, MAX_TABLE_MIB);
+      uci_printf(
+          "info string Bad value for option %s: %s (a whole number of MiB from %lld to %d)\n",
+          name.c_str(), value.c_str(), lo, MAX_TABLE_MIB);
       return false;
     }
     return true;
@@ -200,7 +204,9 @@ void Session::setoption(const std::vector<std::string>& words) {
     if (!need_value()) return;
     if (value == "true") flag = true;
     else if (value == "false") flag = false;
-    else uci_printf("info string Bad value for option %s: %s (true or false)\n", name.c_str(), value.c_str());
+    else
+      uci_printf("info string Bad value for option %s: %s (true or false)\n", name.c_str(),
+                 value.c_str());
   };
 
   // Tables and the book are not changed under a running search.
@@ -209,7 +215,8 @@ void Session::setoption(const std::vector<std::string>& words) {
     if (!table_mib(1, mib)) return;
     stop();
     shell.set_hashsize((int)(mib * 1024 * 1024));
-    if (shell.hashtable == nullptr) uci_printf("info string Not enough memory for a hash table of %lld MiB\n", mib);
+    if (shell.hashtable == nullptr)
+      uci_printf("info string Not enough memory for a hash table of %lld MiB\n", mib);
   } else if (is("Pawn Hash")) {
     if (!table_mib(0, mib)) return;
     stop();
@@ -271,7 +278,9 @@ void Session::position(const std::vector<std::string>& words) {
       return;
     }
   } else {
-    uci_printf("info string Usage: position [startpos | fen <fen>] [moves <m1> ...] (position unchanged)\n");
+    uci_printf(
+        "info string Usage: position [startpos | fen <fen>] [moves <m1> ...] (position "
+        "unchanged)\n");
     return;
   }
   for (size_t i = moves_at + 1; i < words.size(); i++) {
@@ -302,9 +311,9 @@ void Session::go(const std::vector<std::string>& words) {
     }
     if (w == "searchmoves") {
       // The moves run up to the next word of the command.
-      static const char* const keywords[] = {"searchmoves", "ponder", "wtime",    "btime",    "winc",
-                                             "binc",        "movestogo", "depth", "nodes",    "mate",
-                                             "movetime",    "infinite"};
+      static const char* const keywords[] = {"searchmoves", "ponder", "wtime",     "btime",
+                                             "winc",        "binc",   "movestogo", "depth",
+                                             "nodes",       "mate",   "movetime",  "infinite"};
       Board board = shell.game->get_board();
       for (; i + 1 < words.size(); i++) {
         const std::string& text = words[i + 1];
@@ -334,7 +343,8 @@ void Session::go(const std::vector<std::string>& words) {
     }
     long long v;
     if (i + 1 >= words.size() || !read_number(words[i + 1], lo, LLONG_MAX, v)) {
-      uci_printf("info string Bad value for go %s: %s\n", w.c_str(), i + 1 < words.size() ? words[i + 1].c_str() : "");
+      uci_printf("info string Bad value for go %s: %s\n", w.c_str(),
+                 i + 1 < words.size() ? words[i + 1].c_str() : "");
       if (i + 1 < words.size()) i++;
       continue;
     }
@@ -371,7 +381,8 @@ void Session::start(const GoLimits& l, bool ponder) {
   if (!infinite && own_book && shell.book != nullptr && l.searchmoves.empty() &&
       shell.book->lookup(game.get_current_board(), entry)) {
     Move m = entry.choose();
-    if (m != Move() && m.is_valid(game.get_current_board()) && m.is_legal(game.get_current_board())) {
+    if (m != Move() && m.is_valid(game.get_current_board()) &&
+        m.is_legal(game.get_current_board())) {
       uci_printf("bestmove %s\n", m.str().c_str());
       searching = false;
       return;
@@ -405,14 +416,16 @@ void Session::start(const GoLimits& l, bool ponder) {
   search.set_finished_callback(&Session::finished, this);
   SearchMode mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
   if (debug) {
-    static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death", "exact"};
+    static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death",
+                                              "exact"};
     static const char* const modes[] = {"timed", "analysis", "ponder"};
-    std::string figures = clock.get_mode() == Clock::EXACT
-                              ? strprintf("%u cs a move", clock.get_limit())
-                              : strprintf("%d cs left, %u cs increment, %u moves", (int)clock.get_remaining(),
-                                          clock.get_increment(), clock.get_remaining_moves());
-    uci_printf("info string search: %s, clock %s (%s), depth limit %d, node limit %lld\n", modes[mode],
-               clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes);
+    std::string figures =
+        clock.get_mode() == Clock::EXACT
+            ? strprintf("%u cs a move", clock.get_limit())
+            : strprintf("%d cs left, %u cs increment, %u moves", (int)clock.get_remaining(),
+                        clock.get_increment(), clock.get_remaining_moves());
+    uci_printf("info string search: %s, clock %s (%s), depth limit %d, node limit %lld\n",
+               modes[mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes);
   }
   search.start_thread(game, mode, side);
 }
@@ -425,7 +438,8 @@ void Session::send_bestmove() {
   }
   Move best = shell.search->get_best();
   Move reply = shell.search->get_ponder_move();
-  if (reply != Move()) uci_printf("bestmove %s ponder %s\n", best.str().c_str(), reply.str().c_str());
+  if (reply != Move())
+    uci_printf("bestmove %s ponder %s\n", best.str().c_str(), reply.str().c_str());
   else uci_printf("bestmove %s\n", best.str().c_str());
 }
 
@@ -526,7 +540,9 @@ bool read_first_line(std::string& line) {
   return !line.empty();
 }
 
-bool is_uci_handshake(const std::string& line) { return split(line) == std::vector<std::string>{"uci"}; }
+bool is_uci_handshake(const std::string& line) {
+  return split(line) == std::vector<std::string>{"uci"};
+}
 
 bool redirect_stdout_for_uci() {
   fflush(stdout);

@@ -62,8 +62,8 @@ static bool ends_in_newline(const char* format) {
 
 // One report: header, message and newline to the log (three writes) and,
 // when `to_stream`, to h.stream under h.mutex as one unit.
-static void report(const __debug_helper& h, const char* header_format, int level,
-                   bool to_stream, const char* format, va_list ap) {
+static void report(const __debug_helper& h, const char* header_format, int level, bool to_stream,
+                   const char* format, va_list ap) {
   char name[256];
   debug_function_name(h.func, name, sizeof(name));
   bool nl = !ends_in_newline(format);

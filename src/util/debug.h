@@ -13,8 +13,8 @@
 // reads them, hence atomics.
 extern std::atomic<int> verbosity;   // how much the search, clock and benchmarks report
 extern std::atomic<int> debuglevel;  // highest level of DBG messages shown on screen
-extern bool use_color;  // write terminal colour escapes
-extern FILE* logfile;   // the open log, or nullptr
+extern bool use_color;               // write terminal colour escapes
+extern FILE* logfile;                // the open log, or nullptr
 extern Mutex stdout_mutex;
 extern Mutex log_mutex;
 
@@ -30,8 +30,7 @@ struct __debug_helper {
 
 void __dbg(const __debug_helper& h, unsigned level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-void __warn(const __debug_helper& h, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void __warn(const __debug_helper& h, const char* format, ...) __attribute__((format(printf, 2, 3)));
 [[noreturn]] void __bug(const __debug_helper& h, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
@@ -40,16 +39,16 @@ void __warn(const __debug_helper& h, const char* format, ...)
 
 // The level test is repeated here so that a disabled trace costs one compare
 // when no log is open.
-#define DBG(level, ...)                                            \
-  do {                                                             \
-    if (logfile != nullptr || (int)(level) <= debuglevel)          \
+#define DBG(level, ...)                                                  \
+  do {                                                                   \
+    if (logfile != nullptr || (int)(level) <= debuglevel)                \
       __dbg(TW_DEBUG_SITE(stdout, &stdout_mutex), (level), __VA_ARGS__); \
   } while (0)
 #define WARN(...) __warn(TW_DEBUG_SITE(stdout, &stdout_mutex), __VA_ARGS__)
 #define BUG(...) __bug(TW_DEBUG_SITE(stderr, nullptr), __VA_ARGS__)
-#define ASSERT(expr)                                                       \
-  do {                                                                     \
-    if (__builtin_expect(!(expr), 0))                                      \
+#define ASSERT(expr)                                                         \
+  do {                                                                       \
+    if (__builtin_expect(!(expr), 0))                                        \
       __bug(TW_DEBUG_SITE(stderr, nullptr), "assertion `%s' failed", #expr); \
   } while (0)
 

@@ -30,8 +30,8 @@ void exchange(char** argv) {
   last_nonopt = my_optind;
 }
 
-int long_option(int argc, char** argv, const char* prog, const my_option* longopts,
-                int* longindex, bool print, bool colon) {
+int long_option(int argc, char** argv, const char* prog, const my_option* longopts, int* longindex,
+                bool print, bool colon) {
   char* name_end = nextchar;
   while (*name_end && *name_end != '=') name_end++;
   size_t namelen = (size_t)(name_end - nextchar);

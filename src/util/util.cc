@@ -1,13 +1,13 @@
 #include "util/util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 std::string strprintf(const char* format, ...) {
   char buf[STRPRINTF_MAX + 1];
@@ -143,7 +143,8 @@ FILE* open_for_reading(const char* name, const char* mode, std::string& why, boo
   }
   int flags = fcntl(fd, F_GETFL);
   FILE* fp = nullptr;
-  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || (fp = fdopen(fd, mode)) == nullptr) {
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 ||
+      (fp = fdopen(fd, mode)) == nullptr) {
     why = strerror(errno);
     close(fd);
     return nullptr;

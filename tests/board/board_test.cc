@@ -135,7 +135,8 @@ TEST(Fen, RefusedFormsWithTheirReason) {
       // A field too long for its kind.
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkqK - 0 1", castling},
       {"4k3/8/8/8/8/8/8/4K3 w - e3x 0 1", ep},
-      {"4k3/8/8/8/8/8/8/4K3/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8 w - - 0 1",
+      {"4k3/8/8/8/8/8/8/4K3/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8 w "
+       "- - 0 1",
        "the placement is longer than 80 characters"},
       // Rights need their king and their rook at home.
       {"K7/8/8/8/8/8/8/7k w KQkq - 0 1", rights},

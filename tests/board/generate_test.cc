@@ -39,9 +39,10 @@ TEST(Generate, OpeningPositionOrder) {
   EXPECT_EQ(captures.size(), 0u);
   Movelist list;
   b.generate_moves(list);
-  EXPECT_EQ(texts(list), (std::vector<std::string>{
-                             "h2h4", "h2h3", "g2g4", "g2g3", "f2f4", "f2f3", "e2e4", "e2e3", "d2d4", "d2d3",
-                             "c2c4", "c2c3", "b2b4", "b2b3", "a2a4", "a2a3", "g1h3", "g1f3", "b1c3", "b1a3"}));
+  EXPECT_EQ(texts(list),
+            (std::vector<std::string>{"h2h4", "h2h3", "g2g4", "g2g3", "f2f4", "f2f3", "e2e4",
+                                      "e2e3", "d2d4", "d2d3", "c2c4", "c2c3", "b2b4", "b2b3",
+                                      "a2a4", "a2a3", "g1h3", "g1f3", "b1c3", "b1a3"}));
   for (unsigned i = 0; i < list.size(); i++) {
     EXPECT_EQ(list[i].flags(), 1u);
     EXPECT_EQ(list.scores[i], 0);
@@ -68,8 +69,8 @@ TEST(Generate, PromotionOrder) {
   EXPECT_EQ(some[0], Move::promotion_capture(B7, A8, QUEEN, ROOK));
   EXPECT_EQ(some[2], Move::promotion(B7, B8, QUEEN));
   b.generate_captures(all, true);
-  EXPECT_EQ(texts(all), (std::vector<std::string>{"b7a8q", "b7a8n", "b7a8b", "b7a8r", "b7b8q", "b7b8n",
-                                                  "b7b8b", "b7b8r"}));
+  EXPECT_EQ(texts(all), (std::vector<std::string>{"b7a8q", "b7a8n", "b7a8b", "b7a8r", "b7b8q",
+                                                  "b7b8n", "b7b8b", "b7b8r"}));
   // The quiet moves hold no promotions.
   Movelist quiet;
   b.generate_noncaptures(quiet);
@@ -108,12 +109,14 @@ TEST(Generate, CastlingConditions) {
   } cases[] = {
       {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}, {"e1g1", "e1c1"}},
       {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", {"e8g8", "e8c8"}, {"e8g8", "e8c8"}},
-      {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", {}, {}},          // in check
+      {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", {}, {}},             // in check
       {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1c1"}, {"e1c1"}},  // f1 attacked
       {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1"}, {"e1g1"}},  // d1 attacked
       {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", {"e1g1"}, {"e1g1"}},  // b1 occupied
       {"4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1", {"e1c1"}, {"e1c1"}},  // f1 occupied
-      {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}, {"e1g1", "e1c1"}},  // b1 attacked is no bar
+      {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+       {"e1g1", "e1c1"},
+       {"e1g1", "e1c1"}},                                                  // b1 attacked is no bar
       {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}, {"e1c1"}},  // lands in check
       {"4k3/8/8/8/8/8/8/R3K2R w Q - 0 1", {"e1c1"}, {"e1c1"}},
       {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", {}, {}},
@@ -142,7 +145,8 @@ TEST(Generate, CastlingConditions) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(legal, want);
     // The move checks agree with the generator.
-    for (Move m : {Move::castle(E1, G1), Move::castle(E1, C1), Move::castle(E8, G8), Move::castle(E8, C8)}) {
+    for (Move m :
+         {Move::castle(E1, G1), Move::castle(E1, C1), Move::castle(E8, G8), Move::castle(E8, C8)}) {
       bool generated = std::find(castles.begin(), castles.end(), m.str()) != castles.end();
       EXPECT_EQ(b.is_valid_move(m), generated) << m.str();
     }
@@ -277,13 +281,13 @@ TEST(ValidMove, Cases) {
   } cases[] = {
       {NULL_MOVE, true},
       {Move::normal(A1, A5, ROOK), true},
-      {Move::normal(A1, A8, ROOK), false},             // quiet onto an occupied square
-      {Move::capture(A1, A5, ROOK, PAWN), false},      // capture onto an empty square
-      {Move::normal(A1, A5, QUEEN), false},            // not the piece on a1
+      {Move::normal(A1, A8, ROOK), false},         // quiet onto an occupied square
+      {Move::capture(A1, A5, ROOK, PAWN), false},  // capture onto an empty square
+      {Move::normal(A1, A5, QUEEN), false},        // not the piece on a1
       {Move::normal(E1, F2, KING), true},
-      {Move::normal(E1, E3, KING), false},             // out of reach
+      {Move::normal(E1, E3, KING), false},  // out of reach
       {Move::capture(A1, A8, ROOK, ROOK), true},
-      {Move::capture(A1, A8, ROOK, KNIGHT), false},    // wrong captured piece
+      {Move::capture(A1, A8, ROOK, KNIGHT), false},  // wrong captured piece
       {Move::enpassant(E5, D6), true},
       {Move::capture(E5, D6, PAWN, PAWN), false},
       {Move::normal(E5, E6, PAWN), true},
@@ -292,19 +296,21 @@ TEST(ValidMove, Cases) {
       {Move::promotion(B7, B8, KNIGHT), true},
       {Move::promotion(B7, B8, KING), false},
       {Move::promotion(B7, B8, PAWN), false},
-      {Move::normal(B7, B8, PAWN), false},             // the last rank needs a promotion
-      {Move::promotion(E5, E6, QUEEN), false},         // and nothing else does
+      {Move::normal(B7, B8, PAWN), false},      // the last rank needs a promotion
+      {Move::promotion(E5, E6, QUEEN), false},  // and nothing else does
       {Move::promotion_capture(B7, A8, QUEEN, ROOK), true},
       {Move::promotion_capture(B7, A8, QUEEN, PAWN), false},
       {Move::capture(B7, A8, PAWN, ROOK), false},
-      {Move::normal(F3, G1, KNIGHT), false},           // not white's piece
-      {Move::castle(E1, G1), false},                   // in check from f3
+      {Move::normal(F3, G1, KNIGHT), false},  // not white's piece
+      {Move::castle(E1, G1), false},          // in check from f3
       {Move(), false},
-      {Move(A1, A5, ROOK, 7, 0), false},               // no flags
-      {Move(A1, A5, ROOK, 7, 3), false},               // quiet and capture at once
-      {Move(0x0083ffff | 1u << 18), false},            // null plus quiet
+      {Move(A1, A5, ROOK, 7, 0), false},     // no flags
+      {Move(A1, A5, ROOK, 7, 3), false},     // quiet and capture at once
+      {Move(0x0083ffff | 1u << 18), false},  // null plus quiet
   };
-  for (const Case& c : cases) EXPECT_EQ(b.is_valid_move(c.move), c.valid) << c.move.str() << " " << std::hex << (uint32_t)c.move;
+  for (const Case& c : cases)
+    EXPECT_EQ(b.is_valid_move(c.move), c.valid)
+        << c.move.str() << " " << std::hex << (uint32_t)c.move;
   EXPECT_TRUE(NULL_MOVE.is_valid(b));
   EXPECT_FALSE(Move::normal(A1, A5, ROOK).is_legal(b));  // leaves the check
   EXPECT_FALSE(Move::normal(E1, D2, KING).is_legal(b));  // the knight covers d2
@@ -315,8 +321,8 @@ TEST(ValidMove, Cases) {
 TEST(FilterIllegal, RemovalPullsInTheLastMove) {
   Board b("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1");
   Movelist list;
-  Move m1 = Move::normal(E1, D1, KING), m2 = Move::normal(E2, C3, KNIGHT), m3 = Move::normal(E1, F1, KING),
-       m4 = Move::normal(E1, D2, KING);
+  Move m1 = Move::normal(E1, D1, KING), m2 = Move::normal(E2, C3, KNIGHT),
+       m3 = Move::normal(E1, F1, KING), m4 = Move::normal(E1, D2, KING);
   list.add(m1);
   list.add(m2);
   list.add(m3);

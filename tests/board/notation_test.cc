@@ -49,10 +49,13 @@ TEST(San, Forms) {
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8r", SAN_STANDARD, "e8=R+"},
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", SAN_STANDARD, "e8=N"},
       // Check and mate signs.
-      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", "d1h5", SAN_STANDARD, "Qh5"},
-      {"rnbqkbnr/ppppp1pp/5p2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "d1h5", SAN_STANDARD, "Qh5+"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", "d1h5", SAN_STANDARD,
+       "Qh5"},
+      {"rnbqkbnr/ppppp1pp/5p2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "d1h5", SAN_STANDARD,
+       "Qh5+"},
       {"rnbqkbnr/ppppp1pp/5p2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "d1h5", SAN_NO_CHECK, "Qh5"},
-      {"rnbqkbnr/ppppp2p/5p2/6p1/4P3/8/PPPP1PPP/RNBQKBNR w KQkq g6 0 3", "d1h5", SAN_STANDARD, "Qh5#"},
+      {"rnbqkbnr/ppppp2p/5p2/6p1/4P3/8/PPPP1PPP/RNBQKBNR w KQkq g6 0 3", "d1h5", SAN_STANDARD,
+       "Qh5#"},
       {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", SAN_STANDARD, "Ra8#"},
       {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", SAN_NO_CHECK, "Ra8"},
       // Castling, with the rook giving check.
@@ -116,10 +119,8 @@ TEST(ParseMove, FindsEveryTextOfALegalMove) {
   for (const auto& c : cases) {
     Board b = with_any_rights(c.fen);
     Move m = b.parse_move(c.text);
-    if (c.move == nullptr)
-      EXPECT_EQ(m, Move()) << c.fen << " '" << c.text << "' gave " << m.str();
-    else
-      EXPECT_EQ(m.str(), c.move) << c.fen << " '" << c.text << "'";
+    if (c.move == nullptr) EXPECT_EQ(m, Move()) << c.fen << " '" << c.text << "' gave " << m.str();
+    else EXPECT_EQ(m.str(), c.move) << c.fen << " '" << c.text << "'";
   }
 }
 
@@ -163,9 +164,11 @@ TEST(ParseMove1, DirectParser) {
       {INITIAL_FEN, "b1c3", Move::normal(B1, C3, KNIGHT), true},
       {INITIAL_FEN, "b1d2", Move::capture(B1, D2, KNIGHT, PAWN), false},
       {"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 2", "Nf3", Move(), false},
-      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 2", "Nxe5", Move::capture(F3, E5, KNIGHT, PAWN), true},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 2", "Nxe5",
+       Move::capture(F3, E5, KNIGHT, PAWN), true},
       {"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 2", "Ne5", Move(), false},
-      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 2", "f3e5", Move::capture(F3, E5, KNIGHT, PAWN), true},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 2", "f3e5",
+       Move::capture(F3, E5, KNIGHT, PAWN), true},
       // Promotions: "=" and a capital letter, or a lower-case fifth letter.
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=Q", Move::promotion(E7, E8, QUEEN), true},
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=N+", Move::promotion(E7, E8, KNIGHT), true},
@@ -173,10 +176,12 @@ TEST(ParseMove1, DirectParser) {
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=q", Move(), false},
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8Q", Move::normal(E7, E8, PAWN), false},
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8", Move::normal(E7, E8, PAWN), false},
-      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "exd8=R", Move::promotion_capture(E7, D8, ROOK, ROOK), true},
+      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "exd8=R", Move::promotion_capture(E7, D8, ROOK, ROOK),
+       true},
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "exd8=P", Move(), false},
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "exd8", Move::capture(E7, D8, PAWN, ROOK), false},
-      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8b", Move::promotion_capture(E7, D8, BISHOP, ROOK), true},
+      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8b", Move::promotion_capture(E7, D8, BISHOP, ROOK),
+       true},
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", Move::promotion(E7, E8, KNIGHT), true},
       {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8Q", Move(), false},
       // En passant, written either way; another piece onto the en passant
@@ -193,8 +198,10 @@ TEST(ParseMove1, DirectParser) {
       {"4k3/8/3n4/2P5/8/8/8/4K3 w - d6 0 1", "c5d6", Move::capture(C5, D6, PAWN, KNIGHT), true},
       {"4k3/8/8/2P5/8/8/8/4K3 w - d6 0 1", "cxd6", Move::capture(C5, D6, PAWN, 7), false},
       // Black pawns step downwards.
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e5", Move::normal(E7, E5, PAWN), true},
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e6", Move::normal(E7, E6, PAWN), true},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e5",
+       Move::normal(E7, E5, PAWN), true},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e6",
+       Move::normal(E7, E6, PAWN), true},
       {"4k3/8/8/8/8/8/4p3/K7 b - - 0 1", "e1=Q+", Move::promotion(E2, E1, QUEEN), true},
       {"4k3/8/8/8/8/8/4p3/K7 b - - 0 1", "e8", Move(), false},
       // Castling.
@@ -279,7 +286,7 @@ TEST(GameEnd, MaterialDrawAndDeadPosition) {
       {"4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", true, false},
       {"2nnk3/8/8/8/8/8/8/2NNK3 w - - 0 1", true, false},
       {"4k3/8/8/8/8/8/8/2BBK3 w - - 0 1", false, false},
-      {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", false, true},   // a1 and c1: both dark
+      {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", false, true},  // a1 and c1: both dark
       {"4k3/8/8/8/8/8/8/2BNK3 w - - 0 1", false, false},
       {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", false, false},
       {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false, false},
@@ -298,10 +305,8 @@ TEST(GameEnd, MaterialDrawAndDeadPosition) {
 
 std::string printed(const Board& b, Move last, bool small) {
   return testutil::capture([&](FILE* f) {
-    if (small)
-      b.print_small(f);
-    else
-      b.print(f, last);
+    if (small) b.print_small(f);
+    else b.print(f, last);
   });
 }
 
@@ -379,16 +384,20 @@ TEST(Print, ColourOnStandardOutput) {
   use_color = saved;
   // Light squares on white, dark on black; white pieces red, black blue;
   // the last move's squares in reverse, in the colour of the side that made it.
-  const std::string L = "\033[47m", D = "\033[40m", R = "\033[0m", W = "\033[31;1m", B = "\033[34;1m", H = "\033[7m";
+  const std::string L = "\033[47m", D = "\033[40m", R = "\033[0m", W = "\033[31;1m",
+                    B = "\033[34;1m", H = "\033[7m";
   auto cell = [&](const std::string& bg, const std::string& fg, const std::string& hl, char ch) {
     return "|" + bg + " " + fg + hl + std::string(1, ch) + R + bg + " " + R;
   };
-  std::string rank4 = "4 " + cell(L, "", "", ' ') + cell(D, "", "", ' ') + cell(L, "", "", ' ') + cell(D, "", "", ' ') +
-                      cell(L, W, H, 'P') + cell(D, "", "", ' ') + cell(L, "", "", ' ') + cell(D, "", "", ' ') + "|\n";
-  std::string rank2 = "2 " + cell(L, W, "", 'P') + cell(D, W, "", 'P') + cell(L, W, "", 'P') + cell(D, W, "", 'P') +
-                      cell(L, W, H, ' ') + cell(D, W, "", 'P') + cell(L, W, "", 'P') + cell(D, W, "", 'P') + "|\n";
-  std::string rank8 = "8 " + cell(L, B, "", 'r') + cell(D, B, "", 'n') + cell(L, B, "", 'b') + cell(D, B, "", 'q') +
-                      cell(L, B, "", 'k') + cell(D, B, "", 'b') + cell(L, B, "", 'n') + cell(D, B, "", 'r') + "|\n";
+  std::string rank4 = "4 " + cell(L, "", "", ' ') + cell(D, "", "", ' ') + cell(L, "", "", ' ') +
+                      cell(D, "", "", ' ') + cell(L, W, H, 'P') + cell(D, "", "", ' ') +
+                      cell(L, "", "", ' ') + cell(D, "", "", ' ') + "|\n";
+  std::string rank2 = "2 " + cell(L, W, "", 'P') + cell(D, W, "", 'P') + cell(L, W, "", 'P') +
+                      cell(D, W, "", 'P') + cell(L, W, H, ' ') + cell(D, W, "", 'P') +
+                      cell(L, W, "", 'P') + cell(D, W, "", 'P') + "|\n";
+  std::string rank8 = "8 " + cell(L, B, "", 'r') + cell(D, B, "", 'n') + cell(L, B, "", 'b') +
+                      cell(D, B, "", 'q') + cell(L, B, "", 'k') + cell(D, B, "", 'b') +
+                      cell(L, B, "", 'n') + cell(D, B, "", 'r') + "|\n";
   EXPECT_NE(out.find(rank4), std::string::npos) << out;
   EXPECT_NE(out.find(rank2), std::string::npos) << out;
   EXPECT_EQ(out.find("  +---+---+---+---+---+---+---+---+\n" + rank8), 0u) << out;
@@ -402,7 +411,10 @@ TEST(Print, ColourOnStandardOutput) {
   out = testing::internal::GetCapturedStdout();
   use_color = saved;
   EXPECT_NE(out.find(cell(D, B, H, 'p')), std::string::npos) << out;
-  EXPECT_NE(out.find("7 " + cell(D, B, "", 'p') + cell(L, B, "", 'p') + cell(D, B, "", 'p') + cell(L, B, "", 'p') + cell(D, B, H, ' ')), std::string::npos) << out;
+  EXPECT_NE(out.find("7 " + cell(D, B, "", 'p') + cell(L, B, "", 'p') + cell(D, B, "", 'p') +
+                     cell(L, B, "", 'p') + cell(D, B, H, ' ')),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

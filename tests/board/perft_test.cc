@@ -95,11 +95,15 @@ std::set<uint32_t> as_set(const Movelist& list) {
 // them: other flags, captured pieces, piece fields and destinations.
 std::vector<Move> variants(Move m) {
   std::vector<Move> out;
-  for (unsigned flags : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 16u, 32u}) out.push_back(Move(m.from(), m.to(), m.promote_to(), m.cap_ptype(), flags));
-  for (int cap = 0; cap < 8; cap++) out.push_back(Move(m.from(), m.to(), m.promote_to(), cap, m.flags()));
-  for (int piece = 0; piece < 8; piece++) out.push_back(Move(m.from(), m.to(), piece, m.cap_ptype(), m.flags()));
+  for (unsigned flags : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 16u, 32u})
+    out.push_back(Move(m.from(), m.to(), m.promote_to(), m.cap_ptype(), flags));
+  for (int cap = 0; cap < 8; cap++)
+    out.push_back(Move(m.from(), m.to(), m.promote_to(), cap, m.flags()));
+  for (int piece = 0; piece < 8; piece++)
+    out.push_back(Move(m.from(), m.to(), piece, m.cap_ptype(), m.flags()));
   for (int d : {-9, -8, -7, -1, 1, 7, 8, 9, 16, -16})
-    if (m.to() + d >= 0 && m.to() + d < 64) out.push_back(Move(m.from(), m.to() + d, m.promote_to(), m.cap_ptype(), m.flags()));
+    if (m.to() + d >= 0 && m.to() + d < 64)
+      out.push_back(Move(m.from(), m.to() + d, m.promote_to(), m.cap_ptype(), m.flags()));
   return out;
 }
 
@@ -133,7 +137,8 @@ void walk(const Board& b, int depth, int ply, WalkStats& stats) {
   ASSERT_EQ(all.size(), captures.size() + quiet.size());
   for (unsigned i = 0; i < captures.size(); i++) {
     ASSERT_EQ(all[i], captures[i]);
-    ASSERT_TRUE(captures[i].is_capture() || captures[i].is_enpassant() || captures[i].is_promotion());
+    ASSERT_TRUE(captures[i].is_capture() || captures[i].is_enpassant() ||
+                captures[i].is_promotion());
   }
   for (unsigned i = 0; i < quiet.size(); i++) {
     ASSERT_EQ(all[captures.size() + i], quiet[i]);
@@ -146,7 +151,8 @@ void walk(const Board& b, int depth, int ply, WalkStats& stats) {
   b.generate_captures(fewer, false);
   for (unsigned i = 0; i < fewer.size(); i++) {
     ASSERT_TRUE(pseudo.count(fewer[i]));
-    ASSERT_FALSE(fewer[i].is_promotion() && (fewer[i].promote_to() == BISHOP || fewer[i].promote_to() == ROOK));
+    ASSERT_FALSE(fewer[i].is_promotion() &&
+                 (fewer[i].promote_to() == BISHOP || fewer[i].promote_to() == ROOK));
   }
 
   Movelist legal = all;
@@ -188,7 +194,8 @@ void walk(const Board& b, int depth, int ply, WalkStats& stats) {
       std::string san = m.san(b);
       ASSERT_EQ(b.parse_move_1(san), m) << b.get_fen() << " " << san;
       ASSERT_EQ(b.parse_move_1(m.str()), m) << b.get_fen() << " " << m.str();
-      ASSERT_EQ(b.parse_move_1(m.san(b, SAN_NO_CHECK)), m) << b.get_fen() << " " << m.san(b, SAN_NO_CHECK);
+      ASSERT_EQ(b.parse_move_1(m.san(b, SAN_NO_CHECK)), m)
+          << b.get_fen() << " " << m.san(b, SAN_NO_CHECK);
       bool checks = child.in_check();
       ASSERT_EQ(san.back() == '+' || san.back() == '#', checks) << san;
       ASSERT_EQ(san.back() == '#', child.is_mate()) << san;

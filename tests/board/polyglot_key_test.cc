@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "board/board.h"
 #include "any_rights.h"
+#include "board/board.h"
 #include "board/polyglot_key.h"
 
 namespace {
@@ -122,16 +122,17 @@ TEST(PolyglotMove, CodesBothWays) {
 TEST(PolyglotMove, CodesOfNoLegalMove) {
   Board start(INITIAL_FEN);
   const uint16_t codes[] = {
-      0,                              // a1a1
-      (12 << 6) | 36,                 // e2e5
-      (52 << 6) | 36,                 // e7e5 with white to move
-      (4 << 6) | 6,                   // e1g1 through pieces
-      (4 << 6) | 7,                   // e1h1, the same as castling
-      (1 << 12) | (12 << 6) | 28,     // e2e4 as a promotion
-      (5 << 12) | (12 << 6) | 28,     // promotion field 5
-      0x8000 | (12 << 6) | 28,        // bit 15 set
+      0,                           // a1a1
+      (12 << 6) | 36,              // e2e5
+      (52 << 6) | 36,              // e7e5 with white to move
+      (4 << 6) | 6,                // e1g1 through pieces
+      (4 << 6) | 7,                // e1h1, the same as castling
+      (1 << 12) | (12 << 6) | 28,  // e2e4 as a promotion
+      (5 << 12) | (12 << 6) | 28,  // promotion field 5
+      0x8000 | (12 << 6) | 28,     // bit 15 set
   };
-  for (uint16_t code : codes) EXPECT_EQ(static_cast<uint32_t>(polyglot_move(start, code)), 0u) << code;
+  for (uint16_t code : codes)
+    EXPECT_EQ(static_cast<uint32_t>(polyglot_move(start, code)), 0u) << code;
   // A castling written as the king's two steps is not the format's.
   Board castle("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
   EXPECT_EQ(static_cast<uint32_t>(polyglot_move(castle, (4 << 6) | 6)), 0u);

@@ -69,14 +69,20 @@ TEST(Move, LayoutOfEachConstructor) {
     unsigned flags;
   } cases[] = {
       {Move::normal(G1, F3, KNIGHT), 0x00079546, G1, F3, KNIGHT, KNIGHT, 7, 1},
-      {Move::capture(E4, D5, PAWN, QUEEN), (uint32_t)(E4 | D5 << 6 | 0 << 12 | 4 << 15 | 2 << 18), E4, D5, PAWN, PAWN, QUEEN, 2},
-      {Move::promotion(E7, E8, QUEEN), (uint32_t)(E7 | E8 << 6 | 4 << 12 | 7 << 15 | 5 << 18), E7, E8, PAWN, QUEEN, 7, 5},
-      {Move::promotion_capture(B7, A8, KNIGHT, ROOK), (uint32_t)(B7 | A8 << 6 | 1 << 12 | 3 << 15 | 6 << 18), B7, A8, PAWN, KNIGHT, ROOK, 6},
-      {Move::enpassant(E5, D6), (uint32_t)(E5 | D6 << 6 | 0 << 12 | 0 << 15 | 8 << 18), E5, D6, PAWN, PAWN, PAWN, 8},
-      {Move::castle(E1, G1), (uint32_t)(E1 | G1 << 6 | 5 << 12 | 7 << 15 | 16 << 18), E1, G1, KING, KING, 7, 16},
+      {Move::capture(E4, D5, PAWN, QUEEN), (uint32_t)(E4 | D5 << 6 | 0 << 12 | 4 << 15 | 2 << 18),
+       E4, D5, PAWN, PAWN, QUEEN, 2},
+      {Move::promotion(E7, E8, QUEEN), (uint32_t)(E7 | E8 << 6 | 4 << 12 | 7 << 15 | 5 << 18), E7,
+       E8, PAWN, QUEEN, 7, 5},
+      {Move::promotion_capture(B7, A8, KNIGHT, ROOK),
+       (uint32_t)(B7 | A8 << 6 | 1 << 12 | 3 << 15 | 6 << 18), B7, A8, PAWN, KNIGHT, ROOK, 6},
+      {Move::enpassant(E5, D6), (uint32_t)(E5 | D6 << 6 | 0 << 12 | 0 << 15 | 8 << 18), E5, D6,
+       PAWN, PAWN, PAWN, 8},
+      {Move::castle(E1, G1), (uint32_t)(E1 | G1 << 6 | 5 << 12 | 7 << 15 | 16 << 18), E1, G1, KING,
+       KING, 7, 16},
       {NULL_MOVE, 0x0083ffff, 63, 63, 7, 7, 7, 32},
       {Move(), 0, 0, 0, 0, 0, 0, 0},
-      {Move(A2, A3, ROOK, BISHOP, 2), (uint32_t)(A2 | A3 << 6 | 3 << 12 | 2 << 15 | 2 << 18), A2, A3, ROOK, ROOK, BISHOP, 2},
+      {Move(A2, A3, ROOK, BISHOP, 2), (uint32_t)(A2 | A3 << 6 | 3 << 12 | 2 << 15 | 2 << 18), A2,
+       A3, ROOK, ROOK, BISHOP, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw);

@@ -35,7 +35,8 @@ Bitboard slow_slide(int sq, Bitboard occ, std::initializer_list<std::pair<int, i
 Bitboard slow_steps(int sq, std::initializer_list<std::pair<int, int>> dirs) {
   Bitboard b;
   for (auto [df, dr] : dirs)
-    if (on_board(file_of(sq) + df, rank_of(sq) + dr)) b.setbit(square(file_of(sq) + df, rank_of(sq) + dr));
+    if (on_board(file_of(sq) + df, rank_of(sq) + dr))
+      b.setbit(square(file_of(sq) + df, rank_of(sq) + dr));
   return b;
 }
 
@@ -123,8 +124,12 @@ TEST(Tables, RotationMaps) {
 TEST(Tables, StepAndRayTablesMatchABoardWalk) {
   for (int sq = 0; sq < 64; sq++) {
     SCOPED_TRACE(square_name[sq]);
-    EXPECT_EQ(knight_attack_bb[sq], slow_steps(sq, {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}}));
-    EXPECT_EQ(king_attack_bb[sq], slow_steps(sq, {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}));
+    EXPECT_EQ(
+        knight_attack_bb[sq],
+        slow_steps(sq, {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}}));
+    EXPECT_EQ(
+        king_attack_bb[sq],
+        slow_steps(sq, {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}));
     EXPECT_EQ(pawn_capt_bb[WHITE][sq], slow_steps(sq, {{-1, 1}, {1, 1}}));
     EXPECT_EQ(pawn_capt_bb[BLACK][sq], slow_steps(sq, {{-1, -1}, {1, -1}}));
     Bitboard bishop = slow_slide(sq, Bitboard(), {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}});
@@ -169,10 +174,12 @@ TEST(Tables, RotatedAttackTablesMatchABoardWalk) {
       ASSERT_EQ(atk0_table[sq][o], slow_slide(sq, rank_occ, {{1, 0}, {-1, 0}})) << sq << " " << o;
       ASSERT_EQ(atkl90_table[sq][o], slow_slide(sq, file_occ, {{0, 1}, {0, -1}})) << sq << " " << o;
       if (o <= mask_l45[sq]) {
-        ASSERT_EQ(atkl45_table[sq][o], slow_slide(sq, l45_occ, {{1, 1}, {-1, -1}})) << sq << " " << o;
+        ASSERT_EQ(atkl45_table[sq][o], slow_slide(sq, l45_occ, {{1, 1}, {-1, -1}}))
+            << sq << " " << o;
       }
       if (o <= mask_r45[sq]) {
-        ASSERT_EQ(atkr45_table[sq][o], slow_slide(sq, r45_occ, {{1, -1}, {-1, 1}})) << sq << " " << o;
+        ASSERT_EQ(atkr45_table[sq][o], slow_slide(sq, r45_occ, {{1, -1}, {-1, 1}}))
+            << sq << " " << o;
       }
     }
   }
@@ -214,7 +221,8 @@ TEST(HashKeys, StoredTable) {
 TEST(HashKeys, KeysComeFromTheirEntries) {
   for (int c = 0; c < 2; c++)
     for (int p = 0; p < 6; p++)
-      for (int sq = 0; sq < 64; sq++) ASSERT_EQ(hashkey_piece[c][p][sq], uint64_table[384 * c + 64 * p + sq]);
+      for (int sq = 0; sq < 64; sq++)
+        ASSERT_EQ(hashkey_piece[c][p][sq], uint64_table[384 * c + 64 * p + sq]);
   for (int sq = 0; sq < 64; sq++) EXPECT_EQ(hashkey_ep[sq], uint64_table[768 + sq]);
   EXPECT_EQ(hashkey_side, uint64_table[832]);
   EXPECT_EQ(hashkey_castle[CASTLE_WK], uint64_table[833]);
@@ -222,7 +230,8 @@ TEST(HashKeys, KeysComeFromTheirEntries) {
   EXPECT_EQ(hashkey_castle[CASTLE_BK], uint64_table[835]);
   EXPECT_EQ(hashkey_castle[CASTLE_BQ], uint64_table[836]);
   EXPECT_EQ(hashkey_castle[0], 0u);
-  EXPECT_EQ(hashkey_castle[15], uint64_table[833] ^ uint64_table[834] ^ uint64_table[835] ^ uint64_table[836]);
+  EXPECT_EQ(hashkey_castle[15],
+            uint64_table[833] ^ uint64_table[834] ^ uint64_table[835] ^ uint64_table[836]);
   EXPECT_EQ(hashkey_castle[CASTLE_WK | CASTLE_BQ], uint64_table[833] ^ uint64_table[836]);
 }
 

@@ -46,7 +46,10 @@ TEST(DuelReferee, GameEndTable) {
        INITIAL_FEN,
        {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8"},
        End::REPETITION},
-      {"second occurrence", INITIAL_FEN, {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1"}, End::NONE},
+      {"second occurrence",
+       INITIAL_FEN,
+       {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1"},
+       End::NONE},
       // After e4 no black pawn can take en passant: the position counts as
       // the same as the later ones without an en passant square.
       {"repetition after a double step",
@@ -124,7 +127,8 @@ TEST(DuelProtocol, TimeControls) {
     EXPECT_EQ(tc.moves, c.moves) << c.text;
     EXPECT_EQ(duel::level_command(tc), c.level) << c.text;
   }
-  for (const char* bad : {"", "abc", "10+", "+1", "0+1", "40/", "/20", "x/20", "st=", "st=0", "10+0.1x", "10-1"}) {
+  for (const char* bad :
+       {"", "abc", "10+", "+1", "0+1", "40/", "/20", "x/20", "st=", "st=0", "10+0.1x", "10-1"}) {
     duel::TimeControl tc;
     EXPECT_FALSE(duel::parse_tc(bad, tc)) << bad;
   }
@@ -148,7 +152,8 @@ TEST(DuelProtocol, EngineOutput) {
   EXPECT_FALSE(duel::thinking_score("1-0 {White mates}", depth, score));
   EXPECT_FALSE(duel::thinking_score("", depth, score));
 
-  EXPECT_TRUE(duel::uci_info_score("info depth 14 seldepth 20 multipv 1 score cp -23 nodes 9 pv e2e4", depth, score));
+  EXPECT_TRUE(duel::uci_info_score(
+      "info depth 14 seldepth 20 multipv 1 score cp -23 nodes 9 pv e2e4", depth, score));
   EXPECT_EQ(depth, 14);
   EXPECT_EQ(score, -23);
   EXPECT_TRUE(duel::uci_info_score("info depth 9 score mate 3 pv h5f7", depth, score));

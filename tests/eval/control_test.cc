@@ -159,7 +159,7 @@ TEST(ScoreControl, SameTotalsWithAnyNumberOfThreads) {
   for (int threads : {2, 3, 7, 16}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     omp_set_num_threads(threads);
-    for (size_t i = 0; i < boards.size(); i += threads > 4 ? 8 : 1) {
+    for (size_t i = 0; i<boards.size(); i += threads> 4 ? 8 : 1) {
       Evaluator ev;
       ev.setup(boards[i]);
       EXPECT_EQ(ev.score_control(WHITE), serial[2 * i]) << i;
@@ -181,7 +181,7 @@ TEST(ScoreControl, TeamSizeSetAtStartUp) {
     Evaluator::control_threads = team;
     int wrong = 0;
     std::thread worker([&] {
-      for (size_t i = 0; i < boards.size(); i += team > 4 ? 8 : 1) {
+      for (size_t i = 0; i<boards.size(); i += team> 4 ? 8 : 1) {
         Evaluator ev;
         ev.setup(boards[i]);
         if (ev.score_control(WHITE) != expected[i]) wrong++;

@@ -59,14 +59,16 @@ TEST(MaterialBalance, TruncatingArithmetic) {
   struct Case {
     int own, opp, expected;
   } cases[] = {
-      {3950, 3950, 0},  {0, 0, 0},
+      {3950, 3950, 0},
+      {0, 0, 0},
       {4000, 3100, 914},   // 914.996..., truncated
       {3100, 4000, -914},  // towards zero, not -915
-      {425, 200, 250},  {625, 400, 249},
-      {3950, 3850, 100},   // factor just above 1 with nearly full material
-      {100, 0, 112},       // (73628 * 100) / 65536 = 112.3
+      {425, 200, 250},
+      {625, 400, 249},
+      {3950, 3850, 100},  // factor just above 1 with nearly full material
+      {100, 0, 112},      // (73628 * 100) / 65536 = 112.3
       {0, 100, -112},
-      {55800, 0, 15264},   // a board full of queens: the product still fits in 32 bits
+      {55800, 0, 15264},  // a board full of queens: the product still fits in 32 bits
   };
   for (const Case& c : cases)
     EXPECT_EQ(Evaluator::material_balance(c.own, c.opp), c.expected) << c.own << "/" << c.opp;
@@ -75,8 +77,7 @@ TEST(MaterialBalance, TruncatingArithmetic) {
 TEST(Phase, Boundaries) {
   struct Case {
     int total, phase;
-  } cases[] = {{7900, 0}, {7025, 0}, {7001, 0}, {7000, 1}, {3225, 1},
-               {3201, 1}, {3200, 2}, {0, 2}};
+  } cases[] = {{7900, 0}, {7025, 0}, {7001, 0}, {7000, 1}, {3225, 1}, {3201, 1}, {3200, 2}, {0, 2}};
   for (const Case& c : cases) EXPECT_EQ(Evaluator::get_phase(c.total), c.phase) << c.total;
 
   // And from a board: the phase of its total material, pawns included.
@@ -391,9 +392,9 @@ TEST(Evaluator, Statistics) {
   ev.set_pawnhashtable(&pawns);
   ev.set_evalcache(&cache);
   Board b(INITIAL_FEN);
-  ev.eval(b, -100000, 100000, -1);     // full, with control
-  ev.eval(b, -100000, 100000, -1);     // cache hit
-  ev.eval(b, 1000, 2000, -1);          // lazy
+  ev.eval(b, -100000, 100000, -1);  // full, with control
+  ev.eval(b, -100000, 100000, -1);  // cache hit
+  ev.eval(b, 1000, 2000, -1);       // lazy
   EXPECT_EQ(capture([&](FILE* f) { ev.print_statistics(f); }),
             "Evaluations: 3/1/1\n"
             "Pawn hash table entries: 1 (1% full)\n"
@@ -422,7 +423,8 @@ TEST(Evaluator, SetParamChangesNothing) {
 }
 
 TEST(Evaluator, PluginTables) {
-  const char* names[] = {"pawns", "knights", "bishops", "rooks", "queens", "king", "devel", "combo"};
+  const char* names[] = {"pawns",  "knights", "bishops", "rooks",
+                         "queens", "king",    "devel",   "combo"};
   int i = 0;
   for (; Evaluator::plugins[i].name != nullptr; i++) {
     ASSERT_LT(i, 8);

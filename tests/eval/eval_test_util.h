@@ -83,7 +83,8 @@ inline const EvalWeights classic = classic_weights();
 void init_tables();
 
 // The thirty speed-test positions of the benchmark.
-inline const std::span<const char* const, BENCH_POSITIONS> bench_fens(bench_positions, BENCH_POSITIONS);
+inline const std::span<const char* const, BENCH_POSITIONS> bench_fens(bench_positions,
+                                                                      BENCH_POSITIONS);
 
 // The colour-mirrored twin: ranks reversed, colours swapped, side to move,
 // castling rights and en passant square mirrored.

@@ -59,33 +59,37 @@ void check_cases_one_colour(PluginFunc func, const std::vector<PluginCase>& case
 
 // Endgame unless said otherwise: only kings and the pieces named.
 TEST(ScorePawns, TableAndPassedPawns) {
-  check_cases(&Evaluator::score_pawns, {
-      {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 16 + 105, "passed on the seventh"},
-      {"4k3/8/8/8/8/8/4p3/4K3 b - - 0 1", BLACK, 16 + 105, "black passed on the second"},
-      {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8 + 51, "passed on the fifth"},
-      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", WHITE, 0 + 38, "passed on its starting rank"},
-      {"4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", WHITE, 2 + 41, "passed on the third"},
-      {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", WHITE, 4 + 45, "passed on the fourth"},
-      {"4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", WHITE, 12 + 65, "passed on the sixth"},
-      {"4k3/8/4p3/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8, "blocked on its file"},
-      {"4k3/8/4p3/4P3/8/8/8/4K3 w - - 0 1", BLACK, 2, "blocked from below"},
-      {"4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8, "held by a pawn on the next file"},
-      {"4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "held by a pawn below on the next file"},
-      {"4k3/8/8/4P3/3p4/8/8/4K3 w - - 0 1", WHITE, 59, "pawns behind do not stop it"},
-      {"4k3/8/8/4P3/3p4/8/8/4K3 w - - 0 1", BLACK, 59, "black passed past a white pawn"},
-      {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "no pawns"},
-  });
+  check_cases(
+      &Evaluator::score_pawns,
+      {
+          {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 16 + 105, "passed on the seventh"},
+          {"4k3/8/8/8/8/8/4p3/4K3 b - - 0 1", BLACK, 16 + 105, "black passed on the second"},
+          {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8 + 51, "passed on the fifth"},
+          {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", WHITE, 0 + 38, "passed on its starting rank"},
+          {"4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", WHITE, 2 + 41, "passed on the third"},
+          {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", WHITE, 4 + 45, "passed on the fourth"},
+          {"4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", WHITE, 12 + 65, "passed on the sixth"},
+          {"4k3/8/4p3/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8, "blocked on its file"},
+          {"4k3/8/4p3/4P3/8/8/8/4K3 w - - 0 1", BLACK, 2, "blocked from below"},
+          {"4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 8, "held by a pawn on the next file"},
+          {"4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "held by a pawn below on the next file"},
+          {"4k3/8/8/4P3/3p4/8/8/4K3 w - - 0 1", WHITE, 59, "pawns behind do not stop it"},
+          {"4k3/8/8/4P3/3p4/8/8/4K3 w - - 0 1", BLACK, 59, "black passed past a white pawn"},
+          {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "no pawns"},
+      });
 }
 
 TEST(ScorePawns, ConnectedPassedPawns) {
-  check_cases(&Evaluator::score_pawns, {
-      {"4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", WHITE, 59 + 59 + 20, "side by side: 20 once"},
-      {"4k3/8/4P3/3P4/8/8/8/4K3 w - - 0 1", WHITE, 77 + 59 + 20, "diagonally"},
-      {"4k3/8/8/2PPP3/8/8/8/4K3 w - - 0 1", WHITE, 3 * 59 + 2 * 20, "three in a row"},
-      {"4k3/8/8/3P1P2/8/8/8/4K3 w - - 0 1", WHITE, 59 + 59, "a file apart"},
-      {"4k3/4P3/8/3P4/8/8/8/4K3 w - - 0 1", WHITE, 121 + 59, "two ranks apart"},
-      {"4k3/8/8/8/3pp3/8/8/4K3 b - - 0 1", BLACK, 59 + 59 + 20, "black side by side"},
-  });
+  check_cases(
+      &Evaluator::score_pawns,
+      {
+          {"4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", WHITE, 59 + 59 + 20, "side by side: 20 once"},
+          {"4k3/8/4P3/3P4/8/8/8/4K3 w - - 0 1", WHITE, 77 + 59 + 20, "diagonally"},
+          {"4k3/8/8/2PPP3/8/8/8/4K3 w - - 0 1", WHITE, 3 * 59 + 2 * 20, "three in a row"},
+          {"4k3/8/8/3P1P2/8/8/8/4K3 w - - 0 1", WHITE, 59 + 59, "a file apart"},
+          {"4k3/4P3/8/3P4/8/8/8/4K3 w - - 0 1", WHITE, 121 + 59, "two ranks apart"},
+          {"4k3/8/8/8/3pp3/8/8/4K3 b - - 0 1", BLACK, 59 + 59 + 20, "black side by side"},
+      });
 
   // The walk goes from h8 down and a pawn earns the 20 only from passers
   // already seen, so each neighbouring pair pays once, to its lower pawn.
@@ -93,12 +97,14 @@ TEST(ScorePawns, ConnectedPassedPawns) {
   // same walk for both colours: a white arrow c5 d6 e5 earns two bonuses
   // (e5 and c5 both see d6), its black mirror c4 d3 e4 only one (d3, seen
   // last, sees both); a white V c6 d5 e6 earns one, its black mirror two.
-  check_cases_one_colour(&Evaluator::score_pawns, {
-      {"4k3/8/3P4/2P1P3/8/8/8/4K3 w - - 0 1", WHITE, 59 + 77 + 59 + 2 * 20, "white arrow"},
-      {"4k3/8/8/8/2p1p3/3p4/8/4K3 b - - 0 1", BLACK, 59 + 77 + 59 + 20, "black arrow"},
-      {"4k3/8/2P1P3/3P4/8/8/8/4K3 w - - 0 1", WHITE, 77 + 59 + 77 + 20, "white V"},
-      {"4k3/8/8/8/3p4/2p1p3/8/4K3 b - - 0 1", BLACK, 77 + 59 + 77 + 2 * 20, "black V"},
-  });
+  check_cases_one_colour(
+      &Evaluator::score_pawns,
+      {
+          {"4k3/8/3P4/2P1P3/8/8/8/4K3 w - - 0 1", WHITE, 59 + 77 + 59 + 2 * 20, "white arrow"},
+          {"4k3/8/8/8/2p1p3/3p4/8/4K3 b - - 0 1", BLACK, 59 + 77 + 59 + 20, "black arrow"},
+          {"4k3/8/2P1P3/3P4/8/8/8/4K3 w - - 0 1", WHITE, 77 + 59 + 77 + 20, "white V"},
+          {"4k3/8/8/8/3p4/2p1p3/8/4K3 b - - 0 1", BLACK, 77 + 59 + 77 + 2 * 20, "black V"},
+      });
 }
 
 // Boards built piece by piece (an edited position) may hold a pawn on its
@@ -118,22 +124,26 @@ TEST(ScorePawns, PawnOnItsLastRankDoesNotDivideByZero) {
 }
 
 TEST(ScorePawns, DoubledPawnsCostFiveOncePerFile) {
-  check_cases(&Evaluator::score_pawns, {
-      {"4k3/8/8/8/2P5/2P5/2P5/4K3 w - - 0 1", WHITE, 38 + 43 + 49 - 5, "three on the c-file"},
-      {"4k3/8/8/8/8/2P5/2P5/4K3 w - - 0 1", WHITE, 38 + 43 - 5, "two on the c-file"},
-      {"4k3/8/8/8/8/P6P/P6P/4K3 w - - 0 1", WHITE, 2 * (38 + 43) - 10, "two doubled files"},
-      {"4k3/2p5/2p5/2p5/8/8/8/4K3 b - - 0 1", BLACK, 38 + 43 + 49 - 5, "black tripled"},
-  });
+  check_cases(
+      &Evaluator::score_pawns,
+      {
+          {"4k3/8/8/8/2P5/2P5/2P5/4K3 w - - 0 1", WHITE, 38 + 43 + 49 - 5, "three on the c-file"},
+          {"4k3/8/8/8/8/2P5/2P5/4K3 w - - 0 1", WHITE, 38 + 43 - 5, "two on the c-file"},
+          {"4k3/8/8/8/8/P6P/P6P/4K3 w - - 0 1", WHITE, 2 * (38 + 43) - 10, "two doubled files"},
+          {"4k3/2p5/2p5/2p5/8/8/8/4K3 b - - 0 1", BLACK, 38 + 43 + 49 - 5, "black tripled"},
+      });
 }
 
 TEST(ScorePawns, TableOfThePhase) {
-  check_cases(&Evaluator::score_pawns, {
-      {INITIAL_FEN, WHITE, 17, "opening"},
-      {INITIAL_FEN, BLACK, 17, "opening, black"},
-      {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, -22, "middlegame"},
-      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE, 17 + 15 + 32,
-       "opening, e-pawn on e4"},
-  });
+  check_cases(
+      &Evaluator::score_pawns,
+      {
+          {INITIAL_FEN, WHITE, 17, "opening"},
+          {INITIAL_FEN, BLACK, 17, "opening, black"},
+          {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, -22, "middlegame"},
+          {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE, 17 + 15 + 32,
+           "opening, e-pawn on e4"},
+      });
 }
 
 TEST(ScorePawns, PawnEntryMatchesTheResult) {
@@ -161,51 +171,58 @@ TEST(ScorePawns, PawnEntryMatchesTheResult) {
 }
 
 TEST(ScoreKnights, TableAndMobility) {
-  check_cases(&Evaluator::score_knights, {
-      {INITIAL_FEN, WHITE, 2 * (-5 + 4), "b1 and g1"},
-      {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", WHITE, 10 + 16, "centre"},
-      {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", WHITE, -15 + 4, "corner"},
-      {"4k3/8/8/8/8/8/2P5/N3K3 w - - 0 1", WHITE, -15 + 2, "own pawn takes a square"},
-      {"4k3/8/8/8/8/8/2p5/N3K3 w - - 0 1", WHITE, -15 + 4, "enemy pawn counts"},
-      {"4k3/4p3/8/8/4N3/8/8/4K3 w - - 0 1", WHITE, 10 + 12, "d6 and f6 held by the e7 pawn"},
-      {"rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", WHITE,
-       (-5 + 4) + (5 + 2 * 5), "f3: g1, e5, g5, d4, h4"},
-  });
+  check_cases(
+      &Evaluator::score_knights,
+      {
+          {INITIAL_FEN, WHITE, 2 * (-5 + 4), "b1 and g1"},
+          {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", WHITE, 10 + 16, "centre"},
+          {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", WHITE, -15 + 4, "corner"},
+          {"4k3/8/8/8/8/8/2P5/N3K3 w - - 0 1", WHITE, -15 + 2, "own pawn takes a square"},
+          {"4k3/8/8/8/8/8/2p5/N3K3 w - - 0 1", WHITE, -15 + 4, "enemy pawn counts"},
+          {"4k3/4p3/8/8/4N3/8/8/4K3 w - - 0 1", WHITE, 10 + 12, "d6 and f6 held by the e7 pawn"},
+          {"rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", WHITE,
+           (-5 + 4) + (5 + 2 * 5), "f3: g1, e5, g5, d4, h4"},
+      });
 }
 
 TEST(ScoreBishops, MobilityProtectionFianchetto) {
-  check_cases(&Evaluator::score_bishops, {
-      {INITIAL_FEN, WHITE, 0, "shut in"},
-      {"4k3/8/8/8/8/8/1B6/4K3 w - - 0 1", WHITE, 18 + 15, "fianchetto b2"},
-      {"4k3/8/8/8/8/8/6B1/4K3 w - - 0 1", WHITE, 18 + 15, "fianchetto g2"},
-      {"4k3/6b1/8/8/8/8/8/4K3 b - - 0 1", BLACK, 18 + 15, "black fianchetto g7"},
-      {"4k3/8/8/8/8/8/6b1/4K3 w - - 0 1", BLACK, 18, "black bishop on g2: no bonus"},
-      {"4k3/8/8/8/3B4/2P1P3/8/4K3 w - - 0 1", WHITE, 14 + 50, "protected by two pawns"},
-      {"4k3/8/8/8/3B4/2p1p3/8/4K3 w - - 0 1", WHITE, 18, "enemy pawns below protect nothing"},
-      {"4k3/8/8/2P1P3/3B4/8/8/4K3 w - - 0 1", WHITE, 12, "own pawns in front do not protect"},
-  });
+  check_cases(
+      &Evaluator::score_bishops,
+      {
+          {INITIAL_FEN, WHITE, 0, "shut in"},
+          {"4k3/8/8/8/8/8/1B6/4K3 w - - 0 1", WHITE, 18 + 15, "fianchetto b2"},
+          {"4k3/8/8/8/8/8/6B1/4K3 w - - 0 1", WHITE, 18 + 15, "fianchetto g2"},
+          {"4k3/6b1/8/8/8/8/8/4K3 b - - 0 1", BLACK, 18 + 15, "black fianchetto g7"},
+          {"4k3/8/8/8/8/8/6b1/4K3 w - - 0 1", BLACK, 18, "black bishop on g2: no bonus"},
+          {"4k3/8/8/8/3B4/2P1P3/8/4K3 w - - 0 1", WHITE, 14 + 50, "protected by two pawns"},
+          {"4k3/8/8/8/3B4/2p1p3/8/4K3 w - - 0 1", WHITE, 18, "enemy pawns below protect nothing"},
+          {"4k3/8/8/2P1P3/3B4/8/8/4K3 w - - 0 1", WHITE, 12, "own pawns in front do not protect"},
+      });
 }
 
 // Rook b7 and rook e1; queens on the board make the middlegame (3400), and
 // without them the endgame. The e1 rook's mobility leaves out e5, which the
 // f6 pawn attacks.
 TEST(ScoreRooks, FilesSeventhRankAndPassedPawns) {
-  check_cases(&Evaluator::score_rooks, {
-      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", WHITE, 20 + 10, "open file"},
-      {"4k3/p7/8/8/8/8/8/R3K3 w - - 0 1", WHITE, 18 + 5, "half-open file"},
-      {"4k3/p7/8/8/8/8/P7/R3K3 w - - 0 1", WHITE, 6, "closed file"},
-      {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", WHITE, 6 + 25, "behind its passed pawn"},
-      {"R7/4k3/8/8/8/8/P7/4K3 w - - 0 1", WHITE, 24 - 15, "in front of its passed pawn"},
-      {"R7/P3k3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 2 * 7 - 15, "right in front of its passed pawn"},
-      {"3q3k/1R6/5ppp/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (28 + 10 + 50) + (20 + 10),
-       "seventh, king on the back rank"},
-      {"3q3k/1R4p1/5p1p/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 50 + 20) + (20 + 10),
-       "seventh, king on the back rank and a pawn there"},
-      {"3q4/1R4p1/5p1k/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 20) + (20 + 10),
-       "seventh, pawn there, king off the back rank"},
-      {"7k/1R6/5ppp/8/8/8/5PPP/4R1K1 w - - 0 1", WHITE, (28 + 10) + (22 + 10),
-       "seventh in the endgame: nothing"},
-  });
+  check_cases(
+      &Evaluator::score_rooks,
+      {
+          {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", WHITE, 20 + 10, "open file"},
+          {"4k3/p7/8/8/8/8/8/R3K3 w - - 0 1", WHITE, 18 + 5, "half-open file"},
+          {"4k3/p7/8/8/8/8/P7/R3K3 w - - 0 1", WHITE, 6, "closed file"},
+          {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", WHITE, 6 + 25, "behind its passed pawn"},
+          {"R7/4k3/8/8/8/8/P7/4K3 w - - 0 1", WHITE, 24 - 15, "in front of its passed pawn"},
+          {"R7/P3k3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 2 * 7 - 15,
+           "right in front of its passed pawn"},
+          {"3q3k/1R6/5ppp/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (28 + 10 + 50) + (20 + 10),
+           "seventh, king on the back rank"},
+          {"3q3k/1R4p1/5p1p/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 50 + 20) + (20 + 10),
+           "seventh, king on the back rank and a pawn there"},
+          {"3q4/1R4p1/5p1k/8/8/8/5PPP/Q3R1K1 w - - 0 1", WHITE, (26 + 10 + 20) + (20 + 10),
+           "seventh, pawn there, king off the back rank"},
+          {"7k/1R6/5ppp/8/8/8/5PPP/4R1K1 w - - 0 1", WHITE, (28 + 10) + (22 + 10),
+           "seventh in the endgame: nothing"},
+      });
 }
 
 // score_rooks reads the passed pawns that score_pawns has just found.
@@ -224,39 +241,47 @@ TEST(ScoreRooks, PassedPawnsComeFromThePawnPlugin) {
 }
 
 TEST(ScoreQueens, Mobility) {
-  check_cases(&Evaluator::score_queens, {
-      {INITIAL_FEN, WHITE, 0, "shut in"},
-      {"4k3/8/8/8/3Q4/8/8/4K3 w - - 0 1", WHITE, 27, "centre"},
-      {"4k3/8/8/8/3Q4/8/3P4/4K3 w - - 0 1", WHITE, 25, "own pawn blocks d2 and d1"},
-      {"4k3/8/8/8/3Q4/8/3p4/4K3 w - - 0 1", WHITE, 26, "enemy pawn counts, d1 behind it not"},
-  });
+  check_cases(
+      &Evaluator::score_queens,
+      {
+          {INITIAL_FEN, WHITE, 0, "shut in"},
+          {"4k3/8/8/8/3Q4/8/8/4K3 w - - 0 1", WHITE, 27, "centre"},
+          {"4k3/8/8/8/3Q4/8/3P4/4K3 w - - 0 1", WHITE, 25, "own pawn blocks d2 and d1"},
+          {"4k3/8/8/8/3Q4/8/3p4/4K3 w - - 0 1", WHITE, 26, "enemy pawn counts, d1 behind it not"},
+      });
 }
 
 TEST(ScoreKing, TableOfThePhase) {
-  check_cases(&Evaluator::score_king, {
-      {INITIAL_FEN, WHITE, 0, "e1"},
-      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16, "castled g1"},
-      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16, "castled g8"},
-      {"r1bq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, 0, "e1, opening"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPKPPP/RNBQ1BNR w - - 0 1", WHITE, -70, "e2 in the opening"},
-      {"rnb1kbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNB2BNR w - - 0 1", WHITE, -80, "e4, middlegame"},
-      {"8/8/8/8/4K3/8/8/k7 w - - 0 1", WHITE, 20, "e4, endgame"},
-      {"8/8/8/8/4K3/8/8/k7 w - - 0 1", BLACK, 0, "a1, endgame"},
-      {"8/8/8/8/8/8/1k6/6K1 w - - 0 1", WHITE, 0, "g1, endgame"},
-      {"8/8/8/8/8/8/1k6/6K1 w - - 0 1", BLACK, 5, "b2, endgame"},
-  });
+  check_cases(
+      &Evaluator::score_king,
+      {
+          {INITIAL_FEN, WHITE, 0, "e1"},
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16, "castled g1"},
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16, "castled g8"},
+          {"r1bq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, 0, "e1, opening"},
+          {"rnbqkbnr/pppppppp/8/8/8/8/PPPPKPPP/RNBQ1BNR w - - 0 1", WHITE, -70,
+           "e2 in the opening"},
+          {"rnb1kbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNB2BNR w - - 0 1", WHITE, -80, "e4, middlegame"},
+          {"8/8/8/8/4K3/8/8/k7 w - - 0 1", WHITE, 20, "e4, endgame"},
+          {"8/8/8/8/4K3/8/8/k7 w - - 0 1", BLACK, 0, "a1, endgame"},
+          {"8/8/8/8/8/8/1k6/6K1 w - - 0 1", WHITE, 0, "g1, endgame"},
+          {"8/8/8/8/8/8/1k6/6K1 w - - 0 1", BLACK, 5, "b2, endgame"},
+      });
 }
 
 TEST(ScoreDevel, FromFen) {
-  check_cases(&Evaluator::score_devel, {
-      {INITIAL_FEN, WHITE, -60 + 16, "start"},
-      {"rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", WHITE, -60 + 16,
-       "f3 from a FEN counts as unmoved"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, -60, "no rights"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Qk - 0 1", WHITE, -60 + 16, "one right"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w q - 0 1", WHITE, -60, "black's right only"},
-      {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, 0, "middlegame"},
-  });
+  check_cases(
+      &Evaluator::score_devel,
+      {
+          {INITIAL_FEN, WHITE, -60 + 16, "start"},
+          {"rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", WHITE, -60 + 16,
+           "f3 from a FEN counts as unmoved"},
+          {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, -60, "no rights"},
+          {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Qk - 0 1", WHITE, -60 + 16, "one right"},
+          {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w q - 0 1", WHITE, -60,
+           "black's right only"},
+          {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, 0, "middlegame"},
+      });
 }
 
 // The move counters and the castled flag come from moves played on the board.
@@ -291,19 +316,20 @@ TEST(ScoreDevel, FromMovesPlayed) {
 }
 
 TEST(ScoreCombo, Batteries) {
-  check_cases(&Evaluator::score_combo, {
-      {INITIAL_FEN, WHITE, 0, "start: the c1 bishop is on the rank, not a diagonal"},
-      {"3qk3/8/8/8/8/8/8/R2QKB2 w - - 0 1", WHITE, 30, "rook on the queen's rank"},
-      {"3qk3/8/8/8/8/8/8/R2QKB2 w - - 0 1", BLACK, 0, "lone queen"},
-      {"4k3/8/8/8/8/8/2B5/3QK3 w - - 0 1", WHITE, 15, "bishop next to the queen"},
-      {"7k/8/8/8/B7/8/8/3QK3 w - - 0 1", WHITE, 15, "bishop down an empty diagonal"},
-      {"7k/8/8/8/B7/8/2N5/3QK3 w - - 0 1", WHITE, 0, "own knight between"},
-      {"7k/8/8/8/B7/1p6/8/3QK3 w - - 0 1", WHITE, 0, "enemy pawn between"},
-      {"4k3/8/8/8/8/8/3B4/3QK3 w - - 0 1", WHITE, 0, "bishop on the queen's file"},
-      {"4k3/8/8/8/8/8/2R5/3QK3 w - - 0 1", WHITE, 0, "rook on the queen's diagonal"},
-      {"Q7/7k/8/8/R7/8/8/Q3K3 w - - 0 1", WHITE, 60, "one rook, two queens"},
-      {"2b1k3/3q4/8/8/8/8/8/3RK3 b - - 0 1", BLACK, 15, "black bishop c8, queen d7"},
-  });
+  check_cases(&Evaluator::score_combo,
+              {
+                  {INITIAL_FEN, WHITE, 0, "start: the c1 bishop is on the rank, not a diagonal"},
+                  {"3qk3/8/8/8/8/8/8/R2QKB2 w - - 0 1", WHITE, 30, "rook on the queen's rank"},
+                  {"3qk3/8/8/8/8/8/8/R2QKB2 w - - 0 1", BLACK, 0, "lone queen"},
+                  {"4k3/8/8/8/8/8/2B5/3QK3 w - - 0 1", WHITE, 15, "bishop next to the queen"},
+                  {"7k/8/8/8/B7/8/8/3QK3 w - - 0 1", WHITE, 15, "bishop down an empty diagonal"},
+                  {"7k/8/8/8/B7/8/2N5/3QK3 w - - 0 1", WHITE, 0, "own knight between"},
+                  {"7k/8/8/8/B7/1p6/8/3QK3 w - - 0 1", WHITE, 0, "enemy pawn between"},
+                  {"4k3/8/8/8/8/8/3B4/3QK3 w - - 0 1", WHITE, 0, "bishop on the queen's file"},
+                  {"4k3/8/8/8/8/8/2R5/3QK3 w - - 0 1", WHITE, 0, "rook on the queen's diagonal"},
+                  {"Q7/7k/8/8/R7/8/8/Q3K3 w - - 0 1", WHITE, 60, "one rook, two queens"},
+                  {"2b1k3/3q4/8/8/8/8/8/3RK3 b - - 0 1", BLACK, 15, "black bishop c8, queen d7"},
+              });
 }
 
 // The terms the classic weights leave out, each switched on alone with a
@@ -335,16 +361,18 @@ TEST(ScorePawns, IsolatedBackwardProtected) {
   w.isolated = -7;
   w.backward = -9;
   w.passed_protected = 11;
-  check_term(&Evaluator::score_pawns, w, {
-      {"4k3/8/8/8/8/8/P1P5/4K3 w - - 0 1", WHITE, 2 * (38 - 7), "a2 and c2 isolated passers"},
-      {"4k3/8/8/8/8/8/PP6/4K3 w - - 0 1", WHITE, 38 + 38 + 20, "a2 and b2 side by side"},
-      // d3 is behind c4 with nothing behind it on the c- or e-file, and e5
-      // holds d4; c4 is a passer that d3 protects; e5 is isolated.
-      {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", WHITE, (4 + 45 + 11) + (2 - 9), "backward d3"},
-      {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", BLACK, 4 - 7, "isolated e5"},
-      // d2 can still go to d3 unhurt and does not protect c4.
-      {"4k3/8/8/4p3/2P5/8/3P4/4K3 w - - 0 1", WHITE, (4 + 45) + 0, "d2 is not backward"},
-  });
+  check_term(
+      &Evaluator::score_pawns, w,
+      {
+          {"4k3/8/8/8/8/8/P1P5/4K3 w - - 0 1", WHITE, 2 * (38 - 7), "a2 and c2 isolated passers"},
+          {"4k3/8/8/8/8/8/PP6/4K3 w - - 0 1", WHITE, 38 + 38 + 20, "a2 and b2 side by side"},
+          // d3 is behind c4 with nothing behind it on the c- or e-file, and e5
+          // holds d4; c4 is a passer that d3 protects; e5 is isolated.
+          {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", WHITE, (4 + 45 + 11) + (2 - 9), "backward d3"},
+          {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", BLACK, 4 - 7, "isolated e5"},
+          // d2 can still go to d3 unhurt and does not protect c4.
+          {"4k3/8/8/4p3/2P5/8/3P4/4K3 w - - 0 1", WHITE, (4 + 45) + 0, "d2 is not backward"},
+      });
 }
 
 TEST(ScorePawns, PassersAgainstThePieces) {
@@ -354,25 +382,27 @@ TEST(ScorePawns, PassersAgainstThePieces) {
   w.passed_free = 20;
   w.passed_own_king = -4;
   w.passed_opp_king = 8;
-  check_term(&Evaluator::score_passers, w, {
-      // e5: stop square e6, own king five steps away, black's four.
-      {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 20 - 4 * 5 + 8 * 4, "free, kings far"},
-      {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, -4 * 5 + 8 * 2, "king in the way"},
-      // Two steps from promotion: half the scale.
-      {"k7/8/4P3/8/8/8/8/4K3 w - - 0 1", WHITE, (20 - 4 * 6 + 8 * 4) * 4 / 8, "e6"},
-      // Outside the endgame only the free path counts.
-      {"kr1q4/8/8/4P3/8/8/8/1Q1RK2R w - - 0 1", WHITE, 20, "middlegame"},
-      {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "no passer"},
-  });
+  check_term(&Evaluator::score_passers, w,
+             {
+                 // e5: stop square e6, own king five steps away, black's four.
+                 {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 20 - 4 * 5 + 8 * 4, "free, kings far"},
+                 {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, -4 * 5 + 8 * 2, "king in the way"},
+                 // Two steps from promotion: half the scale.
+                 {"k7/8/4P3/8/8/8/8/4K3 w - - 0 1", WHITE, (20 - 4 * 6 + 8 * 4) * 4 / 8, "e6"},
+                 // Outside the endgame only the free path counts.
+                 {"kr1q4/8/8/4P3/8/8/8/1Q1RK2R w - - 0 1", WHITE, 20, "middlegame"},
+                 {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "no passer"},
+             });
 }
 
 TEST(ScoreBishops, Pair) {
   EvalWeights w = evaltest::classic;
   w.bishop_pair = 30;
-  check_term(&Evaluator::score_bishops, w, {
-      {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", WHITE, 2 * 14 + 30, "c1 and f1"},
-      {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", WHITE, 2 * 7, "one bishop"},
-  });
+  check_term(&Evaluator::score_bishops, w,
+             {
+                 {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", WHITE, 2 * 14 + 30, "c1 and f1"},
+                 {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", WHITE, 2 * 7, "one bishop"},
+             });
 }
 
 TEST(ScoreKing, ShieldAndAttacks) {
@@ -380,13 +410,16 @@ TEST(ScoreKing, ShieldAndAttacks) {
   w.shield_near = 10;
   w.shield_far = 5;
   w.shield_open = -15;
-  check_term(&Evaluator::score_king, w, {
-      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16 + 30, "f2 g2 h2"},
-      {"rnbq1rk1/pppppppp/8/8/8/7P/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, 16 + 25, "h3"},
-      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, 16 + 20 - 15, "no h-pawn"},
-      {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16 + 30, "black"},
-      {"7k/8/8/8/8/8/5PPP/6K1 w - - 0 1", WHITE, 0, "endgame: the table only"},
-  });
+  check_term(
+      &Evaluator::score_king, w,
+      {
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16 + 30, "f2 g2 h2"},
+          {"rnbq1rk1/pppppppp/8/8/8/7P/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, 16 + 25, "h3"},
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, 16 + 20 - 15,
+           "no h-pawn"},
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16 + 30, "black"},
+          {"7k/8/8/8/8/8/5PPP/6K1 w - - 0 1", WHITE, 0, "endgame: the table only"},
+      });
 
   // The black king on a8 (table 12): the rook b1 attacks b7 and b8, the
   // knight c6 a7 and b8; units 3 * 2 + 2 * 2 = 10 cost 10 * 10 * 4 / 16.
@@ -397,14 +430,18 @@ TEST(ScoreKing, ShieldAndAttacks) {
   a.attack_queen = 5;
   a.attack_scale = 4;
   a.attack_limit = 400;
-  check_term(&Evaluator::score_king, a, {
-      {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 - 25, "two attackers"},
-      {"k7/4pppp/8/8/7q/7N/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12, "one attacker is no attack"},
-  });
+  check_term(
+      &Evaluator::score_king, a,
+      {
+          {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 - 25, "two attackers"},
+          {"k7/4pppp/8/8/7q/7N/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12, "one attacker is no attack"},
+      });
   a.attack_limit = 20;
-  check_term(&Evaluator::score_king, a, {
-      {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 - 20, "at most the limit"},
-  });
+  check_term(
+      &Evaluator::score_king, a,
+      {
+          {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 - 20, "at most the limit"},
+      });
 }
 
 }  // namespace

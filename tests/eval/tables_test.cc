@@ -29,9 +29,16 @@ TEST(TableSizes, FromBytes) {
     size_t bytes;
     unsigned pawn, cache;
   } cases[] = {
-      {0, 0, 0},     {15, 0, 0},    {16, 0, 1},         {39, 0, 2},
-      {40, 1, 2},    {79, 1, 4},    {80, 2, 5},         {4194304, 104857, 262144},
-      {1048576, 26214, 65536},      {2147483647, 53687091, 134217727},
+      {0, 0, 0},
+      {15, 0, 0},
+      {16, 0, 1},
+      {39, 0, 2},
+      {40, 1, 2},
+      {79, 1, 4},
+      {80, 2, 5},
+      {4194304, 104857, 262144},
+      {1048576, 26214, 65536},
+      {2147483647, 53687091, 134217727},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PawnHashTable::entries_for(c.bytes), c.pawn) << c.bytes;
@@ -172,9 +179,9 @@ TEST(EvaluationCache, RoundTripWithEitherSideToMove) {
   struct Case {
     int stored_side, score, slot, read_side, read;
   } cases[] = {
-      {BLACK, -37, 37, BLACK, -37},  {BLACK, -37, 37, WHITE, 37},
-      {WHITE, 50, 50, BLACK, -50},   {WHITE, 50, 50, WHITE, 50},
-      {WHITE, 0, 0, BLACK, 0},       {BLACK, 99999, -99999, WHITE, -99999},
+      {BLACK, -37, 37, BLACK, -37}, {BLACK, -37, 37, WHITE, 37},
+      {WHITE, 50, 50, BLACK, -50},  {WHITE, 50, 50, WHITE, 50},
+      {WHITE, 0, 0, BLACK, 0},      {BLACK, 99999, -99999, WHITE, -99999},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stored_side << " " << c.score);
@@ -279,8 +286,9 @@ TEST_F(TablesDeathTest, SizeZeroAndNullScore) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(PawnHashTable t(0),
                "pawnhash.cc:[0-9]+: PawnHashTable::PawnHashTable: assertion `size > 0' failed");
-  EXPECT_DEATH(EvaluationCache c(0),
-               "evalcache.cc:[0-9]+: EvaluationCache::EvaluationCache: assertion `size > 0' failed");
+  EXPECT_DEATH(
+      EvaluationCache c(0),
+      "evalcache.cc:[0-9]+: EvaluationCache::EvaluationCache: assertion `size > 0' failed");
   EXPECT_DEATH(
       {
         EvaluationCache c(4);

@@ -91,7 +91,8 @@ class BookCreate : public ::testing::Test {
     size_t end = out.find_last_not_of("\r\n");
     if (end == std::string::npos) return "";
     size_t start = out.find_last_of("\r\n", end);
-    return out.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    return out.substr(start == std::string::npos ? 0 : start + 1,
+                      end + 1 - (start == std::string::npos ? 0 : start + 1));
   }
 
   uint32_t book_size() { return Book(path("book.dat")).get_size(); }
@@ -102,7 +103,8 @@ class BookCreate : public ::testing::Test {
 using Listing = std::vector<std::pair<std::string, uint32_t>>;
 
 TEST_F(BookCreate, WholeOutputOfASmallCollection) {
-  std::string out = create(game("1. e4 e5 2. Nf3 1-0") + game("1. e4 c5 0-1") + game("1. d4 d5 *"), 1, 1);
+  std::string out =
+      create(game("1. e4 e5 2. Nf3 1-0") + game("1. e4 c5 0-1") + game("1. d4 d5 *"), 1, 1);
   EXPECT_EQ(out,
             "Reading games: 3 games read, 1 games skipped due to errors\n"
             "Total number of different positions in games: 3\n"
@@ -236,7 +238,8 @@ TEST_F(BookCreate, EmptyPgnFile) {
 
 TEST_F(BookCreate, FailedGamesAreSkippedWhole) {
   // The second game has a variation: its moves before it do not count.
-  std::string out = create(game("1. e4 e5 *") + game("1. d4 d5 (1... Nf6) 2. c4 *") + game("1. e4 c5 *"), 2, 1);
+  std::string out =
+      create(game("1. e4 e5 *") + game("1. d4 d5 (1... Nf6) 2. c4 *") + game("1. e4 c5 *"), 2, 1);
   EXPECT_EQ(figure(out, "Reading games: "), "2 games read, 2 games skipped due to errors");
   EXPECT_EQ(listing({}), (Listing{{"e4", 2}}));
   EXPECT_EQ(listing({"d4"}), Listing{});
@@ -360,7 +363,8 @@ TEST_F(BookCreate, CollectionBookAnswersForItsPositions) {
     Board b = g.get_opening();
     std::vector<Move> moves = g.get_moves();
     for (size_t i = 0; i < moves.size() && i <= 10; i++) {
-      auto& slot = seen.try_emplace(b.get_hashkey(), b, std::map<uint32_t, uint32_t>{}).first->second;
+      auto& slot =
+          seen.try_emplace(b.get_hashkey(), b, std::map<uint32_t, uint32_t>{}).first->second;
       slot.second[static_cast<uint32_t>(moves[i])]++;
       b.make_move(moves[i]);
     }
@@ -376,7 +380,8 @@ TEST_F(BookCreate, CollectionBookAnswersForItsPositions) {
       if (n >= 2) kept.emplace_back(m, n);
     if (kept.empty()) continue;
     expected_entries++;
-    std::stable_sort(kept.begin(), kept.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](auto& a, auto& b) { return a.second > b.second; });
     if (kept.size() > 4) kept.resize(4);
     BookEntry e;
     if (!book.lookup(pos.first, e)) {
@@ -389,7 +394,8 @@ TEST_F(BookCreate, CollectionBookAnswersForItsPositions) {
       EXPECT_EQ(e.counts[i], kept[i].second) << pos.first.get_fen();
     }
   }
-  EXPECT_EQ(figure(out, "Opening book will contain "), std::to_string(expected_entries) + " positions.");
+  EXPECT_EQ(figure(out, "Opening book will contain "),
+            std::to_string(expected_entries) + " positions.");
   EXPECT_EQ(written + collisions, expected_entries);
   EXPECT_EQ(missing, collisions);
   BookEntry first;

@@ -199,17 +199,18 @@ TEST_F(BookFile, UnusableFilesAreRefused) {
     const char* file;
     std::string message;
   } cases[] = {
-      {"magic.dat",
-       d + "magic.dat seems to be no Tarnwick opening book (magic = 0x78563412, should be 0xdaabaffe)\n"
-           "Maybe you are trying to use an opening book for Tarnwick with Brackenlea or vice versa.\n"},
+      {"magic.dat", d + "magic.dat seems to be no Tarnwick opening book (magic = 0x78563412, "
+                        "should be 0xdaabaffe)\n"
+                        "Maybe you are trying to use an opening book for Tarnwick with Brackenlea "
+                        "or vice versa.\n"},
       {"truncated.dat",
        d + "truncated.dat is truncated or damaged: 5 slots need 208 bytes, the file has 207\n"},
       {"toobig.dat",
        d + "toobig.dat is truncated or damaged: 1000 slots need 40008 bytes, the file has 208\n"},
-      {"empty.dat",
-       d + "empty.dat seems to be no Tarnwick opening book (0 bytes, too short for a book header)\n"},
-      {"short.dat",
-       d + "short.dat seems to be no Tarnwick opening book (3 bytes, too short for a book header)\n"},
+      {"empty.dat", d + "empty.dat seems to be no Tarnwick opening book (0 bytes, too short for a "
+                        "book header)\n"},
+      {"short.dat", d + "short.dat seems to be no Tarnwick opening book (3 bytes, too short for a "
+                        "book header)\n"},
       {"missing.dat", "Cannot open " + d + "missing.dat for reading: No such file or directory\n"},
       {"", "Cannot open " + d + " for reading: Is a directory\n"},
   };
@@ -227,12 +228,12 @@ TEST_F(BookFile, ProbeSequence) {
     uint64_t key;
     std::vector<uint32_t> slots;
   } cases[] = {
-      {11, 25, {3, 8, 2, 7, 1}},                  // start 3, step 5
-      {11, 10 * 11 + 10, {10, 10, 10}},            // k mod 10 = 0: step 0
-      {2, 5, {1, 1}},                              // step k mod 1 = 0
-      {1, 12345, {0}},                             // one slot: always slot 0
+      {11, 25, {3, 8, 2, 7, 1}},         // start 3, step 5
+      {11, 10 * 11 + 10, {10, 10, 10}},  // k mod 10 = 0: step 0
+      {2, 5, {1, 1}},                    // step k mod 1 = 0
+      {1, 12345, {0}},                   // one slot: always slot 0
       {1, 0xffffffffffffffffULL, {0}},
-      {1100, 0xfedcba9876543210ULL, {}},           // filled from the formula below
+      {1100, 0xfedcba9876543210ULL, {}},  // filled from the formula below
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -240,9 +241,11 @@ TEST_F(BookFile, ProbeSequence) {
       Book book(path("probe.dat"), c.size);
       if (c.slots.empty()) {
         for (uint64_t i = 0; i < 50; i++)
-          c.slots.push_back(static_cast<uint32_t>(((c.key % c.size) + i * (c.key % (c.size - 1))) % c.size));
+          c.slots.push_back(
+              static_cast<uint32_t>(((c.key % c.size) + i * (c.key % (c.size - 1))) % c.size));
       }
-      for (uint32_t i = 0; i < c.slots.size(); i++) EXPECT_EQ(book.hashfunc(c.key, i), c.slots[i]) << i;
+      for (uint32_t i = 0; i < c.slots.size(); i++)
+        EXPECT_EQ(book.hashfunc(c.key, i), c.slots[i]) << i;
     }
   }
 }
@@ -264,7 +267,10 @@ TEST_F(BookFile, OneSlotAndEmptyBooks) {
   EXPECT_EQ(e.counts[0], 5u);
   EXPECT_FALSE(one.lookup(after_e4, e));
 
-  { Book zero(path("zero.dat"), 0); EXPECT_FALSE(zero.put(BookEntry(start.get_hashkey(), {{e4, 1}}))); }
+  {
+    Book zero(path("zero.dat"), 0);
+    EXPECT_FALSE(zero.put(BookEntry(start.get_hashkey(), {{e4, 1}})));
+  }
   EXPECT_EQ(read_bytes(path("zero.dat")).size(), 8u);
   Book zero(path("zero.dat"));
   EXPECT_EQ(zero.get_size(), 0u);
@@ -279,8 +285,8 @@ TEST_F(BookFile, CollisionsChainAndEmptySlotEndsLookup) {
   std::vector<Board> boards;
   // Positions whose keys start in the same slot, with a non-zero step.
   const uint64_t first = start.get_hashkey() % n;
-  const char* line[] = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7",
-                        "Re1", "b5", "Bb3", "d6", "c3", "O-O", "h3", "Nb8", "d4", "Nbd7"};
+  const char* line[] = {"e4",  "e5", "Nf3", "Nc6", "Bb5", "a6",  "Ba4", "Nf6", "O-O", "Be7",
+                        "Re1", "b5", "Bb3", "d6",  "c3",  "O-O", "h3",  "Nb8", "d4",  "Nbd7"};
   boards.push_back(start);
   for (const char* san : line) {
     Move m = b.parse_move(san);
@@ -326,8 +332,8 @@ TEST_F(BookFile, LookupRefusesIllegalMovesAndEntriesWithoutCounts) {
   {
     // e2e4 stored for the position after 1.e4: not valid there.
     Book book(path("illegal.dat"), 5);
-    EXPECT_TRUE(book.put(BookEntry(after_e4.get_hashkey(), {{after_e4.parse_move("e5"), 1},
-                                                             {start.parse_move("e4"), 1}})));
+    EXPECT_TRUE(book.put(BookEntry(after_e4.get_hashkey(),
+                                   {{after_e4.parse_move("e5"), 1}, {start.parse_move("e4"), 1}})));
   }
   Book book(path("illegal.dat"));
   BookEntry e;
@@ -336,8 +342,10 @@ TEST_F(BookFile, LookupRefusesIllegalMovesAndEntriesWithoutCounts) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(found);
   EXPECT_NE(out.find("warning: book.cc:"), std::string::npos) << out;
-  EXPECT_NE(out.find(": Book::lookup: invalid or illegal move in book, perhaps anundetected hash collision\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          ": Book::lookup: invalid or illegal move in book, perhaps anundetected hash collision\n"),
+      std::string::npos)
       << out;
 
   std::string p = book_with(start, {{"e4", 0}, {"d4", 0}});
@@ -354,12 +362,15 @@ TEST_F(BookFile, LookupRefusesIllegalMovesAndEntriesWithoutCounts) {
 // (or crash the checks).
 TEST_F(BookFile, GarbageMovesAreRefused) {
   const uint32_t garbage[] = {
-      0xffffffffu, 0x00ffffffu, 0x0083ffffu /* the null move */, 0x80000000u,
-      static_cast<uint32_t>(Move(12, 28, PAWN, 7, 0)),           // e2e4 without flags
-      static_cast<uint32_t>(Move(12, 28, PAWN, 7, 2)),           // e2e4 as a capture
-      static_cast<uint32_t>(Move::normal(6, 21, BISHOP)),        // g1f3 with the wrong piece
-      static_cast<uint32_t>(Move::castle(4, 6)),                 // castling through pieces
-      static_cast<uint32_t>(Move::normal(52, 36, PAWN)),         // a black move, white to move
+      0xffffffffu,
+      0x00ffffffu,
+      0x0083ffffu /* the null move */,
+      0x80000000u,
+      static_cast<uint32_t>(Move(12, 28, PAWN, 7, 0)),     // e2e4 without flags
+      static_cast<uint32_t>(Move(12, 28, PAWN, 7, 2)),     // e2e4 as a capture
+      static_cast<uint32_t>(Move::normal(6, 21, BISHOP)),  // g1f3 with the wrong piece
+      static_cast<uint32_t>(Move::castle(4, 6)),           // castling through pieces
+      static_cast<uint32_t>(Move::normal(52, 36, PAWN)),   // a black move, white to move
   };
   Move e4 = start.parse_move("e4");
   for (uint32_t g : garbage) {
@@ -401,7 +412,8 @@ TEST_F(BookFile, ChooseFollowsCounts) {
   Move none = BookEntry().choose();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(none, Move());
-  EXPECT_NE(out.find(": BookEntry::choose: BookEntry contains no move!\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(": BookEntry::choose: BookEntry contains no move!\n"), std::string::npos)
+      << out;
 }
 
 TEST_F(BookFile, PrintListsSanAndPercent) {

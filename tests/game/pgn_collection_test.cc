@@ -19,186 +19,180 @@
 namespace {
 
 struct GameText {
-    std::vector<std::string> tag_lines;
-    std::vector<std::string> movetext_lines;  // after the line that ends the tags
+  std::vector<std::string> tag_lines;
+  std::vector<std::string> movetext_lines;  // after the line that ends the tags
 };
 
 // Games as the reader sees them: a run of lines beginning with "[", one
 // line dropped, then everything up to the next run.
-std::vector<GameText> split_games(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<GameText> games;
-    std::string line;
-    enum { BEFORE, TAGS, MOVES } state = BEFORE;
-    while (std::getline(in, line)) {
-        bool tag = !line.empty() && line[0] == '[';
-        if (tag && state != TAGS) {
-            games.emplace_back();
-            state = TAGS;
-        }
-        if (state == TAGS) {
-            if (tag) {
-                games.back().tag_lines.push_back(line);
-            } else {
-                state = MOVES;  // the dropped line
-            }
-        } else if (state == MOVES) {
-            games.back().movetext_lines.push_back(line);
-        }
+std::vector<GameText> split_games(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<GameText> games;
+  std::string line;
+  enum { BEFORE, TAGS, MOVES } state = BEFORE;
+  while (std::getline(in, line)) {
+    bool tag = !line.empty() && line[0] == '[';
+    if (tag && state != TAGS) {
+      games.emplace_back();
+      state = TAGS;
     }
-    return games;
+    if (state == TAGS) {
+      if (tag) {
+        games.back().tag_lines.push_back(line);
+      } else {
+        state = MOVES;  // the dropped line
+      }
+    } else if (state == MOVES) {
+      games.back().movetext_lines.push_back(line);
+    }
+  }
+  return games;
 }
 
 // Moves kept when the game is read, what stops it, and why.
 struct Scan {
-    std::vector<std::string> moves;  // SAN words before the stop
-    std::string stop;                // "", "variation", "; comment", "% line"
-    bool has_result = false;
+  std::vector<std::string> moves;  // SAN words before the stop
+  std::string stop;                // "", "variation", "; comment", "% line"
+  bool has_result = false;
 };
 
-bool is_result(const std::string &w) {
-    return w == "1-0" || w == "0-1" || w == "1/2-1/2" || w == "*";
+bool is_result(const std::string& w) {
+  return w == "1-0" || w == "0-1" || w == "1/2-1/2" || w == "*";
 }
 
-Scan scan(const GameText &g) {
-    Scan s;
-    bool in_comment = false;
-    for (const std::string &raw : g.movetext_lines) {
-        std::string line = raw;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!in_comment && !line.empty() && line[0] == '%') {
-            s.stop = "% line";
-            return s;
-        }
-        // Drop comments, keep the rest as words.
-        std::string text;
-        for (char c : line) {
-            if (in_comment) {
-                if (c == '}')
-                    in_comment = false;
-                text += ' ';
-            } else if (c == '{') {
-                in_comment = true;
-                text += ' ';
-            } else {
-                text += c;
-            }
-        }
-        std::istringstream words(text);
-        for (std::string w; words >> w;) {
-            if (w.find('(') != std::string::npos) {
-                s.stop = "variation";
-                return s;
-            }
-            if (w.find(';') != std::string::npos) {
-                s.stop = "; comment";
-                return s;
-            }
-            // A move number glued to its move: "12.e4", "12...e5".
-            size_t i = 0;
-            while (i < w.size() && isdigit(static_cast<unsigned char>(w[i])))
-                i++;
-            if (i > 0 && i < w.size() && w[i] == '.') {
-                while (i < w.size() && w[i] == '.')
-                    i++;
-                w = w.substr(i);
-            } else if (!w.empty() && w.back() == '.') {
-                continue;
-            }
-            if (w.empty() || w[0] == '$')
-                continue;
-            if (is_result(w)) {
-                s.has_result = true;
-                return s;
-            }
-            s.moves.push_back(w);
-        }
+Scan scan(const GameText& g) {
+  Scan s;
+  bool in_comment = false;
+  for (const std::string& raw : g.movetext_lines) {
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!in_comment && !line.empty() && line[0] == '%') {
+      s.stop = "% line";
+      return s;
     }
-    return s;
+    // Drop comments, keep the rest as words.
+    std::string text;
+    for (char c : line) {
+      if (in_comment) {
+        if (c == '}') in_comment = false;
+        text += ' ';
+      } else if (c == '{') {
+        in_comment = true;
+        text += ' ';
+      } else {
+        text += c;
+      }
+    }
+    std::istringstream words(text);
+    for (std::string w; words >> w;) {
+      if (w.find('(') != std::string::npos) {
+        s.stop = "variation";
+        return s;
+      }
+      if (w.find(';') != std::string::npos) {
+        s.stop = "; comment";
+        return s;
+      }
+      // A move number glued to its move: "12.e4", "12...e5".
+      size_t i = 0;
+      while (i < w.size() && isdigit(static_cast<unsigned char>(w[i]))) i++;
+      if (i > 0 && i < w.size() && w[i] == '.') {
+        while (i < w.size() && w[i] == '.') i++;
+        w = w.substr(i);
+      } else if (!w.empty() && w.back() == '.') {
+        continue;
+      }
+      if (w.empty() || w[0] == '$') continue;
+      if (is_result(w)) {
+        s.has_result = true;
+        return s;
+      }
+      s.moves.push_back(w);
+    }
+  }
+  return s;
 }
 
 // "Qxf7#", "e4!?" and "Nf3+" compare on their letters only.
 std::string bare(std::string w) {
-    w.erase(std::remove_if(w.begin(), w.end(),
-                           [](char c) { return c == '+' || c == '#' || c == '!' || c == '?'; }),
-            w.end());
-    return w;
+  w.erase(std::remove_if(w.begin(), w.end(),
+                         [](char c) { return c == '+' || c == '#' || c == '!' || c == '?'; }),
+          w.end());
+  return w;
 }
 
 TEST(PgnCollection, ReadsTheRealGames) {
-    std::vector<std::string> files;
-    for (const auto &entry :
-         std::filesystem::directory_iterator(std::string(TW_SOURCE_DIR) + "/data/games"))
-        if (entry.path().extension() == ".pgn")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    ASSERT_EQ(files.size(), 5u);
+  std::vector<std::string> files;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(TW_SOURCE_DIR) + "/data/games"))
+    if (entry.path().extension() == ".pgn") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 5u);
 
-    int total = 0, read = 0, skipped = 0;
-    std::map<std::string, int> reasons;
-    std::ostringstream report;
-    for (const std::string &path : files) {
-        std::vector<GameText> games = split_games(path);
-        FILE *fp = fopen(path.c_str(), "r");
-        ASSERT_NE(fp, nullptr) << path;
-        std::string name = std::filesystem::path(path).filename().string();
-        int file_read = 0;
-        for (size_t i = 0; i < games.size(); i++) {
-            SCOPED_TRACE(name + " game " + std::to_string(i + 1));
-            Scan expect = scan(games[i]);
-            PGN pgn;
-            bool ok = pgn.parse(fp);
-            total++;
+  int total = 0, read = 0, skipped = 0;
+  std::map<std::string, int> reasons;
+  std::ostringstream report;
+  for (const std::string& path : files) {
+    std::vector<GameText> games = split_games(path);
+    FILE* fp = fopen(path.c_str(), "r");
+    ASSERT_NE(fp, nullptr) << path;
+    std::string name = std::filesystem::path(path).filename().string();
+    int file_read = 0;
+    for (size_t i = 0; i < games.size(); i++) {
+      SCOPED_TRACE(name + " game " + std::to_string(i + 1));
+      Scan expect = scan(games[i]);
+      PGN pgn;
+      bool ok = pgn.parse(fp);
+      total++;
 
-            // Replay the reader's moves; each must be legal, and its SAN must
-            // be the word written in the file.
-            std::vector<Move> moves = pgn.get_moves();
-            Board board = pgn.get_opening();
-            size_t n = std::min(moves.size(), expect.moves.size());
-            for (size_t k = 0; k < moves.size(); k++) {
-                ASSERT_TRUE(moves[k].is_valid(board) && moves[k].is_legal(board)) << k;
-                if (k < n) {
-                    ASSERT_EQ(bare(moves[k].san(board)), bare(expect.moves[k])) << "move " << k + 1;
-                }
-                board.make_move(moves[k]);
-            }
-
-            if (expect.stop.empty()) {
-                // Read whole.
-                EXPECT_TRUE(ok);
-                EXPECT_EQ(moves.size(), expect.moves.size());
-                if (ok) {
-                    read++;
-                    file_read++;
-                }
-            } else {
-                // Rejected where the construct begins; the moves before it stay.
-                EXPECT_FALSE(ok);
-                EXPECT_GE(moves.size(), expect.moves.size());
-                if (!ok) {
-                    skipped++;
-                    reasons[expect.stop]++;
-                    report << "  " << name << " game " << i + 1 << ": " << expect.stop << " after "
-                           << moves.size() << " moves";
-                    if (moves.size() > expect.moves.size())
-                        report << " (" << moves.size() - expect.moves.size()
-                               << " variation moves happened to be legal)";
-                    report << "\n";
-                }
-            }
+      // Replay the reader's moves; each must be legal, and its SAN must
+      // be the word written in the file.
+      std::vector<Move> moves = pgn.get_moves();
+      Board board = pgn.get_opening();
+      size_t n = std::min(moves.size(), expect.moves.size());
+      for (size_t k = 0; k < moves.size(); k++) {
+        ASSERT_TRUE(moves[k].is_valid(board) && moves[k].is_legal(board)) << k;
+        if (k < n) {
+          ASSERT_EQ(bare(moves[k].san(board)), bare(expect.moves[k])) << "move " << k + 1;
         }
-        PGN after;
-        EXPECT_FALSE(after.parse(fp)) << name << ": no game after the last one";
-        fclose(fp);
-        std::cout << name << ": " << games.size() << " games, " << file_read << " read\n";
+        board.make_move(moves[k]);
+      }
+
+      if (expect.stop.empty()) {
+        // Read whole.
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(moves.size(), expect.moves.size());
+        if (ok) {
+          read++;
+          file_read++;
+        }
+      } else {
+        // Rejected where the construct begins; the moves before it stay.
+        EXPECT_FALSE(ok);
+        EXPECT_GE(moves.size(), expect.moves.size());
+        if (!ok) {
+          skipped++;
+          reasons[expect.stop]++;
+          report << "  " << name << " game " << i + 1 << ": " << expect.stop << " after "
+                 << moves.size() << " moves";
+          if (moves.size() > expect.moves.size())
+            report << " (" << moves.size() - expect.moves.size()
+                   << " variation moves happened to be legal)";
+          report << "\n";
+        }
+      }
     }
-    EXPECT_EQ(total, 413);
-    EXPECT_EQ(read + skipped, total);
-    std::cout << "read " << read << ", skipped " << skipped << " of " << total << "\n";
-    for (const auto &r : reasons)
-        std::cout << "  skipped for " << r.first << ": " << r.second << "\n";
-    std::cout << report.str();
+    PGN after;
+    EXPECT_FALSE(after.parse(fp)) << name << ": no game after the last one";
+    fclose(fp);
+    std::cout << name << ": " << games.size() << " games, " << file_read << " read\n";
+  }
+  EXPECT_EQ(total, 413);
+  EXPECT_EQ(read + skipped, total);
+  std::cout << "read " << read << ", skipped " << skipped << " of " << total << "\n";
+  for (const auto& r : reasons)
+    std::cout << "  skipped for " << r.first << ": " << r.second << "\n";
+  std::cout << report.str();
 }
 
 }  // namespace

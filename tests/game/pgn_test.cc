@@ -19,505 +19,493 @@ namespace {
 
 // A read-only stream over a text.
 struct TextStream {
-    explicit TextStream(const std::string &text) : data(text) {
-        fp = fmemopen(data.empty() ? nullptr : &data[0], data.size(), "r");
-        if (fp == nullptr)  // fmemopen of an empty buffer
-            fp = fopen("/dev/null", "r");
-    }
-    ~TextStream() { fclose(fp); }
-    std::string data;
-    FILE *fp;
+  explicit TextStream(const std::string& text) : data(text) {
+    fp = fmemopen(data.empty() ? nullptr : &data[0], data.size(), "r");
+    if (fp == nullptr)  // fmemopen of an empty buffer
+      fp = fopen("/dev/null", "r");
+  }
+  ~TextStream() { fclose(fp); }
+  std::string data;
+  FILE* fp;
 };
 
-FILE *open_data(const std::string &name) {
-    std::string path = std::string(TW_TESTDATA) + "/pgn/" + name;
-    FILE *fp = fopen(path.c_str(), "r");
-    EXPECT_NE(fp, nullptr) << path;
-    return fp;
+FILE* open_data(const std::string& name) {
+  std::string path = std::string(TW_TESTDATA) + "/pgn/" + name;
+  FILE* fp = fopen(path.c_str(), "r");
+  EXPECT_NE(fp, nullptr) << path;
+  return fp;
 }
 
 // The moves in SAN, each on the position before it.
-std::vector<std::string> san_list(const PGN &pgn) {
-    std::vector<std::string> out;
-    Board board = pgn.get_opening();
-    for (Move m : pgn.get_moves()) {
-        out.push_back(m.san(board));
-        board.make_move(m);
-    }
-    return out;
+std::vector<std::string> san_list(const PGN& pgn) {
+  std::vector<std::string> out;
+  Board board = pgn.get_opening();
+  for (Move m : pgn.get_moves()) {
+    out.push_back(m.san(board));
+    board.make_move(m);
+  }
+  return out;
 }
 
-std::string joined(const std::vector<std::string> &v) {
-    std::string s;
-    for (const std::string &w : v)
-        s += (s.empty() ? "" : " ") + w;
-    return s;
+std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& w : v) s += (s.empty() ? "" : " ") + w;
+  return s;
 }
 
-std::string final_fen(const PGN &pgn) {
-    Board board = pgn.get_opening();
-    for (Move m : pgn.get_moves())
-        board.make_move(m);
-    return board.get_fen();
+std::string final_fen(const PGN& pgn) {
+  Board board = pgn.get_opening();
+  for (Move m : pgn.get_moves()) board.make_move(m);
+  return board.get_fen();
 }
 
 struct Expected {
-    bool ok;
-    std::string moves;  // SAN of the moves kept
+  bool ok;
+  std::string moves;  // SAN of the moves kept
 };
 
-void expect_games(FILE *fp, const std::vector<Expected> &games) {
-    for (size_t i = 0; i < games.size(); i++) {
-        SCOPED_TRACE(i + 1);
-        PGN pgn;
-        EXPECT_EQ(pgn.parse(fp), games[i].ok);
-        EXPECT_EQ(joined(san_list(pgn)), games[i].moves);
-    }
-    PGN last;
-    EXPECT_FALSE(last.parse(fp));  // nothing left
-    EXPECT_TRUE(last.get_moves().empty());
+void expect_games(FILE* fp, const std::vector<Expected>& games) {
+  for (size_t i = 0; i < games.size(); i++) {
+    SCOPED_TRACE(i + 1);
+    PGN pgn;
+    EXPECT_EQ(pgn.parse(fp), games[i].ok);
+    EXPECT_EQ(joined(san_list(pgn)), games[i].moves);
+  }
+  PGN last;
+  EXPECT_FALSE(last.parse(fp));  // nothing left
+  EXPECT_TRUE(last.get_moves().empty());
 }
 
 TEST(PgnFile, ConstructedAwkwardGames) {
-    FILE *fp = open_data("constructed_awkward.pgn");
-    ASSERT_NE(fp, nullptr);
-    expect_games(fp, {
-        // Comments, NAGs, then a variation: rejected there, moves kept.
-        {false, "e4 e5 Nf3 Nc6"},
-        // FEN start with black to move, en passant, underpromotion.
-        {true, "O-O-O b4 cxb3 gxh8=N b2 O-O bxa1=Q Rxa1"},
-        // After a "%" line; "1.d4" without a space.
-        {true, "d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7 e3 O-O Nf3 Nbd7 Rc1 c6 Bd3 dxc4 Bxc4 Nd5 Bxe7 Qxe7"},
-        // "3..." after a comment, "$4", a mate sign.
-        {true, "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"},
-        // No moves at all.
-        {true, ""},
-        // Zero-digit castling is not a move.
-        {false, "e4 e5 Nf3 Nc6 Bc4 Bc5"},
-    });
-    fclose(fp);
+  FILE* fp = open_data("constructed_awkward.pgn");
+  ASSERT_NE(fp, nullptr);
+  expect_games(
+      fp,
+      {
+          // Comments, NAGs, then a variation: rejected there, moves kept.
+          {false, "e4 e5 Nf3 Nc6"},
+          // FEN start with black to move, en passant, underpromotion.
+          {true, "O-O-O b4 cxb3 gxh8=N b2 O-O bxa1=Q Rxa1"},
+          // After a "%" line; "1.d4" without a space.
+          {true, "d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7 e3 O-O Nf3 Nbd7 Rc1 c6 Bd3 dxc4 Bxc4 Nd5 Bxe7 Qxe7"},
+          // "3..." after a comment, "$4", a mate sign.
+          {true, "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"},
+          // No moves at all.
+          {true, ""},
+          // Zero-digit castling is not a move.
+          {false, "e4 e5 Nf3 Nc6 Bc4 Bc5"},
+      });
+  fclose(fp);
 }
 
 TEST(PgnFile, FenTagGameStartsFromItsPosition) {
-    FILE *fp = open_data("constructed_awkward.pgn");
-    ASSERT_NE(fp, nullptr);
-    PGN first, second;
-    first.parse(fp);
-    ASSERT_TRUE(second.parse(fp));
-    EXPECT_EQ(second.get_opening().get_fen(), "r3k2r/1p4P1/8/8/2p5/8/1P6/R3K2R b KQkq - 0 23");
-    EXPECT_EQ(final_fen(second), "2kr3N/1p6/8/8/8/8/8/R5K1 b - - 0 27");
-    EXPECT_EQ(second.get_tag("SetUp"), "1");
-    EXPECT_EQ(second.get_tag("Result"), "*");
-    fclose(fp);
+  FILE* fp = open_data("constructed_awkward.pgn");
+  ASSERT_NE(fp, nullptr);
+  PGN first, second;
+  first.parse(fp);
+  ASSERT_TRUE(second.parse(fp));
+  EXPECT_EQ(second.get_opening().get_fen(), "r3k2r/1p4P1/8/8/2p5/8/1P6/R3K2R b KQkq - 0 23");
+  EXPECT_EQ(final_fen(second), "2kr3N/1p6/8/8/8/8/8/R5K1 b - - 0 27");
+  EXPECT_EQ(second.get_tag("SetUp"), "1");
+  EXPECT_EQ(second.get_tag("Result"), "*");
+  fclose(fp);
 }
 
 TEST(PgnFile, GameWithoutResultAtEndOfFile) {
-    FILE *fp = open_data("no_result_at_eof.pgn");
-    ASSERT_NE(fp, nullptr);
-    expect_games(fp, {
-        {true, "f3 e5 g4 Qh4#"},
-        {true, "e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6"},
-    });
-    fclose(fp);
+  FILE* fp = open_data("no_result_at_eof.pgn");
+  ASSERT_NE(fp, nullptr);
+  expect_games(fp, {
+                       {true, "f3 e5 g4 Qh4#"},
+                       {true, "e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6"},
+                   });
+  fclose(fp);
 }
 
 TEST(PgnFile, CrlfLineEndings) {
-    FILE *fp = open_data("crlf_line_endings.pgn");
-    ASSERT_NE(fp, nullptr);
-    PGN pgn;
-    ASSERT_TRUE(pgn.parse(fp));
-    EXPECT_EQ(joined(san_list(pgn)), "c4 e5 Nc3 Nf6 g3 d5 cxd5 Nxd5 Bg2 Nb6 Nf3 Nc6 O-O Be7");
-    EXPECT_EQ(pgn.get_tag("Event"), "Constructed: CRLF line endings");
-    EXPECT_EQ(pgn.get_tag("Result"), "1/2-1/2");
-    PGN rest;
-    EXPECT_FALSE(rest.parse(fp));  // trailing line breaks hold no game
-    fclose(fp);
+  FILE* fp = open_data("crlf_line_endings.pgn");
+  ASSERT_NE(fp, nullptr);
+  PGN pgn;
+  ASSERT_TRUE(pgn.parse(fp));
+  EXPECT_EQ(joined(san_list(pgn)), "c4 e5 Nc3 Nf6 g3 d5 cxd5 Nxd5 Bg2 Nb6 Nf3 Nc6 O-O Be7");
+  EXPECT_EQ(pgn.get_tag("Event"), "Constructed: CRLF line endings");
+  EXPECT_EQ(pgn.get_tag("Result"), "1/2-1/2");
+  PGN rest;
+  EXPECT_FALSE(rest.parse(fp));  // trailing line breaks hold no game
+  fclose(fp);
 }
 
 struct TextCase {
-    const char *name;
-    const char *text;
-    std::vector<Expected> games;
+  const char* name;
+  const char* text;
+  std::vector<Expected> games;
 };
 
 TEST(PgnText, HandMadeGames) {
-    const TextCase cases[] = {
-        {"comment spanning lines, NAGs, numbers glued to moves",
-         "[Event \"x\"]\n\n1.e4 {a comment\nover two\r\nlines} e5 $1 2.Nf3 $14 Nc6 3.Bb5 "
-         "{x}3...a6 4.Ba4 *\n",
-         {{true, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4"}}},
-        {"no blank line after the tags: the first movetext line is lost",
-         "[Event \"x\"]\n1. e4 e5\n2. Bc4 Nc6 *\n",
-         {{false, ""}}},
-        {"no blank line, and the rest happens to be legal",
-         "[Event \"x\"]\n1. e4 e5\n2. Nf3 Nc6 *\n",
-         {{true, "Nf3 Nc6"}}},
-        {"variation rejected with earlier moves kept, next game read",
-         "[Event \"a\"]\n\n1. d4 d5 2. c4 (2. Nf3 Nf6) e6 1-0\n\n[Event \"b\"]\n\n1. e4 e5 0-1\n",
-         {{false, "d4 d5 c4"}, {true, "e4 e5"}}},
-        {"rest-of-line comment rejected",
-         "[Event \"a\"]\n\n1. d4 ; a remark\nd5 *\n",
-         {{false, "d4"}}},
-        {"escape line inside the movetext rejected",
-         "[Event \"a\"]\n\n1. d4 d5\n% escape\n2. c4 *\n",
-         {{false, "d4 d5"}}},
-        {"result tokens end the game", "[A \"1\"]\n\n1. e4 1/2-1/2 e5\n",
-         {{true, "e4"}}},
-        {"coordinate moves and check signs",
-         "[A \"1\"]\n\n1. e2e4 e7e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
-         {{true, "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"}}},
-        {"illegal move", "[A \"1\"]\n\n1. e4 e5 2. Ke3 *\n", {{false, "e4 e5"}}},
-        {"text before the first tag section is skipped",
-         "some words\n\n  [Event \"indented\"]\n[Event \"x\"]\n\n1. e4 *\n",
-         {{true, "e4"}}},
-        {"indented tag line ends the section (and is lost)",
-         "[Event \"x\"]\n  [FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n1. e4 *\n",
-         {{true, "e4"}}},
-        {"malformed tags fail the game, the next game is still read",
-         "[]\n[Event \"x\"]\n\n1. e4 *\n\n[Event]\n\n1. d4 *\n\n[Event \"y\"]\n\n1. c4 *\n",
-         {{false, ""}, {true, "e4"}, {false, ""}, {true, "c4"}}},
-        {"a FEN tag that does not parse",
-         "[FEN \"8/8/8/8/8/8/8/K6k w - -\"]\n\n1. Kb2 *\n\n[Event \"x\"]\n\n1. e4 *\n",
-         {{false, ""}, {true, "e4"}}},
-        {"end of stream inside the tags", "[Event \"x\"]\n[Site \"y\"]", {{false, ""}}},
-        {"end of stream right after the tags", "[Event \"x\"]\n", {{false, ""}}},
-        {"end of stream after the blank line", "[Event \"x\"]\n\n", {{true, ""}}},
-    };
-    for (const TextCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        TextStream in(c.text);
-        expect_games(in.fp, c.games);
-    }
+  const TextCase cases[] = {
+      {"comment spanning lines, NAGs, numbers glued to moves",
+       "[Event \"x\"]\n\n1.e4 {a comment\nover two\r\nlines} e5 $1 2.Nf3 $14 Nc6 3.Bb5 "
+       "{x}3...a6 4.Ba4 *\n",
+       {{true, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4"}}},
+      {"no blank line after the tags: the first movetext line is lost",
+       "[Event \"x\"]\n1. e4 e5\n2. Bc4 Nc6 *\n",
+       {{false, ""}}},
+      {"no blank line, and the rest happens to be legal",
+       "[Event \"x\"]\n1. e4 e5\n2. Nf3 Nc6 *\n",
+       {{true, "Nf3 Nc6"}}},
+      {"variation rejected with earlier moves kept, next game read",
+       "[Event \"a\"]\n\n1. d4 d5 2. c4 (2. Nf3 Nf6) e6 1-0\n\n[Event \"b\"]\n\n1. e4 e5 0-1\n",
+       {{false, "d4 d5 c4"}, {true, "e4 e5"}}},
+      {"rest-of-line comment rejected",
+       "[Event \"a\"]\n\n1. d4 ; a remark\nd5 *\n",
+       {{false, "d4"}}},
+      {"escape line inside the movetext rejected",
+       "[Event \"a\"]\n\n1. d4 d5\n% escape\n2. c4 *\n",
+       {{false, "d4 d5"}}},
+      {"result tokens end the game", "[A \"1\"]\n\n1. e4 1/2-1/2 e5\n", {{true, "e4"}}},
+      {"coordinate moves and check signs",
+       "[A \"1\"]\n\n1. e2e4 e7e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
+       {{true, "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"}}},
+      {"illegal move", "[A \"1\"]\n\n1. e4 e5 2. Ke3 *\n", {{false, "e4 e5"}}},
+      {"text before the first tag section is skipped",
+       "some words\n\n  [Event \"indented\"]\n[Event \"x\"]\n\n1. e4 *\n",
+       {{true, "e4"}}},
+      {"indented tag line ends the section (and is lost)",
+       "[Event \"x\"]\n  [FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n1. e4 *\n",
+       {{true, "e4"}}},
+      {"malformed tags fail the game, the next game is still read",
+       "[]\n[Event \"x\"]\n\n1. e4 *\n\n[Event]\n\n1. d4 *\n\n[Event \"y\"]\n\n1. c4 *\n",
+       {{false, ""}, {true, "e4"}, {false, ""}, {true, "c4"}}},
+      {"a FEN tag that does not parse",
+       "[FEN \"8/8/8/8/8/8/8/K6k w - -\"]\n\n1. Kb2 *\n\n[Event \"x\"]\n\n1. e4 *\n",
+       {{false, ""}, {true, "e4"}}},
+      {"end of stream inside the tags", "[Event \"x\"]\n[Site \"y\"]", {{false, ""}}},
+      {"end of stream right after the tags", "[Event \"x\"]\n", {{false, ""}}},
+      {"end of stream after the blank line", "[Event \"x\"]\n\n", {{true, ""}}},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextStream in(c.text);
+    expect_games(in.fp, c.games);
+  }
 }
 
 TEST(PgnText, TagValues) {
-    TextStream in(
-        "[Event \"Open \\\"cup\\\"\"]\n[Site \"\"]\n[ Round \"3\"]\n[White\"Smith\"]\n"
-        "[Black \"A\"]\n[Black \"B\"]\n[Date \"2024.01.01\"]\r\n\n*\n");
-    PGN pgn;
-    ASSERT_TRUE(pgn.parse(in.fp));
-    EXPECT_EQ(pgn.get_tag("Event"), "Open \\");  // the value stops at a quote
-    EXPECT_EQ(pgn.get_tag("Site"), "]");        // an empty value reads as "]"
-    EXPECT_EQ(pgn.get_tag("Round"), "3");
-    EXPECT_EQ(pgn.get_tag("White"), "Smith");
-    EXPECT_EQ(pgn.get_tag("Black"), "B");       // the last one counts
-    EXPECT_EQ(pgn.get_tag("Date"), "2024.01.01");
-    EXPECT_EQ(pgn.get_tag("Missing"), "");
-    EXPECT_EQ(pgn.get_opening().get_fen(), INITIAL_FEN);
+  TextStream in(
+      "[Event \"Open \\\"cup\\\"\"]\n[Site \"\"]\n[ Round \"3\"]\n[White\"Smith\"]\n"
+      "[Black \"A\"]\n[Black \"B\"]\n[Date \"2024.01.01\"]\r\n\n*\n");
+  PGN pgn;
+  ASSERT_TRUE(pgn.parse(in.fp));
+  EXPECT_EQ(pgn.get_tag("Event"), "Open \\");  // the value stops at a quote
+  EXPECT_EQ(pgn.get_tag("Site"), "]");         // an empty value reads as "]"
+  EXPECT_EQ(pgn.get_tag("Round"), "3");
+  EXPECT_EQ(pgn.get_tag("White"), "Smith");
+  EXPECT_EQ(pgn.get_tag("Black"), "B");  // the last one counts
+  EXPECT_EQ(pgn.get_tag("Date"), "2024.01.01");
+  EXPECT_EQ(pgn.get_tag("Missing"), "");
+  EXPECT_EQ(pgn.get_opening().get_fen(), INITIAL_FEN);
 }
 
 TEST(PgnText, BadFenTagLeavesNoHalfPosition) {
-    // The placement and kings are fine, the side is not.
-    TextStream in("[FEN \"4k3/8/8/8/8/8/8/4K3 x - - 0 1\"]\n\n1. Kd2 *\n");
-    PGN pgn;
-    EXPECT_FALSE(pgn.parse(in.fp));
-    EXPECT_EQ(pgn.get_opening().get_fen(), "8/8/8/8/8/8/8/8 w - - 0 1");
-    EXPECT_FALSE(pgn.get_opening().get_pieces(WHITE));
-    EXPECT_TRUE(pgn.get_moves().empty());
+  // The placement and kings are fine, the side is not.
+  TextStream in("[FEN \"4k3/8/8/8/8/8/8/4K3 x - - 0 1\"]\n\n1. Kd2 *\n");
+  PGN pgn;
+  EXPECT_FALSE(pgn.parse(in.fp));
+  EXPECT_EQ(pgn.get_opening().get_fen(), "8/8/8/8/8/8/8/8 w - - 0 1");
+  EXPECT_FALSE(pgn.get_opening().get_pieces(WHITE));
+  EXPECT_TRUE(pgn.get_moves().empty());
 }
 
 TEST(PgnText, FenTagWithoutSetUp) {
-    TextStream in("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 40\"]\n\n40. e4 Kd7 41. e5 *\n");
-    PGN pgn;
-    ASSERT_TRUE(pgn.parse(in.fp));
-    EXPECT_EQ(joined(san_list(pgn)), "e4 Kd7 e5");
-    EXPECT_EQ(final_fen(pgn), "8/3k4/8/4P3/8/8/8/4K3 b - - 0 41");
+  TextStream in("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 40\"]\n\n40. e4 Kd7 41. e5 *\n");
+  PGN pgn;
+  ASSERT_TRUE(pgn.parse(in.fp));
+  EXPECT_EQ(joined(san_list(pgn)), "e4 Kd7 e5");
+  EXPECT_EQ(final_fen(pgn), "8/3k4/8/4P3/8/8/8/4K3 b - - 0 41");
 }
 
-std::vector<std::string> tokens_of(const std::string &text, size_t size = 1024) {
-    TextStream in(text);
-    std::vector<char> buf(size + 1, 'Z');
-    std::vector<std::string> out;
-    for (int guard = 0; guard < 100000 && !feof(in.fp); guard++) {
-        std::string t = PGN::get_movetext_token(in.fp, buf.data(), size);
-        EXPECT_EQ(buf[size], 'Z') << "wrote past the buffer";
-        out.push_back(t);
-    }
-    return out;
+std::vector<std::string> tokens_of(const std::string& text, size_t size = 1024) {
+  TextStream in(text);
+  std::vector<char> buf(size + 1, 'Z');
+  std::vector<std::string> out;
+  for (int guard = 0; guard < 100000 && !feof(in.fp); guard++) {
+    std::string t = PGN::get_movetext_token(in.fp, buf.data(), size);
+    EXPECT_EQ(buf[size], 'Z') << "wrote past the buffer";
+    out.push_back(t);
+  }
+  return out;
 }
 
 TEST(PgnToken, Splitting) {
-    struct Case {
-        const char *text;
-        std::vector<std::string> tokens;
-    } cases[] = {
-        {"1.e4 e5", {"1.", "e4", "e5"}},
-        {"12...Nf6", {"12.", ".", ".", "Nf6"}},
-        {"e4  e5\n", {"e4", "", "e5", ""}},
-        {"{a\nb\r\nc} d4", {"{a b  c}", "", "d4"}},
-        {"e4{x y}e5", {"e4{x y}", "e5"}},
-        {"{open comment", {"{open comment"}},
-        {"$14 (1.d4)", {"$14", "(1.", "d4)"}},
-        {"", {""}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(tokens_of(c.text), c.tokens);
-    }
+  struct Case {
+    const char* text;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"1.e4 e5", {"1.", "e4", "e5"}},       {"12...Nf6", {"12.", ".", ".", "Nf6"}},
+      {"e4  e5\n", {"e4", "", "e5", ""}},    {"{a\nb\r\nc} d4", {"{a b  c}", "", "d4"}},
+      {"e4{x y}e5", {"e4{x y}", "e5"}},      {"{open comment", {"{open comment"}},
+      {"$14 (1.d4)", {"$14", "(1.", "d4)"}}, {"", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tokens_of(c.text), c.tokens);
+  }
 }
 
 TEST(PgnToken, LongTokensAreSplitAtTheBuffer) {
-    std::string word(2500, 'a');
-    std::vector<std::string> t = tokens_of(word + " e4");
-    ASSERT_EQ(t.size(), 4u);
-    EXPECT_EQ(t[0], std::string(1023, 'a'));
-    EXPECT_EQ(t[1], std::string(1023, 'a'));
-    EXPECT_EQ(t[2], std::string(454, 'a'));
-    EXPECT_EQ(t[3], "e4");
+  std::string word(2500, 'a');
+  std::vector<std::string> t = tokens_of(word + " e4");
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0], std::string(1023, 'a'));
+  EXPECT_EQ(t[1], std::string(1023, 'a'));
+  EXPECT_EQ(t[2], std::string(454, 'a'));
+  EXPECT_EQ(t[3], "e4");
 
-    // A small buffer keeps size - 1 characters.
-    EXPECT_EQ(tokens_of("abcdef", 4), (std::vector<std::string>{"abc", "def", ""}));
+  // A small buffer keeps size - 1 characters.
+  EXPECT_EQ(tokens_of("abcdef", 4), (std::vector<std::string>{"abc", "def", ""}));
 }
 
 TEST(PgnToken, LongCommentIsReadToItsEnd) {
-    // Its words must not be read as moves, even though they are legal ones.
-    std::string words;
-    while (words.size() < 3000)
-        words += "Nf3 Nf6 Ng1 Ng8 ";
-    std::vector<std::string> t = tokens_of("{" + words + "} e4");
-    ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[0].size(), 1023u);
-    EXPECT_EQ(t[0][0], '{');
-    EXPECT_EQ(t[1], "");  // the space after the comment
-    EXPECT_EQ(t[2], "e4");
+  // Its words must not be read as moves, even though they are legal ones.
+  std::string words;
+  while (words.size() < 3000) words += "Nf3 Nf6 Ng1 Ng8 ";
+  std::vector<std::string> t = tokens_of("{" + words + "} e4");
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].size(), 1023u);
+  EXPECT_EQ(t[0][0], '{');
+  EXPECT_EQ(t[1], "");  // the space after the comment
+  EXPECT_EQ(t[2], "e4");
 
-    TextStream in("[Event \"x\"]\n\n1. d4 {" + words + "} d5 *\n");
-    PGN pgn;
-    EXPECT_TRUE(pgn.parse(in.fp));
-    EXPECT_EQ(joined(san_list(pgn)), "d4 d5");
+  TextStream in("[Event \"x\"]\n\n1. d4 {" + words + "} d5 *\n");
+  PGN pgn;
+  EXPECT_TRUE(pgn.parse(in.fp));
+  EXPECT_EQ(joined(san_list(pgn)), "d4 d5");
 }
 
 TEST(PgnText, LongLinesAreReadAsSeveralLines) {
-    // A tag line of 1500 characters: its second part does not begin with
-    // "[", so it ends the tag section; the movetext follows the next line.
-    std::string longtag = "[Annotator \"" + std::string(1500, 'x') + "\"]\n";
-    TextStream in("[Event \"x\"]\n" + longtag + "\n1. e4 e5 *\n");
-    PGN pgn;
-    EXPECT_TRUE(pgn.parse(in.fp));
-    EXPECT_EQ(joined(san_list(pgn)), "e4 e5");
-    EXPECT_EQ(pgn.get_tag("Annotator"), std::string(1024 - 13, 'x'));
+  // A tag line of 1500 characters: its second part does not begin with
+  // "[", so it ends the tag section; the movetext follows the next line.
+  std::string longtag = "[Annotator \"" + std::string(1500, 'x') + "\"]\n";
+  TextStream in("[Event \"x\"]\n" + longtag + "\n1. e4 e5 *\n");
+  PGN pgn;
+  EXPECT_TRUE(pgn.parse(in.fp));
+  EXPECT_EQ(joined(san_list(pgn)), "e4 e5");
+  EXPECT_EQ(pgn.get_tag("Annotator"), std::string(1024 - 13, 'x'));
 
-    // Junk lines far longer than the buffer before a game.
-    TextStream junk(std::string(5000, '-') + "\n" + std::string(3000, ' ') +
-                    "\n[Event \"x\"]\n\n1. c4 *\n");
-    PGN second;
-    EXPECT_TRUE(second.parse(junk.fp));
-    EXPECT_EQ(joined(san_list(second)), "c4");
+  // Junk lines far longer than the buffer before a game.
+  TextStream junk(std::string(5000, '-') + "\n" + std::string(3000, ' ') +
+                  "\n[Event \"x\"]\n\n1. c4 *\n");
+  PGN second;
+  EXPECT_TRUE(second.parse(junk.fp));
+  EXPECT_EQ(joined(san_list(second)), "c4");
 }
 
 TEST(PgnText, NulAndHighBytesAreHarmless) {
-    const char raw[] = "[Event \"a\0b\"]\n\n1. e4 \0\xff e5 *\n";
-    std::string text(raw, sizeof(raw) - 1);
-    TextStream in(text);
-    PGN pgn;
-    EXPECT_FALSE(pgn.parse(in.fp));
-    EXPECT_EQ(joined(san_list(pgn)), "e4");
-    EXPECT_EQ(pgn.get_tag("Event"), "a");
+  const char raw[] = "[Event \"a\0b\"]\n\n1. e4 \0\xff e5 *\n";
+  std::string text(raw, sizeof(raw) - 1);
+  TextStream in(text);
+  PGN pgn;
+  EXPECT_FALSE(pgn.parse(in.fp));
+  EXPECT_EQ(joined(san_list(pgn)), "e4");
+  EXPECT_EQ(pgn.get_tag("Event"), "a");
 }
 
 // A stream that delivers some bytes and then fails, like a disk error.
 struct FailingStream {
-    std::string data;
-    size_t pos = 0;
-    static ssize_t read(void *cookie, char *buf, size_t size) {
-        auto *s = static_cast<FailingStream *>(cookie);
-        if (s->pos >= s->data.size())
-            return -1;  // error, not end of file
-        size_t n = std::min(size, s->data.size() - s->pos);
-        memcpy(buf, s->data.data() + s->pos, n);
-        s->pos += n;
-        return static_cast<ssize_t>(n);
-    }
+  std::string data;
+  size_t pos = 0;
+  static ssize_t read(void* cookie, char* buf, size_t size) {
+    auto* s = static_cast<FailingStream*>(cookie);
+    if (s->pos >= s->data.size()) return -1;  // error, not end of file
+    size_t n = std::min(size, s->data.size() - s->pos);
+    memcpy(buf, s->data.data() + s->pos, n);
+    s->pos += n;
+    return static_cast<ssize_t>(n);
+  }
 };
 
 TEST(PgnText, ReadErrorEndsTheGameInsteadOfLooping) {
-    FailingStream src{"[Event \"x\"]\n\n1. e4 e5 2. Nf3"};
-    cookie_io_functions_t io{FailingStream::read, nullptr, nullptr, nullptr};
-    FILE *fp = fopencookie(&src, "r", io);
-    ASSERT_NE(fp, nullptr);
-    PGN pgn;
-    pgn.parse(fp);  // must return
-    EXPECT_EQ(joined(san_list(pgn)), "e4 e5 Nf3");
-    PGN again;
-    EXPECT_FALSE(again.parse(fp));
-    fclose(fp);
+  FailingStream src{"[Event \"x\"]\n\n1. e4 e5 2. Nf3"};
+  cookie_io_functions_t io{FailingStream::read, nullptr, nullptr, nullptr};
+  FILE* fp = fopencookie(&src, "r", io);
+  ASSERT_NE(fp, nullptr);
+  PGN pgn;
+  pgn.parse(fp);  // must return
+  EXPECT_EQ(joined(san_list(pgn)), "e4 e5 Nf3");
+  PGN again;
+  EXPECT_FALSE(again.parse(fp));
+  fclose(fp);
 }
 
 // Random bytes and damaged real games: every call returns, and a file is
 // used up after a bounded number of calls.
 TEST(PgnText, HostileInputNeverHangsOrCrashes) {
-    std::mt19937 rng(12345);
-    std::string real;
-    {
-        FILE *fp = fopen((std::string(TW_SOURCE_DIR) + "/data/games/masters_fischer.pgn").c_str(),
-                         "rb");
-        ASSERT_NE(fp, nullptr);
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), fp)) > 0)
-            real.append(buf, n);
-        fclose(fp);
+  std::mt19937 rng(12345);
+  std::string real;
+  {
+    FILE* fp =
+        fopen((std::string(TW_SOURCE_DIR) + "/data/games/masters_fischer.pgn").c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), fp)) > 0) real.append(buf, n);
+    fclose(fp);
+  }
+  const char alphabet[] = "[]{}\"\r\n .$;%()/-*=+#0123456789abcdefghKQRBNPOx";
+  for (int round = 0; round < 200; round++) {
+    std::string text;
+    int kind = round % 3;
+    if (kind == 0) {  // random bytes of every value
+      size_t len = rng() % 3000;
+      for (size_t i = 0; i < len; i++) text += static_cast<char>(rng() % 256);
+    } else if (kind == 1) {  // PGN-ish characters
+      size_t len = rng() % 3000;
+      for (size_t i = 0; i < len; i++) text += alphabet[rng() % (sizeof(alphabet) - 1)];
+    } else {  // a real file with damage
+      size_t start = rng() % real.size();
+      text = real.substr(start, 1 + rng() % 6000);
+      for (int i = 0; i < 20 && !text.empty(); i++)
+        text[rng() % text.size()] = static_cast<char>(rng() % 256);
     }
-    const char alphabet[] = "[]{}\"\r\n .$;%()/-*=+#0123456789abcdefghKQRBNPOx";
-    for (int round = 0; round < 200; round++) {
-        std::string text;
-        int kind = round % 3;
-        if (kind == 0) {  // random bytes of every value
-            size_t len = rng() % 3000;
-            for (size_t i = 0; i < len; i++)
-                text += static_cast<char>(rng() % 256);
-        } else if (kind == 1) {  // PGN-ish characters
-            size_t len = rng() % 3000;
-            for (size_t i = 0; i < len; i++)
-                text += alphabet[rng() % (sizeof(alphabet) - 1)];
-        } else {  // a real file with damage
-            size_t start = rng() % real.size();
-            text = real.substr(start, 1 + rng() % 6000);
-            for (int i = 0; i < 20 && !text.empty(); i++)
-                text[rng() % text.size()] = static_cast<char>(rng() % 256);
-        }
-        TextStream in(text);
-        int calls = 0;
-        while (!feof(in.fp) && calls <= static_cast<int>(text.size()) + 1) {
-            PGN pgn;
-            pgn.parse(in.fp);
-            calls++;
-            // Whatever was read is a chain of legal moves.
-            Board board = pgn.get_opening();
-            for (Move m : pgn.get_moves()) {
-                ASSERT_TRUE(m.is_valid(board) && m.is_legal(board));
-                board.make_move(m);
-            }
-        }
-        EXPECT_LE(calls, static_cast<int>(text.size()) + 1);
+    TextStream in(text);
+    int calls = 0;
+    while (!feof(in.fp) && calls <= static_cast<int>(text.size()) + 1) {
+      PGN pgn;
+      pgn.parse(in.fp);
+      calls++;
+      // Whatever was read is a chain of legal moves.
+      Board board = pgn.get_opening();
+      for (Move m : pgn.get_moves()) {
+        ASSERT_TRUE(m.is_valid(board) && m.is_legal(board));
+        board.make_move(m);
+      }
     }
+    EXPECT_LE(calls, static_cast<int>(text.size()) + 1);
+  }
 }
 
 // ---------------------------------------------------------------------------
 // EPD
 
 TEST(Epd, WinAtChessLine) {
-    EPD epd("2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - bm Qg6; id \"WAC.001\";\n");
-    EXPECT_EQ(epd.get_field(0), "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1");
-    EXPECT_EQ(epd.get_field(1), "w");
-    EXPECT_EQ(epd.get_field(2), "-");
-    EXPECT_EQ(epd.get_field(3), "-");
-    EXPECT_EQ(epd.get("bm"), std::vector<std::string>{"Qg6"});
-    EXPECT_EQ(epd.get1("id"), "WAC.001");
-    EXPECT_EQ(epd.get_fen(), "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1");
-    Board board;
-    EXPECT_TRUE(board.parse_fen(epd.get_fen()));
+  EPD epd("2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - bm Qg6; id \"WAC.001\";\n");
+  EXPECT_EQ(epd.get_field(0), "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1");
+  EXPECT_EQ(epd.get_field(1), "w");
+  EXPECT_EQ(epd.get_field(2), "-");
+  EXPECT_EQ(epd.get_field(3), "-");
+  EXPECT_EQ(epd.get("bm"), std::vector<std::string>{"Qg6"});
+  EXPECT_EQ(epd.get1("id"), "WAC.001");
+  EXPECT_EQ(epd.get_fen(), "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1");
+  Board board;
+  EXPECT_TRUE(board.parse_fen(epd.get_fen()));
 }
 
 TEST(Epd, WholeWinAtChessSuite) {
-    FILE *fp = fopen(TW_TESTDATA "/wac.epd", "r");
-    ASSERT_NE(fp, nullptr);
-    char line[1024];
-    int n = 0;
-    while (fgets(line, sizeof(line), fp) != nullptr) {
-        n++;
-        EPD epd(line);
-        SCOPED_TRACE(line);
-        Board board;
-        ASSERT_TRUE(board.parse_fen(epd.get_fen()));
-        EXPECT_EQ(epd.get1("id"), strprintf("WAC.%03d", n));
-        std::vector<std::string> bm = epd.get("bm");
-        ASSERT_FALSE(bm.empty());
-        for (const std::string &m : bm)
-            EXPECT_FALSE(board.parse_move(m) == Move()) << m;
-    }
-    fclose(fp);
-    EXPECT_EQ(n, 300);
+  FILE* fp = fopen(TW_TESTDATA "/wac.epd", "r");
+  ASSERT_NE(fp, nullptr);
+  char line[1024];
+  int n = 0;
+  while (fgets(line, sizeof(line), fp) != nullptr) {
+    n++;
+    EPD epd(line);
+    SCOPED_TRACE(line);
+    Board board;
+    ASSERT_TRUE(board.parse_fen(epd.get_fen()));
+    EXPECT_EQ(epd.get1("id"), strprintf("WAC.%03d", n));
+    std::vector<std::string> bm = epd.get("bm");
+    ASSERT_FALSE(bm.empty());
+    for (const std::string& m : bm) EXPECT_FALSE(board.parse_move(m) == Move()) << m;
+  }
+  fclose(fp);
+  EXPECT_EQ(n, 300);
 }
 
 TEST(Epd, Operations) {
-    struct Case {
-        const char *line;
-        const char *opcode;
-        std::vector<std::string> operands;
-    } cases[] = {
-        {"8/8/8/8/8/8/8/K6k w - - bm Bb5; id \"a b\";", "bm", {"Bb5"}},
-        {"8/8/8/8/8/8/8/K6k w - - bm Bb5; id \"a b\";", "id", {"a b"}},
-        {"8/8/8/8/8/8/8/K6k w - - bm Bb5 Nc3 e4;", "bm", {"Bb5", "Nc3", "e4"}},
-        {"8/8/8/8/8/8/8/K6k w - - c0 \"x; y\" z;", "c0", {"x; y", "z"}},
-        {"8/8/8/8/8/8/8/K6k w - - c0 ab\"c d\"ef;", "c0", {"abc def"}},
-        {"8/8/8/8/8/8/8/K6k w - - c0 \"\";", "c0", {""}},
-        {"8/8/8/8/8/8/8/K6k w - - noop; bm Ka2;", "noop", {}},
-        {"8/8/8/8/8/8/8/K6k w - - noop; bm Ka2;", "bm", {"Ka2"}},
-        {"8/8/8/8/8/8/8/K6k w - -   bm  Ka2  ;", "bm", {"Ka2"}},
-        // Cut off by the end of the line: the operand or opcode is dropped.
-        {"8/8/8/8/8/8/8/K6k w - - bm Ka2", "bm", {}},
-        {"8/8/8/8/8/8/8/K6k w - - bm Ka2 Kb2", "bm", {"Ka2"}},
-        {"8/8/8/8/8/8/8/K6k w - - bm", "bm", {}},
-        {"8/8/8/8/8/8/8/K6k w - - id \"never closed;", "id", {}},
-        {"8/8/8/8/8/8/8/K6k w - - bm Ka2;", "am", {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.line) + " / " + c.opcode);
-        EPD epd(c.line);
-        EXPECT_EQ(epd.get(c.opcode), c.operands);
-        if (c.operands.size() <= 1) {  // more would warn; see below
-            EXPECT_EQ(epd.get1(c.opcode), c.operands.empty() ? "" : c.operands[0]);
-        }
+  struct Case {
+    const char* line;
+    const char* opcode;
+    std::vector<std::string> operands;
+  } cases[] = {
+      {"8/8/8/8/8/8/8/K6k w - - bm Bb5; id \"a b\";", "bm", {"Bb5"}},
+      {"8/8/8/8/8/8/8/K6k w - - bm Bb5; id \"a b\";", "id", {"a b"}},
+      {"8/8/8/8/8/8/8/K6k w - - bm Bb5 Nc3 e4;", "bm", {"Bb5", "Nc3", "e4"}},
+      {"8/8/8/8/8/8/8/K6k w - - c0 \"x; y\" z;", "c0", {"x; y", "z"}},
+      {"8/8/8/8/8/8/8/K6k w - - c0 ab\"c d\"ef;", "c0", {"abc def"}},
+      {"8/8/8/8/8/8/8/K6k w - - c0 \"\";", "c0", {""}},
+      {"8/8/8/8/8/8/8/K6k w - - noop; bm Ka2;", "noop", {}},
+      {"8/8/8/8/8/8/8/K6k w - - noop; bm Ka2;", "bm", {"Ka2"}},
+      {"8/8/8/8/8/8/8/K6k w - -   bm  Ka2  ;", "bm", {"Ka2"}},
+      // Cut off by the end of the line: the operand or opcode is dropped.
+      {"8/8/8/8/8/8/8/K6k w - - bm Ka2", "bm", {}},
+      {"8/8/8/8/8/8/8/K6k w - - bm Ka2 Kb2", "bm", {"Ka2"}},
+      {"8/8/8/8/8/8/8/K6k w - - bm", "bm", {}},
+      {"8/8/8/8/8/8/8/K6k w - - id \"never closed;", "id", {}},
+      {"8/8/8/8/8/8/8/K6k w - - bm Ka2;", "am", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + c.opcode);
+    EPD epd(c.line);
+    EXPECT_EQ(epd.get(c.opcode), c.operands);
+    if (c.operands.size() <= 1) {  // more would warn; see below
+      EXPECT_EQ(epd.get1(c.opcode), c.operands.empty() ? "" : c.operands[0]);
     }
+  }
 }
 
 TEST(Epd, MoveCounters) {
-    struct Case {
-        const char *line;
-        const char *fen;
-    } cases[] = {
-        {"8/8/8/8/8/8/8/K6k w - - bm Ka2;", "8/8/8/8/8/8/8/K6k w - - 0 1"},
-        {"8/8/8/8/8/8/8/K6k b - - hmvn 12; fmvn 40;", "8/8/8/8/8/8/8/K6k b - - 12 40"},
-        {"8/8/8/8/8/8/8/K6k w - - fmvn 7;\n", "8/8/8/8/8/8/8/K6k w - - 0 7"},
-        {"8/8/8/8/8/8/8/K6k w - - hmvn 3;\r\n", "8/8/8/8/8/8/8/K6k w - - 3 1"},
-        {"8/8/8/8/8/8/8/K6k w - -", "8/8/8/8/8/8/8/K6k w - - 0 1"},
-        {"8/8/8/8/8/8/8/K6k w - -\n", "8/8/8/8/8/8/8/K6k w - - 0 1"},
-        {"8/8/8/8/8/8/8/K6k w - -\r\n", "8/8/8/8/8/8/8/K6k w - - 0 1"},
-        // Missing fields stay empty; the FEN fails later.
-        {"8/8/8/8/8/8/8/K6k w", "8/8/8/8/8/8/8/K6k w   0 1"},
-        {"8/8/8/8/8/8/8/K6k  w - -", "8/8/8/8/8/8/8/K6k  w - 0 1"},
-        {"", "    0 1"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(EPD(c.line).get_fen(), c.fen);
-    }
+  struct Case {
+    const char* line;
+    const char* fen;
+  } cases[] = {
+      {"8/8/8/8/8/8/8/K6k w - - bm Ka2;", "8/8/8/8/8/8/8/K6k w - - 0 1"},
+      {"8/8/8/8/8/8/8/K6k b - - hmvn 12; fmvn 40;", "8/8/8/8/8/8/8/K6k b - - 12 40"},
+      {"8/8/8/8/8/8/8/K6k w - - fmvn 7;\n", "8/8/8/8/8/8/8/K6k w - - 0 7"},
+      {"8/8/8/8/8/8/8/K6k w - - hmvn 3;\r\n", "8/8/8/8/8/8/8/K6k w - - 3 1"},
+      {"8/8/8/8/8/8/8/K6k w - -", "8/8/8/8/8/8/8/K6k w - - 0 1"},
+      {"8/8/8/8/8/8/8/K6k w - -\n", "8/8/8/8/8/8/8/K6k w - - 0 1"},
+      {"8/8/8/8/8/8/8/K6k w - -\r\n", "8/8/8/8/8/8/8/K6k w - - 0 1"},
+      // Missing fields stay empty; the FEN fails later.
+      {"8/8/8/8/8/8/8/K6k w", "8/8/8/8/8/8/8/K6k w   0 1"},
+      {"8/8/8/8/8/8/8/K6k  w - -", "8/8/8/8/8/8/8/K6k  w - 0 1"},
+      {"", "    0 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(EPD(c.line).get_fen(), c.fen);
+  }
 }
 
 TEST(Epd, Get1WarnsWithSeveralOperands) {
-    EPD epd("8/8/8/8/8/8/8/K6k w - - bm Ka2 Kb2;");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(epd.get1("bm"), "Ka2");
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("warning: pgn.cc:"), std::string::npos) << out;
-    EXPECT_NE(out.find(": EPD::get1: get1(): returning only 1st operand out of 2 for 'bm'\n"),
-              std::string::npos)
-        << out;
-    testing::internal::CaptureStdout();
-    epd.get1("id");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EPD epd("8/8/8/8/8/8/8/K6k w - - bm Ka2 Kb2;");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(epd.get1("bm"), "Ka2");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("warning: pgn.cc:"), std::string::npos) << out;
+  EXPECT_NE(out.find(": EPD::get1: get1(): returning only 1st operand out of 2 for 'bm'\n"),
+            std::string::npos)
+      << out;
+  testing::internal::CaptureStdout();
+  epd.get1("id");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(Epd, HostileLines) {
-    std::mt19937 rng(777);
-    const char alphabet[] = " ;\"\nabc12/KQkq-";
-    for (int round = 0; round < 2000; round++) {
-        std::string line;
-        size_t len = rng() % 200;
-        for (size_t i = 0; i < len; i++)
-            line += round % 2 ? static_cast<char>(rng() % 256)
-                              : alphabet[rng() % (sizeof(alphabet) - 1)];
-        EPD epd(line);
-        std::string fen = epd.get_fen();
-        EXPECT_LE(fen.size(), line.size() + 10);
-        epd.get("bm");
-    }
-    // Nothing after an embedded NUL is read.
-    const char raw[] = "8/8/8/8/8/8/8/K6k w - - bm Ka2;\0 id \"x\";";
-    EPD nul(std::string(raw, sizeof(raw) - 1));
-    EXPECT_EQ(nul.get1("bm"), "Ka2");
-    EXPECT_EQ(nul.get1("id"), "");
+  std::mt19937 rng(777);
+  const char alphabet[] = " ;\"\nabc12/KQkq-";
+  for (int round = 0; round < 2000; round++) {
+    std::string line;
+    size_t len = rng() % 200;
+    for (size_t i = 0; i < len; i++)
+      line += round % 2 ? static_cast<char>(rng() % 256) : alphabet[rng() % (sizeof(alphabet) - 1)];
+    EPD epd(line);
+    std::string fen = epd.get_fen();
+    EXPECT_LE(fen.size(), line.size() + 10);
+    epd.get("bm");
+  }
+  // Nothing after an embedded NUL is read.
+  const char raw[] = "8/8/8/8/8/8/8/K6k w - - bm Ka2;\0 id \"x\";";
+  EPD nul(std::string(raw, sizeof(raw) - 1));
+  EXPECT_EQ(nul.get1("bm"), "Ka2");
+  EXPECT_EQ(nul.get1("id"), "");
 }
 
 }  // namespace

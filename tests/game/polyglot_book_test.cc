@@ -126,8 +126,8 @@ TEST_F(PolyglotBookTest, EntryBytesAreBigEndian) {
   e.learn = 0x89abcdef;
   Bytes b(PolyglotEntry::SIZE);
   e.encode(b.data());
-  EXPECT_EQ(b, (Bytes{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x0b, 0x1c, 0xfe, 0xdc, 0x89, 0xab,
-                      0xcd, 0xef}));
+  EXPECT_EQ(b, (Bytes{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x0b, 0x1c, 0xfe, 0xdc, 0x89,
+                      0xab, 0xcd, 0xef}));
   PolyglotEntry back = PolyglotEntry::decode(b.data());
   EXPECT_EQ(back.key, e.key);
   EXPECT_EQ(back.move, e.move);
@@ -138,7 +138,8 @@ TEST_F(PolyglotBookTest, EntryBytesAreBigEndian) {
 // Debian's book as the package ships it: the start position's moves and
 // weights as the file holds them.
 TEST_F(PolyglotBookTest, GnuchessBookStartPosition) {
-  if (!fs::exists(GNUCHESS_BOOK)) GTEST_SKIP() << GNUCHESS_BOOK << " missing: install gnuchess-book";
+  if (!fs::exists(GNUCHESS_BOOK))
+    GTEST_SKIP() << GNUCHESS_BOOK << " missing: install gnuchess-book";
   Book book(GNUCHESS_BOOK);
   EXPECT_TRUE(book.is_polyglot());
   EXPECT_EQ(book.get_size(), 0u);  // no own slots
@@ -154,7 +155,8 @@ TEST_F(PolyglotBookTest, GnuchessBookStartPosition) {
 // legal, and so is every choice: the keys and move codes agree with those
 // the book was written with far beyond the published test positions.
 TEST_F(PolyglotBookTest, GnuchessBookTreeIsLegal) {
-  if (!fs::exists(GNUCHESS_BOOK)) GTEST_SKIP() << GNUCHESS_BOOK << " missing: install gnuchess-book";
+  if (!fs::exists(GNUCHESS_BOOK))
+    GTEST_SKIP() << GNUCHESS_BOOK << " missing: install gnuchess-book";
   Book book(GNUCHESS_BOOK);
   std::vector<Board> level{start};
   size_t positions = 0;
@@ -289,9 +291,12 @@ TEST_F(PolyglotBookTest, CreateFailuresLeaveNoFile) {
     unsigned min_count;
     std::string err;
   } cases[] = {
-      {path("a.bin"), path("missing.pgn"), 1, "Cannot open " + path("missing.pgn") + " for reading: No such file or directory\n"},
-      {path("nodir/a.bin"), pgn, 1, "Cannot open " + path("nodir/a.bin") + " for writing: No such file or directory\n"},
-      {path("a.bin"), pgn, 2, "No move was played often enough for the book: " + path("a.bin") + " not written\n"},
+      {path("a.bin"), path("missing.pgn"), 1,
+       "Cannot open " + path("missing.pgn") + " for reading: No such file or directory\n"},
+      {path("nodir/a.bin"), pgn, 1,
+       "Cannot open " + path("nodir/a.bin") + " for writing: No such file or directory\n"},
+      {path("a.bin"), pgn, 2,
+       "No move was played often enough for the book: " + path("a.bin") + " not written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.book + " " + c.pgn);
@@ -307,39 +312,52 @@ TEST_F(PolyglotBookTest, CreateFailuresLeaveNoFile) {
 
 // Which names get a Polyglot book.
 TEST_F(PolyglotBookTest, PolyglotNames) {
-  for (const char* name : {"x.bin", "book.BIN", "a/b.Bin", ".bin"}) EXPECT_TRUE(PolyglotBook::is_polyglot_name(name)) << name;
-  for (const char* name : {"x.dat", "bin", "x.bin.dat", "xbin", "x.bi"}) EXPECT_FALSE(PolyglotBook::is_polyglot_name(name)) << name;
+  for (const char* name : {"x.bin", "book.BIN", "a/b.Bin", ".bin"})
+    EXPECT_TRUE(PolyglotBook::is_polyglot_name(name)) << name;
+  for (const char* name : {"x.dat", "bin", "x.bin.dat", "xbin", "x.bi"})
+    EXPECT_FALSE(PolyglotBook::is_polyglot_name(name)) << name;
 }
 
 // Files that are no sound Polyglot book are refused with one line; an own
 // book with a foreign magic keeps its own message.
 TEST_F(PolyglotBookTest, DamagedFilesAreRefused) {
   Board e4 = after("e2e4");
-  std::vector<PolyglotEntry> sound = {entry(start, "e2e4", 3), entry(start, "d2d4", 1), entry(e4, "e7e5", 1)};
-  std::sort(sound.begin(), sound.end(), [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+  std::vector<PolyglotEntry> sound = {entry(start, "e2e4", 3), entry(start, "d2d4", 1),
+                                      entry(e4, "e7e5", 1)};
+  std::sort(sound.begin(), sound.end(),
+            [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
   Bytes good = encode(sound);
   write_bytes(path("good.bin"), good);
 
   write_bytes(path("truncated.bin"), Bytes(good.begin(), good.end() - 3));
-  write_bytes(path("long.bin"), [&] { Bytes b = good; b.push_back(0); return b; }());
+  write_bytes(path("long.bin"), [&] {
+    Bytes b = good;
+    b.push_back(0);
+    return b;
+  }());
   std::vector<PolyglotEntry> unsorted = sound;
   std::swap(unsorted.front(), unsorted.back());
   write_bytes(path("unsorted.bin"), encode(unsorted));
-  write_bytes(path("text.bin"), Bytes{'1', '.', ' ', 'e', '4', ' ', 'e', '5', ' ', '2', '.', ' ', 'N', 'f', '3', ' ', '*', '\n'});
+  write_bytes(path("text.bin"), Bytes{'1', '.', ' ', 'e', '4', ' ', 'e', '5', ' ', '2', '.', ' ',
+                                      'N', 'f', '3', ' ', '*', '\n'});
 
   const std::string d = dir.string() + "/";
   struct Case {
     const char* file;
     std::string message;
   } cases[] = {
-      {"truncated.bin", d + "truncated.bin is no opening book: it has no Tarnwick book header, and 45 bytes are no "
-                            "whole number of 16-byte Polyglot entries\n"},
-      {"long.bin", d + "long.bin is no opening book: it has no Tarnwick book header, and 49 bytes are no whole "
-                       "number of 16-byte Polyglot entries\n"},
-      {"unsorted.bin", d + "unsorted.bin is no opening book: it has no Tarnwick book header, and its Polyglot keys "
-                           "are out of order at entry 1\n"},
-      {"text.bin", d + "text.bin is no opening book: it has no Tarnwick book header, and 18 bytes are no whole "
-                       "number of 16-byte Polyglot entries\n"},
+      {"truncated.bin",
+       d + "truncated.bin is no opening book: it has no Tarnwick book header, and 45 bytes are no "
+           "whole number of 16-byte Polyglot entries\n"},
+      {"long.bin",
+       d + "long.bin is no opening book: it has no Tarnwick book header, and 49 bytes are no whole "
+           "number of 16-byte Polyglot entries\n"},
+      {"unsorted.bin",
+       d + "unsorted.bin is no opening book: it has no Tarnwick book header, and its Polyglot keys "
+           "are out of order at entry 1\n"},
+      {"text.bin",
+       d + "text.bin is no opening book: it has no Tarnwick book header, and 18 bytes are no whole "
+           "number of 16-byte Polyglot entries\n"},
       {"good.bin", "(opened)"},
   };
   for (const Case& c : cases) {
@@ -355,14 +373,16 @@ TEST_F(PolyglotBookTest, IllegalMovesOnLookup) {
   PolyglotEntry bad = entry(e4, "e7e5", 2);
   bad.move = polyglot_move_code(start.parse_move("e2e4"));  // white's move, black to move
   std::vector<PolyglotEntry> entries = {entry(start, "e2e4", 1), entry(e4, "e7e5", 1), bad};
-  std::sort(entries.begin(), entries.end(), [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+  std::sort(entries.begin(), entries.end(),
+            [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
   Book book(write_book("illegal.bin", entries));
   testing::internal::CaptureStdout();
   Move m;
   EXPECT_FALSE(book.choose(e4, m));
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("warning: polyglot_book.cc:"), std::string::npos) << out;
-  EXPECT_NE(out.find("Polyglot book move 031c is not legal in this position (damaged book or key collision)\n"),
+  EXPECT_NE(out.find("Polyglot book move 031c is not legal in this position (damaged book or key "
+                     "collision)\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(listing(book, start), " e4          1 (100.0%)\n");
@@ -371,9 +391,11 @@ TEST_F(PolyglotBookTest, IllegalMovesOnLookup) {
 // The choice follows the weights, never takes a move of weight 0, and is
 // the same sequence again under the same seed.
 TEST_F(PolyglotBookTest, ChoiceFollowsWeights) {
-  std::vector<PolyglotEntry> entries = {entry(start, "d2d4", 1), entry(start, "c2c4", 0), entry(start, "e2e4", 3)};
+  std::vector<PolyglotEntry> entries = {entry(start, "d2d4", 1), entry(start, "c2c4", 0),
+                                        entry(start, "e2e4", 3)};
   Book book(write_book("weights.bin", entries));
-  EXPECT_EQ(listing(book, start), " e4          3 ( 75.0%)\n d4          1 ( 25.0%)\n c4          0 (  0.0%)\n");
+  EXPECT_EQ(listing(book, start),
+            " e4          3 ( 75.0%)\n d4          1 ( 25.0%)\n c4          0 (  0.0%)\n");
   Move e4 = start.parse_move("e4"), d4 = start.parse_move("d4");
   auto draws = [&](unsigned seed) {
     srand(seed);

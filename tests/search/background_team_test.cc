@@ -4,8 +4,8 @@
 // evaluation: a hundred times slower, and a full machine while pondering.
 #include <gtest/gtest.h>
 
-#include <omp.h>
 #include <dirent.h>
+#include <omp.h>
 
 #include <chrono>
 #include <thread>
@@ -16,36 +16,34 @@
 
 namespace {
 
-int thread_count()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                n++;
-        closedir(d);
-    }
-    return n;
+int thread_count() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') n++;
+    closedir(d);
+  }
+  return n;
 }
 
-TEST(BackgroundTeam, AnalysisForksNoTeam)
-{
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(1);
-    // ThreadSanitizer starts a helper thread of its own with the first
-    // thread the program creates; let that happen before counting.
-    std::thread([] {}).join();
-    const int before = thread_count();
-    {
-        Search search;
-        search.start_thread(Game(Board(INITIAL_FEN), Clock(), Clock()), MODE_ANALYSIS, -1);
-        // Analysis runs until stopped; by now it has evaluated many times.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const int during = thread_count();
-        search.stop_thread();
-        EXPECT_LE(during - before, 1) << "the search thread forked an OpenMP team: " << before << " -> " << during;
-    }
-    omp_set_num_threads(saved);
+TEST(BackgroundTeam, AnalysisForksNoTeam) {
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  // ThreadSanitizer starts a helper thread of its own with the first
+  // thread the program creates; let that happen before counting.
+  std::thread([] {}).join();
+  const int before = thread_count();
+  {
+    Search search;
+    search.start_thread(Game(Board(INITIAL_FEN), Clock(), Clock()), MODE_ANALYSIS, -1);
+    // Analysis runs until stopped; by now it has evaluated many times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int during = thread_count();
+    search.stop_thread();
+    EXPECT_LE(during - before, 1) << "the search thread forked an OpenMP team: " << before << " -> "
+                                  << during;
+  }
+  omp_set_num_threads(saved);
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "search/bench.h"
 #include "board/board.h"
 #include "board/movelist.h"
 #include "game/clock.h"
+#include "search/bench.h"
 #include "util/util.h"
 
 namespace {
@@ -31,8 +31,7 @@ class BenchTest : public ::testing::Test {
   void SetUp() override {
     old_source = set_time_source(fake_time);
     old_verbosity = verbosity;
-    log_path = (fs::temp_directory_path() /
-                ("tarnwick_bench_" + std::to_string(getpid()) + ".log"))
+    log_path = (fs::temp_directory_path() / ("tarnwick_bench_" + std::to_string(getpid()) + ".log"))
                    .string();
     fs::remove(log_path);
   }
@@ -123,7 +122,8 @@ TEST(BenchWeights, WeightedAverageDoesNotOverflow) {
 TEST_F(BenchTest, MovegenQuietPrintsTwoLines) {
   verbosity = 0;
   auto [out, lines] = run([] { Bench().bench_movegen(); }, false);
-  unsigned m = average_speed(all_moves), c = average_speed(captures), q = average_speed(noncaptures);
+  unsigned m = average_speed(all_moves), c = average_speed(captures),
+           q = average_speed(noncaptures);
   float weighted = Bench::weighted_speed(m, c, q);
   EXPECT_EQ(out, "Running move generator benchmark...\n" +
                      strprintf("Average move generator speed (weighted average): %.1fk moves/s\n",
@@ -161,17 +161,18 @@ TEST_F(BenchTest, MovegenLogAndVerboseLines) {
     want.push_back(s);
   EXPECT_EQ(lines, want);
 
-  EXPECT_EQ(out, "Running move generator benchmark...\n"
-                 "Move generator: generate_moves\n"
-                 "Move generator: generate_captures\n"
-                 "Move generator: generate_noncaptures\n"
-                 "Move generator: generate_escapes\n" +
-                     strprintf("Average speed of generate_moves:       %9uk moves/s\n", m / 1000) +
-                     strprintf("Average speed of generate_captures:    %9uk moves/s\n", c / 1000) +
-                     strprintf("Average speed of generate_noncaptures: %9uk moves/s\n", q / 1000) +
-                     strprintf("Average speed of generate_escapes:     %9uk moves/s\n", e / 1000) +
-                     strprintf("Average move generator speed (weighted average): %.1fk moves/s\n",
-                               weighted / 1000));
+  EXPECT_EQ(out,
+            "Running move generator benchmark...\n"
+            "Move generator: generate_moves\n"
+            "Move generator: generate_captures\n"
+            "Move generator: generate_noncaptures\n"
+            "Move generator: generate_escapes\n" +
+                strprintf("Average speed of generate_moves:       %9uk moves/s\n", m / 1000) +
+                strprintf("Average speed of generate_captures:    %9uk moves/s\n", c / 1000) +
+                strprintf("Average speed of generate_noncaptures: %9uk moves/s\n", q / 1000) +
+                strprintf("Average speed of generate_escapes:     %9uk moves/s\n", e / 1000) +
+                strprintf("Average move generator speed (weighted average): %.1fk moves/s\n",
+                          weighted / 1000));
 }
 
 TEST_F(BenchTest, MovegenPerPositionLinesAtVerbosityTwo) {
@@ -179,13 +180,15 @@ TEST_F(BenchTest, MovegenPerPositionLinesAtVerbosityTwo) {
   auto [out, lines] = run([] { Bench().bench_movegen(); }, false);
   // Position 1 for all moves: its header and its result line follow each other.
   unsigned n = moves_of(bench_positions[0], all_moves);
-  std::string first = strprintf("Move generator: generate_moves\n\tPosition: %s\n"
-                                "\tMoves generated: %u in 2.00 s (%.1fk moves/s)\n",
-                                bench_positions[0], 1000 * n, 500.0 * n / 1000);
+  std::string first = strprintf(
+      "Move generator: generate_moves\n\tPosition: %s\n"
+      "\tMoves generated: %u in 2.00 s (%.1fk moves/s)\n",
+      bench_positions[0], 1000 * n, 500.0 * n / 1000);
   EXPECT_NE(out.find(first), std::string::npos) << out.substr(0, 400);
   // A position without escapes gets its header and nothing else.
-  std::string quiet = strprintf("Move generator: generate_escapes\n\tPosition: %s\n\tPosition: %s\n",
-                                bench_positions[0], bench_positions[1]);
+  std::string quiet =
+      strprintf("Move generator: generate_escapes\n\tPosition: %s\n\tPosition: %s\n",
+                bench_positions[0], bench_positions[1]);
   EXPECT_NE(out.find(quiet), std::string::npos);
 }
 
@@ -212,9 +215,10 @@ TEST_F(BenchTest, MakemovePerPositionLinesAtVerbosityTwo) {
   verbosity = 2;
   auto [out, lines] = run([] { Bench().bench_makemove(); }, false);
   unsigned n = moves_of(bench_positions[0], all_moves);
-  std::string first = strprintf("Running makemove benchmark...\n\tPosition: %s\n"
-                                "\tMoves made: %u in 2.00 s (%.1fk moves/s)\n\tPosition: %s\n",
-                                bench_positions[0], 1000 * n, 500.0 * n / 1000, bench_positions[1]);
+  std::string first = strprintf(
+      "Running makemove benchmark...\n\tPosition: %s\n"
+      "\tMoves made: %u in 2.00 s (%.1fk moves/s)\n\tPosition: %s\n",
+      bench_positions[0], 1000 * n, 500.0 * n / 1000, bench_positions[1]);
   EXPECT_EQ(out.substr(0, first.size()), first);
 }
 
@@ -229,7 +233,8 @@ TEST_F(BenchTest, Evaluator) {
   std::vector<std::string> want = {"bench evaluator"};
   std::string terminal = "Running evaluator benchmark...\n";
   for (int p = 0; bench_positions[p] != nullptr; p++) {
-    want.push_back(strprintf("position='%s', evals=1000, time=2.00, speed=500", bench_positions[p]));
+    want.push_back(
+        strprintf("position='%s', evals=1000, time=2.00, speed=500", bench_positions[p]));
     terminal += strprintf("\tPosition: %s\n\tEvaluations: 1000 in 2.00 s (0.5k evaluations/s)\n",
                           bench_positions[p]);
   }

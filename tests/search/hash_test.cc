@@ -9,210 +9,197 @@
 
 namespace {
 
-HashEntry entry(uint64_t key, int type, int depth, int score, Move move = Move())
-{
-    HashEntry e;
-    e.key = key;
-    e.type = (uint16_t)type;
-    e.depth = (uint16_t)depth;
-    e.score = score;
-    e.move = move;
-    return e;
+HashEntry entry(uint64_t key, int type, int depth, int score, Move move = Move()) {
+  HashEntry e;
+  e.key = key;
+  e.type = (uint16_t)type;
+  e.depth = (uint16_t)depth;
+  e.score = score;
+  e.move = move;
+  return e;
 }
 
 using testutil::capture;
 
-TEST(HashTable, EntryIsCountedAsTwentyFourBytes)
-{
-    EXPECT_EQ(sizeof(HashEntry), 24u);
-    EXPECT_EQ(HashTable::ENTRY_SIZE, 24u);
+TEST(HashTable, EntryIsCountedAsTwentyFourBytes) {
+  EXPECT_EQ(sizeof(HashEntry), 24u);
+  EXPECT_EQ(HashTable::ENTRY_SIZE, 24u);
 }
 
-TEST(HashTableDeathTest, SizeZeroIsFatal)
-{
-    EXPECT_DEATH(HashTable(0), "assertion `size > 0' failed");
+TEST(HashTableDeathTest, SizeZeroIsFatal) {
+  EXPECT_DEATH(HashTable(0), "assertion `size > 0' failed");
 }
 
-TEST(HashTable, NewTableIsEmpty)
-{
-    HashTable table(1000);
-    EXPECT_EQ(table.get_size(), 1000u);
-    EXPECT_EQ(table.get_used(), 0u);
-    EXPECT_EQ(table.get_replacement_scheme(), 0);
-    Board board(INITIAL_FEN);
-    HashEntry e;
-    EXPECT_FALSE(table.probe(board, e));
-    EXPECT_EQ(table.get_probes(), 1u);
-    EXPECT_EQ(table.get_hits(), 0u);
+TEST(HashTable, NewTableIsEmpty) {
+  HashTable table(1000);
+  EXPECT_EQ(table.get_size(), 1000u);
+  EXPECT_EQ(table.get_used(), 0u);
+  EXPECT_EQ(table.get_replacement_scheme(), 0);
+  Board board(INITIAL_FEN);
+  HashEntry e;
+  EXPECT_FALSE(table.probe(board, e));
+  EXPECT_EQ(table.get_probes(), 1u);
+  EXPECT_EQ(table.get_hits(), 0u);
 }
 
-TEST(HashTable, StoreAndProbeCopiesTheWholeSlot)
-{
-    HashTable table(997);  // not a power of two
-    Board board(INITIAL_FEN);
-    Move e2e4 = Move::normal(E2, E4, PAWN);
-    EXPECT_TRUE(table.put(entry(board.get_hashkey(), HASH_EXACT, 7, -42, e2e4)));
-    EXPECT_EQ(table.get_used(), 1u);
-    HashEntry e;
-    ASSERT_TRUE(table.probe(board, e));
-    EXPECT_EQ(e.key, board.get_hashkey());
-    EXPECT_EQ(e.type, HASH_EXACT);
-    EXPECT_EQ(e.depth, 7);
-    EXPECT_EQ(e.score, -42);
-    EXPECT_EQ(e.move, e2e4);
-    EXPECT_EQ(table.get_hits(), 1u);
-    // Another position in the same slot is a miss.
-    Board other(board);
-    other.make_move(e2e4);
-    HashTable one(1);
-    one.put(entry(board.get_hashkey(), HASH_EXACT, 1, 0));
-    EXPECT_FALSE(one.probe(other, e));
+TEST(HashTable, StoreAndProbeCopiesTheWholeSlot) {
+  HashTable table(997);  // not a power of two
+  Board board(INITIAL_FEN);
+  Move e2e4 = Move::normal(E2, E4, PAWN);
+  EXPECT_TRUE(table.put(entry(board.get_hashkey(), HASH_EXACT, 7, -42, e2e4)));
+  EXPECT_EQ(table.get_used(), 1u);
+  HashEntry e;
+  ASSERT_TRUE(table.probe(board, e));
+  EXPECT_EQ(e.key, board.get_hashkey());
+  EXPECT_EQ(e.type, HASH_EXACT);
+  EXPECT_EQ(e.depth, 7);
+  EXPECT_EQ(e.score, -42);
+  EXPECT_EQ(e.move, e2e4);
+  EXPECT_EQ(table.get_hits(), 1u);
+  // Another position in the same slot is a miss.
+  Board other(board);
+  other.make_move(e2e4);
+  HashTable one(1);
+  one.put(entry(board.get_hashkey(), HASH_EXACT, 1, 0));
+  EXPECT_FALSE(one.probe(other, e));
 }
 
-TEST(HashTable, OneSlotAlwaysReplaceCountsCollisions)
-{
+TEST(HashTable, OneSlotAlwaysReplaceCountsCollisions) {
+  HashTable table(1);
+  EXPECT_TRUE(table.put(entry(1, HASH_EXACT, 5, 10)));
+  EXPECT_EQ(table.get_collisions(), 0u);
+  EXPECT_TRUE(table.put(entry(1, HASH_LOWER_BOUND, 2, 20)));  // same key: no collision
+  EXPECT_EQ(table.get_collisions(), 0u);
+  EXPECT_TRUE(table.put(entry(2, HASH_UPPER_BOUND, 1, 30)));
+  EXPECT_EQ(table.get_collisions(), 1u);
+  EXPECT_TRUE(table.put(entry(3, HASH_QUIESCENCE, 0, 40)));
+  EXPECT_EQ(table.get_collisions(), 2u);
+  EXPECT_EQ(table.get_used(), 1u);
+}
+
+TEST(HashTable, DepthSchemeKeepsDeeperEntries) {
+  struct Case {
+    int old_depth, new_depth;
+    bool stored;
+  };
+  const Case cases[] = {
+      {5, 3, false},  // shallower is refused
+      {5, 5, true},   // equal depth replaces
+      {3, 5, true},   // deeper replaces
+      {4, 0, false},  // a quiescence result never replaces a full-width one
+      {0, 0, true},   // but replaces another quiescence result
+  };
+  for (const Case& c : cases) {
     HashTable table(1);
-    EXPECT_TRUE(table.put(entry(1, HASH_EXACT, 5, 10)));
-    EXPECT_EQ(table.get_collisions(), 0u);
-    EXPECT_TRUE(table.put(entry(1, HASH_LOWER_BOUND, 2, 20)));  // same key: no collision
-    EXPECT_EQ(table.get_collisions(), 0u);
-    EXPECT_TRUE(table.put(entry(2, HASH_UPPER_BOUND, 1, 30)));
-    EXPECT_EQ(table.get_collisions(), 1u);
-    EXPECT_TRUE(table.put(entry(3, HASH_QUIESCENCE, 0, 40)));
-    EXPECT_EQ(table.get_collisions(), 2u);
-    EXPECT_EQ(table.get_used(), 1u);
-}
-
-TEST(HashTable, DepthSchemeKeepsDeeperEntries)
-{
-    struct Case {
-        int old_depth, new_depth;
-        bool stored;
-    };
-    const Case cases[] = {
-        {5, 3, false},  // shallower is refused
-        {5, 5, true},   // equal depth replaces
-        {3, 5, true},   // deeper replaces
-        {4, 0, false},  // a quiescence result never replaces a full-width one
-        {0, 0, true},   // but replaces another quiescence result
-    };
-    for (const Case& c : cases) {
-        HashTable table(1);
-        table.set_replacement_scheme("depth");
-        table.put(entry(1, c.old_depth ? HASH_EXACT : HASH_QUIESCENCE, c.old_depth, 1));
-        unsigned collisions = table.get_collisions();
-        EXPECT_EQ(table.put(entry(2, c.new_depth ? HASH_EXACT : HASH_QUIESCENCE, c.new_depth, 2)), c.stored)
-            << c.old_depth << " -> " << c.new_depth;
-        // A refused store counts nothing.
-        EXPECT_EQ(table.get_collisions(), collisions + (c.stored ? 1 : 0));
-    }
-}
-
-TEST(HashTable, ProbeRejectsMovesNotPlayableInThePosition)
-{
-    HashTable table(101);
-    Board board(INITIAL_FEN);
-    // Same key, but the stored move has no piece to move: a move collision.
-    table.put(entry(board.get_hashkey(), HASH_EXACT, 3, 0, Move::normal(E3, E4, PAWN)));
-    HashEntry e;
-    EXPECT_FALSE(table.probe(board, e));
-    EXPECT_EQ(table.get_move_collisions(), 1u);
-    EXPECT_EQ(table.get_hits(), 0u);
-}
-
-TEST(HashTable, ProbeRejectsIllegalMovesWithAWarning)
-{
-    HashTable table(101);
-    Board board("4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1");
-    // The rook is pinned: the move is pseudo-legal but illegal.
-    table.put(entry(board.get_hashkey(), HASH_EXACT, 3, 0, Move::normal(E2, D2, ROOK)));
-    HashEntry e;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(table.probe(board, e));
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("HashTable::probe: illegal move in hash table\n"), std::string::npos) << out;
-    EXPECT_EQ(out.rfind("warning: hash.cc:", 0), 0u) << out;
-    EXPECT_EQ(table.get_move_collisions(), 0u);
-    EXPECT_EQ(table.get_hits(), 0u);
-}
-
-TEST(HashTable, ReplacementSchemeWords)
-{
-    HashTable table(10);
     table.set_replacement_scheme("depth");
-    EXPECT_EQ(table.get_replacement_scheme(), 1);
-    testing::internal::CaptureStderr();
-    table.set_replacement_scheme("sometimes");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid hash replacement scheme: sometimes\n");
-    EXPECT_EQ(table.get_replacement_scheme(), 1);
-    table.set_replacement_scheme("always");
-    EXPECT_EQ(table.get_replacement_scheme(), 0);
+    table.put(entry(1, c.old_depth ? HASH_EXACT : HASH_QUIESCENCE, c.old_depth, 1));
+    unsigned collisions = table.get_collisions();
+    EXPECT_EQ(table.put(entry(2, c.new_depth ? HASH_EXACT : HASH_QUIESCENCE, c.new_depth, 2)),
+              c.stored)
+        << c.old_depth << " -> " << c.new_depth;
+    // A refused store counts nothing.
+    EXPECT_EQ(table.get_collisions(), collisions + (c.stored ? 1 : 0));
+  }
 }
 
-TEST(HashTable, ClearKeepsSizeAndScheme)
-{
-    HashTable table(1000);
-    table.set_replacement_scheme("depth");
-    for (uint64_t k = 0; k < 250; k++)
-        table.put(entry(k, HASH_EXACT, 1, 0));
-    Board board(INITIAL_FEN);
-    HashEntry e;
-    table.probe(board, e);
-    table.clear();
-    EXPECT_EQ(table.get_size(), 1000u);
-    EXPECT_EQ(table.get_replacement_scheme(), 1);
-    EXPECT_EQ(table.get_used(), 0u);
-    EXPECT_EQ(table.get_probes(), 0u);
-    EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
-              "Hash table size: 1000 entries (0.0 MiB)\n"
-              "Hash table usage: 0 entries (0%)\n"
-              "Hash table replacement scheme: same depth or deeper\n");
+TEST(HashTable, ProbeRejectsMovesNotPlayableInThePosition) {
+  HashTable table(101);
+  Board board(INITIAL_FEN);
+  // Same key, but the stored move has no piece to move: a move collision.
+  table.put(entry(board.get_hashkey(), HASH_EXACT, 3, 0, Move::normal(E3, E4, PAWN)));
+  HashEntry e;
+  EXPECT_FALSE(table.probe(board, e));
+  EXPECT_EQ(table.get_move_collisions(), 1u);
+  EXPECT_EQ(table.get_hits(), 0u);
 }
 
-TEST(HashTable, InfoLines)
-{
-    HashTable table(33554432 / HashTable::ENTRY_SIZE);
-    // Keys spread over the whole key range, one per slot k: the table
-    // scales a key to its size.
-    for (uint64_t k = 0; k < 500000; k++) {
-        unsigned __int128 start = ((unsigned __int128)k << 64) + table.get_size() - 1;
-        table.put(entry((uint64_t)(start / table.get_size()), HASH_EXACT, 1, 0));
-    }
-    EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
-              "Hash table size: 1398101 entries (32.0 MiB)\n"
-              "Hash table usage: 500000 entries (35%)\n"
-              "Hash table replacement scheme: always replace\n");
+TEST(HashTable, ProbeRejectsIllegalMovesWithAWarning) {
+  HashTable table(101);
+  Board board("4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1");
+  // The rook is pinned: the move is pseudo-legal but illegal.
+  table.put(entry(board.get_hashkey(), HASH_EXACT, 3, 0, Move::normal(E2, D2, ROOK)));
+  HashEntry e;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(table.probe(board, e));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("HashTable::probe: illegal move in hash table\n"), std::string::npos) << out;
+  EXPECT_EQ(out.rfind("warning: hash.cc:", 0), 0u) << out;
+  EXPECT_EQ(table.get_move_collisions(), 0u);
+  EXPECT_EQ(table.get_hits(), 0u);
 }
 
-TEST(HashTable, StatisticsLines)
-{
-    HashTable table(3);
-    table.put(entry(0, HASH_EXACT, 1, 0));
-    table.put(entry(3, HASH_EXACT, 1, 0));  // slot 0 again: a collision
-    // Without probes there is no probe line.
-    EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
-              "Hash table entries: 1 (33% full)\n"
-              "Hash table collisions: 1/0\n");
+TEST(HashTable, ReplacementSchemeWords) {
+  HashTable table(10);
+  table.set_replacement_scheme("depth");
+  EXPECT_EQ(table.get_replacement_scheme(), 1);
+  testing::internal::CaptureStderr();
+  table.set_replacement_scheme("sometimes");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid hash replacement scheme: sometimes\n");
+  EXPECT_EQ(table.get_replacement_scheme(), 1);
+  table.set_replacement_scheme("always");
+  EXPECT_EQ(table.get_replacement_scheme(), 0);
+}
 
-    Board board(INITIAL_FEN);
-    table.put(entry(board.get_hashkey(), HASH_EXACT, 1, 0));
-    HashEntry e;
-    for (int i = 0; i < 3; i++)
-        EXPECT_TRUE(table.probe(board, e));
-    Board empty("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_FALSE(table.probe(empty, e));
-    table.add_cutoff();
-    EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
-              std::string("Hash table entries: ") + std::to_string(table.get_used()) + " (" +
-                  std::to_string(table.get_used() * 100 / 3) + "% full)\n" +
-                  "Hash table probes: 4, hits: 3/1 (75%/25%)\n"
-                  "Hash table collisions: " + std::to_string(table.get_collisions()) + "/0\n");
+TEST(HashTable, ClearKeepsSizeAndScheme) {
+  HashTable table(1000);
+  table.set_replacement_scheme("depth");
+  for (uint64_t k = 0; k < 250; k++) table.put(entry(k, HASH_EXACT, 1, 0));
+  Board board(INITIAL_FEN);
+  HashEntry e;
+  table.probe(board, e);
+  table.clear();
+  EXPECT_EQ(table.get_size(), 1000u);
+  EXPECT_EQ(table.get_replacement_scheme(), 1);
+  EXPECT_EQ(table.get_used(), 0u);
+  EXPECT_EQ(table.get_probes(), 0u);
+  EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
+            "Hash table size: 1000 entries (0.0 MiB)\n"
+            "Hash table usage: 0 entries (0%)\n"
+            "Hash table replacement scheme: same depth or deeper\n");
+}
 
-    table.reset_statistics();
-    EXPECT_EQ(table.get_probes() + table.get_hits() + table.get_cutoffs() + table.get_collisions() +
-                  table.get_move_collisions(),
-              0u);
-    EXPECT_GT(table.get_used(), 0u);  // usage is not a statistic
+TEST(HashTable, InfoLines) {
+  HashTable table(33554432 / HashTable::ENTRY_SIZE);
+  // Keys spread over the whole key range, one per slot k: the table
+  // scales a key to its size.
+  for (uint64_t k = 0; k < 500000; k++) {
+    unsigned __int128 start = ((unsigned __int128)k << 64) + table.get_size() - 1;
+    table.put(entry((uint64_t)(start / table.get_size()), HASH_EXACT, 1, 0));
+  }
+  EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
+            "Hash table size: 1398101 entries (32.0 MiB)\n"
+            "Hash table usage: 500000 entries (35%)\n"
+            "Hash table replacement scheme: always replace\n");
+}
+
+TEST(HashTable, StatisticsLines) {
+  HashTable table(3);
+  table.put(entry(0, HASH_EXACT, 1, 0));
+  table.put(entry(3, HASH_EXACT, 1, 0));  // slot 0 again: a collision
+  // Without probes there is no probe line.
+  EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
+            "Hash table entries: 1 (33% full)\n"
+            "Hash table collisions: 1/0\n");
+
+  Board board(INITIAL_FEN);
+  table.put(entry(board.get_hashkey(), HASH_EXACT, 1, 0));
+  HashEntry e;
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(table.probe(board, e));
+  Board empty("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_FALSE(table.probe(empty, e));
+  table.add_cutoff();
+  EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
+            std::string("Hash table entries: ") + std::to_string(table.get_used()) + " (" +
+                std::to_string(table.get_used() * 100 / 3) + "% full)\n" +
+                "Hash table probes: 4, hits: 3/1 (75%/25%)\n"
+                "Hash table collisions: " +
+                std::to_string(table.get_collisions()) + "/0\n");
+
+  table.reset_statistics();
+  EXPECT_EQ(table.get_probes() + table.get_hits() + table.get_cutoffs() + table.get_collisions() +
+                table.get_move_collisions(),
+            0u);
+  EXPECT_GT(table.get_used(), 0u);  // usage is not a statistic
 }
 
 }  // namespace

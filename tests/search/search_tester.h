@@ -2,95 +2,95 @@
 #ifndef TARNWICK_TESTS_SEARCH_TESTER_H
 #define TARNWICK_TESTS_SEARCH_TESTER_H
 
-#include "game/game.h"
 #include "game/clock.h"
+#include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
 
 class SearchTester {
-public:
-    // Prepares `s` as Search::main does before the first iteration, on the
-    // current position of `g`, without searching.
-    static void setup(Search& s, Game& g, int myside = -1, SearchMode mode = MODE_TIMED)
-    {
-        s.game = &g;
-        s.mode = mode;
-        s.myside = myside;
-        s.stop = false;
-        s.clock = Clock();
-        s.clock.start();
-        s.next_check = 1000;
-        s.next_status = 0;
-        s.reset_statistics();
-        s.history[0].clear();
-        s.history[1].clear();
-        s.tree.clear_killers();
-        s.tree.set_root(g.get_current_board());
-        s.iteration_depth = 0;
-        s.maxply = s.maxqply = 0;
-    }
-    static void finish(Search& s) { s.game = nullptr; }
+ public:
+  // Prepares `s` as Search::main does before the first iteration, on the
+  // current position of `g`, without searching.
+  static void setup(Search& s, Game& g, int myside = -1, SearchMode mode = MODE_TIMED) {
+    s.game = &g;
+    s.mode = mode;
+    s.myside = myside;
+    s.stop = false;
+    s.clock = Clock();
+    s.clock.start();
+    s.next_check = 1000;
+    s.next_status = 0;
+    s.reset_statistics();
+    s.history[0].clear();
+    s.history[1].clear();
+    s.tree.clear_killers();
+    s.tree.set_root(g.get_current_board());
+    s.iteration_depth = 0;
+    s.maxply = s.maxqply = 0;
+  }
+  static void finish(Search& s) { s.game = nullptr; }
 
-    static Tree& tree(Search& s) { return s.tree; }
-    static Node& make_move(Search& s, Move m) { return s.tree.make_move(m); }
-    static int search(Search& s, unsigned ply, int depth, int ext, int alpha, int beta)
-    {
-        return s.search(ply, depth, ext, alpha, beta);
-    }
-    static int quiescence_search(Search& s, unsigned ply, int alpha, int beta)
-    {
-        return s.quiescence_search(ply, alpha, beta);
-    }
-    static int search_root(Search& s, int depth, int alpha, int beta) { return s.search_root(depth, alpha, beta); }
-    static bool is_draw(Search& s) { return s.is_draw(); }
-    static void set_stop(Search& s, bool on) { s.stop = on; }
-    static void set_mode(Search& s, SearchMode mode) { s.mode = mode; }
-    static void set_depth(Search& s, int depth) { s.iteration_depth = depth; }
-    static Clock& clock(Search& s) { return s.clock; }
+  static Tree& tree(Search& s) { return s.tree; }
+  static Node& make_move(Search& s, Move m) { return s.tree.make_move(m); }
+  static int search(Search& s, unsigned ply, int depth, int ext, int alpha, int beta) {
+    return s.search(ply, depth, ext, alpha, beta);
+  }
+  static int quiescence_search(Search& s, unsigned ply, int alpha, int beta) {
+    return s.quiescence_search(ply, alpha, beta);
+  }
+  static int search_root(Search& s, int depth, int alpha, int beta) {
+    return s.search_root(depth, alpha, beta);
+  }
+  static bool is_draw(Search& s) { return s.is_draw(); }
+  static void set_stop(Search& s, bool on) { s.stop = on; }
+  static void set_mode(Search& s, SearchMode mode) { s.mode = mode; }
+  static void set_depth(Search& s, int depth) { s.iteration_depth = depth; }
+  static Clock& clock(Search& s) { return s.clock; }
 
-    struct Counters {
-        unsigned fw_nodes, q_nodes, beta_cutoffs, null_cutoffs, futility_prunes, ext_futility, razor_cutoffs,
-            fw_moves, fw_expanded, q_moves, q_expanded, maxply, maxqply;
-    };
-    static Counters counters(const Search& s)
-    {
-        return Counters{s.fw_nodes,    s.q_nodes,     s.beta_cutoffs, s.null_cutoffs, s.futility_prunes,
-                        s.ext_futility, s.razor_cutoffs, s.fw_moves,  s.fw_expanded,  s.q_moves,
-                        s.q_expanded,  s.maxply,      s.maxqply};
-    }
-    static void set_counters(Search& s, const Counters& c)
-    {
-        s.fw_nodes = c.fw_nodes;
-        s.q_nodes = c.q_nodes;
-        s.beta_cutoffs = c.beta_cutoffs;
-        s.null_cutoffs = c.null_cutoffs;
-        s.futility_prunes = c.futility_prunes;
-        s.ext_futility = c.ext_futility;
-        s.razor_cutoffs = c.razor_cutoffs;
-        s.fw_moves = c.fw_moves;
-        s.fw_expanded = c.fw_expanded;
-        s.q_moves = c.q_moves;
-        s.q_expanded = c.q_expanded;
-        s.maxply = c.maxply;
-        s.maxqply = c.maxqply;
-    }
-    static void set_elapsed(Search& s, unsigned t) { s.elapsed = t; }
+  struct Counters {
+    unsigned fw_nodes, q_nodes, beta_cutoffs, null_cutoffs, futility_prunes, ext_futility,
+        razor_cutoffs, fw_moves, fw_expanded, q_moves, q_expanded, maxply, maxqply;
+  };
+  static Counters counters(const Search& s) {
+    return Counters{s.fw_nodes,        s.q_nodes,      s.beta_cutoffs,  s.null_cutoffs,
+                    s.futility_prunes, s.ext_futility, s.razor_cutoffs, s.fw_moves,
+                    s.fw_expanded,     s.q_moves,      s.q_expanded,    s.maxply,
+                    s.maxqply};
+  }
+  static void set_counters(Search& s, const Counters& c) {
+    s.fw_nodes = c.fw_nodes;
+    s.q_nodes = c.q_nodes;
+    s.beta_cutoffs = c.beta_cutoffs;
+    s.null_cutoffs = c.null_cutoffs;
+    s.futility_prunes = c.futility_prunes;
+    s.ext_futility = c.ext_futility;
+    s.razor_cutoffs = c.razor_cutoffs;
+    s.fw_moves = c.fw_moves;
+    s.fw_expanded = c.fw_expanded;
+    s.q_moves = c.q_moves;
+    s.q_expanded = c.q_expanded;
+    s.maxply = c.maxply;
+    s.maxqply = c.maxqply;
+  }
+  static void set_elapsed(Search& s, unsigned t) { s.elapsed = t; }
 
-    // Output.
-    static void print_header(Search& s) { s.print_header(); }
-    static void print_result_terminal(Search& s, int depth, int score, char ch)
-    {
-        s.print_result_terminal(depth, score, ch);
-    }
-    static void print_result_xboard(Search& s, int depth, int score, char ch)
-    {
-        s.print_result_xboard(depth, score, ch);
-    }
-    static void print_result_uci(Search& s, int depth, int score, char ch) { s.print_result_uci(depth, score, ch); }
-    static void output(Search& s, SearchEvent event, int score = 0, char ch = ' ') { s.output(event, score, ch); }
-    static void print_thinking(Search& s, int depth) { s.print_thinking(depth); }
-    static void clear_line(Search& s) { s.clear_line(); }
-    static unsigned next_status(const Search& s) { return s.next_status; }
+  // Output.
+  static void print_header(Search& s) { s.print_header(); }
+  static void print_result_terminal(Search& s, int depth, int score, char ch) {
+    s.print_result_terminal(depth, score, ch);
+  }
+  static void print_result_xboard(Search& s, int depth, int score, char ch) {
+    s.print_result_xboard(depth, score, ch);
+  }
+  static void print_result_uci(Search& s, int depth, int score, char ch) {
+    s.print_result_uci(depth, score, ch);
+  }
+  static void output(Search& s, SearchEvent event, int score = 0, char ch = ' ') {
+    s.output(event, score, ch);
+  }
+  static void print_thinking(Search& s, int depth) { s.print_thinking(depth); }
+  static void clear_line(Search& s) { s.clear_line(); }
+  static unsigned next_status(const Search& s) { return s.next_status; }
 };
 
 #endif

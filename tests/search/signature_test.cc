@@ -8,20 +8,15 @@
 
 namespace {
 
-TEST(SearchSignature, CoversEveryBenchmarkPosition)
-{
-    int n = 0;
-    while (signature_positions()[n])
-        n++;
-    EXPECT_EQ(n, 30);
-    EXPECT_EQ(signature_position_number(0), 1);
-    EXPECT_EQ(signature_position_number(24), 25);
-    EXPECT_EQ(signature_position_number(29), 30);
+TEST(SearchSignature, CoversEveryBenchmarkPosition) {
+  int n = 0;
+  while (signature_positions()[n]) n++;
+  EXPECT_EQ(n, 30);
+  EXPECT_EQ(signature_position_number(0), 1);
+  EXPECT_EQ(signature_position_number(24), 25);
+  EXPECT_EQ(signature_position_number(29), 30);
 }
 
-TEST(SearchSignature, DepthThree)
-{
-    EXPECT_EQ(search_signature(signature_positions(), 3), 60401u);
-}
+TEST(SearchSignature, DepthThree) { EXPECT_EQ(search_signature(signature_positions(), 3), 60401u); }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "board/board.h"
+#include "game/clock.h"
 #include "game/game.h"
 #include "init.h"
-#include "game/clock.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "util/util.h"

@@ -24,8 +24,9 @@ std::string slurp(const std::string& path) {
 int run_engine(const std::string& dir, const std::string& args, const std::string& input) {
   std::string script = dir + "/input.txt";
   std::ofstream(script) << input;
-  std::string cmd = "cd '" + dir + "' && '" TW_ENGINE "' " + args +
-                    " --nobook --hashsize=0 --pawnhashsize=0 --evalcache=0 < input.txt > out.txt 2>&1";
+  std::string cmd =
+      "cd '" + dir + "' && '" TW_ENGINE "' " + args +
+      " --nobook --hashsize=0 --pawnhashsize=0 --evalcache=0 < input.txt > out.txt 2>&1";
   int status = system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -18,9 +18,9 @@
 
 #include "board/board.h"
 #include "game/book.h"
+#include "game/clock.h"
 #include "game/game.h"
 #include "init.h"
-#include "game/clock.h"
 #include "search/search.h"
 #include "shell/shell.h"
 
@@ -104,12 +104,13 @@ TEST(PlayLevel, BuildsTheClockOfBothSides) {
 }
 
 TEST(PlayLevel, RefusesWhatNoClockCanHoldAndKeepsTheOldOne) {
-  const char* refused[] = {"level 40 0 0", "level x 5 0", "level 0 5 -1", "level -1 5 0",
-                           "level 0 -2:30 0", "level 0 99999999999 0", "level 0 400000000 0",
-                           "level 99999999999 5 0", "level 0 5 99999999999", "level 40x 5 0",
-                           "level 40 5x 0", "level 40 5:3x 0", "level 40 5: 0", "level 0 :30 0",
-                           "level 0 5 1x", "level 0 5 -0.5", "level 40 5:30:1 0",
-                           "level 0 5 0.1.2", "level 0 5 .", "level 0 5 1,5"};
+  const char* refused[] = {"level 40 0 0",        "level x 5 0",           "level 0 5 -1",
+                           "level -1 5 0",        "level 0 -2:30 0",       "level 0 99999999999 0",
+                           "level 0 400000000 0", "level 99999999999 5 0", "level 0 5 99999999999",
+                           "level 40x 5 0",       "level 40 5x 0",         "level 40 5:3x 0",
+                           "level 40 5: 0",       "level 0 :30 0",         "level 0 5 1x",
+                           "level 0 5 -0.5",      "level 40 5:30:1 0",     "level 0 5 0.1.2",
+                           "level 0 5 .",         "level 0 5 1,5"};
   for (const char* line : refused) {
     TestShell t;
     std::string args = std::string(line).substr(6);
@@ -206,8 +207,8 @@ TEST(PlayMoves, AcceptsCoordinatesAndEverySanFormCaseSensitively) {
     const char* word;
     bool legal;
   } words[] = {
-      {"e2e4", true}, {"e4", true},    {"Nf3", true},  {"Ng1f3", true}, {"Ngf3", true},
-      {"N1f3", true}, {"nf3", false},  {"e5", false},  {"E4", false},   {"e2e5", false},
+      {"e2e4", true}, {"e4", true},    {"Nf3", true},  {"Ng1f3", true},  {"Ngf3", true},
+      {"N1f3", true}, {"nf3", false},  {"e5", false},  {"E4", false},    {"e2e5", false},
       {"O-O", false}, {"0000", false}, {"Ke2", false}, {"g1f3q", false},
   };
   for (const auto& w : words) {

@@ -32,19 +32,19 @@ FILE* stream_of(const std::string& text) {
 
 TEST(CommandTable, RowsInOrderWithFlagsAndHelp) {
   const char* const names[] = {
-      "xboard", "protover", "accepted", "rejected", "new", "variant", "quit", "random",
-      "force", "go", "playother", "white", "black", "level", "st", "sd", "time", "otim",
-      "usermove", "?", "ping", "draw", "result", "setboard", "edit", "hint", "bk", "undo",
-      "remove", "hard", "easy", "post", "nopost", "analyze", "exit", "name", "rating", "ics",
-      "computer", "pause", "resume", ".", "verbose", "debug", "ignore", "obey", "help",
-      "source", "echo", "show", "solve", "bench", "book", "hash", "pawnhash", "evalcache",
-      "set", "get", "playboth", "loadgame", "savegame", "redo"};
+      "xboard", "protover", "accepted",  "rejected", "new",      "variant", "quit",     "random",
+      "force",  "go",       "playother", "white",    "black",    "level",   "st",       "sd",
+      "time",   "otim",     "usermove",  "?",        "ping",     "draw",    "result",   "setboard",
+      "edit",   "hint",     "bk",        "undo",     "remove",   "hard",    "easy",     "post",
+      "nopost", "analyze",  "exit",      "name",     "rating",   "ics",     "computer", "pause",
+      "resume", ".",        "verbose",   "debug",    "ignore",   "obey",    "help",     "source",
+      "echo",   "show",     "solve",     "bench",    "book",     "hash",    "pawnhash", "evalcache",
+      "set",    "get",      "playboth",  "loadgame", "savegame", "redo"};
   static_assert(sizeof(names) / sizeof(names[0]) == Shell::NUM_COMMANDS);
   const std::vector<std::string> ignored = {"random", "result", "name", "computer"};
-  const std::vector<std::string> unhandled = {"random", "playother", "white", "black",
-                                              "usermove", "draw", "result", "edit",
-                                              "hint", "name", "rating", "ics", "computer",
-                                              "pause", "resume"};
+  const std::vector<std::string> unhandled = {
+      "random", "playother", "white",  "black", "usermove", "draw",  "result", "edit",
+      "hint",   "name",      "rating", "ics",   "computer", "pause", "resume"};
   for (int i = 0; i < Shell::NUM_COMMANDS; i++) {
     const Shell::command_t& c = Shell::commands[i];
     EXPECT_STREQ(c.name, names[i]) << "row " << i + 1;
@@ -150,12 +150,13 @@ std::string feed(Shell& shell, const std::string& text, int lines) {
 TEST(ShellInput, ALineTooLongRunsNothing) {
   Shell shell;
   shell.cmd_new();
-  std::string text = std::string(1022, 'x') + "e2e4\n" + "echo " + std::string(2000, 'y') +
-                     "\nshow fen\n";
+  std::string text =
+      std::string(1022, 'x') + "e2e4\n" + "echo " + std::string(2000, 'y') + "\nshow fen\n";
   std::string out = feed(shell, text, 3);
-  std::string refused = "Error (line too long, more than 1022 characters): " +
-                        std::string(40, 'x') + "...\n";
-  refused += "Error (line too long, more than 1022 characters): echo " + std::string(35, 'y') + "...\n";
+  std::string refused =
+      "Error (line too long, more than 1022 characters): " + std::string(40, 'x') + "...\n";
+  refused +=
+      "Error (line too long, more than 1022 characters): echo " + std::string(35, 'y') + "...\n";
   EXPECT_EQ(out, refused + std::string(INITIAL_FEN) + "\n");
 }
 
@@ -196,8 +197,8 @@ TEST(ShellInput, Dispatch) {
 
 TEST(ShellPrompt, Forms) {
   Shell shell;
-  ASSERT_TRUE(shell.game->set_board(std::string(
-      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1")));
+  ASSERT_TRUE(shell.game->set_board(
+      std::string("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1")));
   bool saved = use_color;
   use_color = false;
   EXPECT_EQ(shell.make_prompt(), "Black (1): ");
@@ -214,8 +215,8 @@ TEST(ShellPrompt, Forms) {
   use_color = true;
   EXPECT_EQ(shell.make_prompt(), "\033[1m(analyze mode) Black (1): \033[0m\n");
   // Fool's mate: the game is over.
-  ASSERT_TRUE(shell.game->set_board(std::string(
-      "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3")));
+  ASSERT_TRUE(shell.game->set_board(
+      std::string("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3")));
   ASSERT_NE(shell.game->get_result(), 0);
   EXPECT_EQ(shell.make_prompt(), "\033[1m(game over):\033[0m ");
   use_color = false;

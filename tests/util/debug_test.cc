@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "util/util.h"
 
@@ -147,7 +147,8 @@ TEST(DebugDeathTest, BugAbortsEvenWithLog) {
         open_log("/dev/null");
         BUG("bad value %d", 7);
       },
-      testing::KilledBySignal(SIGABRT), "bug: debug_test\\.cc:[0-9]+: .*: bad value 7\nThis is a bug");
+      testing::KilledBySignal(SIGABRT),
+      "bug: debug_test\\.cc:[0-9]+: .*: bad value 7\nThis is a bug");
 }
 
 TEST(DebugDeathTest, AssertIsLogged) {

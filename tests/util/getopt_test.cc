@@ -34,7 +34,7 @@ const char* const SHORTS = "hVvdL:x::";
 struct Parse {
   std::vector<std::string> words;  // argv, reordered by the parser
   std::vector<char*> argv;
-  std::string results;             // e.g. "v x=on L=f"
+  std::string results;  // e.g. "v x=on L=f"
   std::string err;
   int optind = 0;
 
@@ -145,21 +145,14 @@ TEST_F(GetoptTest, LongFormsAndPrefixes) {
     Words words;
     const char* results;
   } cases[] = {
-      {{"--verbose"}, "v"},
-      {{"--verbose=3"}, "v=3"},
+      {{"--verbose"}, "v"},        {{"--verbose=3"}, "v=3"},
       {{"--verbose", "3"}, "v"},  // optional: not taken from the next word
-      {{"--logfile", "f"}, "L=f"},
-      {{"--logfile=f"}, "L=f"},
-      {{"--logfile="}, "L="},
-      {{"--scr=f"}, "#5=f"},
-      {{"--scr", "f"}, "#5=f"},
-      {{"--hashsize=1M"}, "#0=1M"},
-      {{"--hash=1M"}, "#0=1M"},
-      {{"--e", "8K"}, "#7=8K"},
-      {{"--nob"}, "#2"},
-      {{"--x"}, "x"},
-      {{"--xboard=off"}, "x=off"},
-      {{"--name", "X", "--book", "b.dat"}, "#3=X #1=b.dat"},
+      {{"--logfile", "f"}, "L=f"}, {{"--logfile=f"}, "L=f"},
+      {{"--logfile="}, "L="},      {{"--scr=f"}, "#5=f"},
+      {{"--scr", "f"}, "#5=f"},    {{"--hashsize=1M"}, "#0=1M"},
+      {{"--hash=1M"}, "#0=1M"},    {{"--e", "8K"}, "#7=8K"},
+      {{"--nob"}, "#2"},           {{"--x"}, "x"},
+      {{"--xboard=off"}, "x=off"}, {{"--name", "X", "--book", "b.dat"}, "#3=X #1=b.dat"},
   };
   for (const Case& c : cases) {
     Parse p = run(c.words);

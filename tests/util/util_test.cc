@@ -132,26 +132,16 @@ struct SecondsCase {
 
 TEST(ParseSeconds, Table) {
   const SecondsCase cases[] = {
-      {"5", true, 5000},
-      {"0", true, 0},
-      {"0.1", true, 100},
-      {"0.5", true, 500},
-      {".5", true, 500},
-      {"5.", true, 5000},
-      {"1.25", true, 1250},
-      {"1.2345", true, 1234},  // past milliseconds, cut
-      {"1000", true, 1000000},
-      {"1000.001", false, 0},  // beyond the maximum below
-      {"", false, 0},
-      {".", false, 0},
-      {"-1", false, 0},
-      {"+1", false, 0},
-      {"1.5s", false, 0},
-      {"1..5", false, 0},
-      {"1.5.", false, 0},
-      {"abc", false, 0},
-      {"1,5", false, 0},
-      {"99999999999999999999", false, 0},
+      {"5", true, 5000},       {"0", true, 0},
+      {"0.1", true, 100},      {"0.5", true, 500},
+      {".5", true, 500},       {"5.", true, 5000},
+      {"1.25", true, 1250},    {"1.2345", true, 1234},  // past milliseconds, cut
+      {"1000", true, 1000000}, {"1000.001", false, 0},  // beyond the maximum below
+      {"", false, 0},          {".", false, 0},
+      {"-1", false, 0},        {"+1", false, 0},
+      {"1.5s", false, 0},      {"1..5", false, 0},
+      {"1.5.", false, 0},      {"abc", false, 0},
+      {"1,5", false, 0},       {"99999999999999999999", false, 0},
   };
   for (const SecondsCase& c : cases) {
     long long ms = -7;

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,7 +50,8 @@ inline const char* end_result(End e) {
 // mate with help from the other side, so it is played on.
 inline bool no_mate_possible(const Board& b) {
   for (int c = 0; c < 2; c++)
-    if (b.get_pawns(c).popcnt() || b.get_rooks(c).popcnt() || b.get_queens(c).popcnt()) return false;
+    if (b.get_pawns(c).popcnt() || b.get_rooks(c).popcnt() || b.get_queens(c).popcnt())
+      return false;
   const int knights = b.get_knights(WHITE).popcnt() + b.get_knights(BLACK).popcnt();
   int light = 0, dark = 0;
   for (int sq = 0; sq < 64; sq++)
@@ -153,7 +154,8 @@ inline bool parse_tc(const std::string& text, TimeControl& tc) {
     const char* p = text.c_str() + pos;
     char* end;
     out = strtod(p, &end);
-    return end != p && (*end == stop || (*end == 0 && stop == 0)) && std::isfinite(out) && *p != '-' && *p != '+';
+    return end != p && (*end == stop || (*end == 0 && stop == 0)) && std::isfinite(out) &&
+           *p != '-' && *p != '+';
   };
   tc.text = text;
   double a = 0, b = 0;
@@ -190,8 +192,8 @@ inline std::string level_command(const TimeControl& tc) {
   if (tc.kind == TcKind::FIXED) {
     snprintf(buf, sizeof buf, "st %g", tc.base_ms / 1000);
   } else {
-    snprintf(buf, sizeof buf, "level %d %ld:%02ld %g", tc.kind == TcKind::MOVES ? tc.moves : 0, secs / 60,
-             secs % 60, tc.inc_ms / 1000);
+    snprintf(buf, sizeof buf, "level %d %ld:%02ld %g", tc.kind == TcKind::MOVES ? tc.moves : 0,
+             secs / 60, secs % 60, tc.inc_ms / 1000);
   }
   return buf;
 }
@@ -250,7 +252,8 @@ inline bool uci_info_score(const std::string& line, int& depth, int& score) {
   if (word_after("score cp", v)) {
     score = (int)std::clamp<long>(v, -99000, 99000);
   } else if (word_after("score mate", v)) {
-    score = v > 0 ? (int)(100000 - std::min<long>(v, 999)) : -(int)(100000 - std::min<long>(-v, 999));
+    score =
+        v > 0 ? (int)(100000 - std::min<long>(v, 999)) : -(int)(100000 - std::min<long>(-v, 999));
   } else {
     return false;
   }
@@ -258,7 +261,9 @@ inline bool uci_info_score(const std::string& line, int& depth, int& score) {
   return true;
 }
 
-inline bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+inline bool starts_with(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 // A result line: "1-0 {...}", "0-1 {...}", "1/2-1/2 {...}" or "resign".
 // Returns white's points ×2, or -1 when the line is none of these.
@@ -342,7 +347,8 @@ inline EloEstimate elo_estimate(const Penta& p) {
 // the mean score (the generalised SPRT). An outcome not seen yet counts as
 // a thousandth, so a one-sided record (every game lost) still has a
 // variance and speaks; with no games the ratio is zero.
-inline double llr_normal(const double* scores, const double* counts_in, int k, double elo0, double elo1) {
+inline double llr_normal(const double* scores, const double* counts_in, int k, double elo0,
+                         double elo1) {
   double counts[8];
   double n = 0, sum = 0, seen = 0;
   for (int i = 0; i < k && i < 8; i++) {
