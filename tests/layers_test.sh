@@ -18,10 +18,10 @@ check() {
   local tree=$work/$name
   mkdir -p "$tree/cmake"
   cp "$(dirname "$script")"/layers.cmake "$script" "$tree/cmake/"
-  local spec file inc
-  for spec in "$@"; do
-    file=${spec%%=*}
-    inc=${spec#*=}
+  local entry file inc
+  for entry in "$@"; do
+    file=${entry%%=*}
+    inc=${entry#*=}
     mkdir -p "$(dirname "$tree/$file")"
     [ -n "$inc" ] && printf '#include "%s"\n' "$inc" >> "$tree/$file" || touch "$tree/$file"
   done

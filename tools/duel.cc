@@ -100,7 +100,7 @@ class Engine {
  public:
   ~Engine() { stop(); }
 
-  bool start(const EngineSpec& spec, const std::string& logfile) {
+  bool start(const EngineSpec& setup, const std::string& logfile) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -109,8 +109,8 @@ class Engine {
       return false;
     }
     if (!logfile.empty()) log = fopen(logfile.c_str(), "w");
-    const std::string line = "exec " + spec.cmd;
-    const char* dir = spec.dir.empty() ? nullptr : spec.dir.c_str();
+    const std::string line = "exec " + setup.cmd;
+    const char* dir = setup.dir.empty() ? nullptr : setup.dir.c_str();
     const std::string errfile = logfile.empty() ? "/dev/null" : logfile + ".err";
     const char* errpath = errfile.c_str();
     // Only async-signal-safe calls between fork and exec: other threads
@@ -361,18 +361,18 @@ class GamePlay {
   void play() {
     // engine[WHITE] is the one playing white in this game.
     const int a_colour = rec.a_white ? WHITE : BLACK;
-    spec[a_colour] = &set.eng[0];
-    spec[!a_colour] = &set.eng[1];
+    setup[a_colour] = &set.eng[0];
+    setup[!a_colour] = &set.eng[1];
     for (int c = 0; c < 2; c++) {
       std::string logfile;
       if (!set.logdir.empty())
         logfile = set.logdir + "/game" + std::to_string(rec.index + 1) + "-" +
                   (c == a_colour ? "A" : "B") + ".log";
-      if (!eng[c].start(*spec[c], logfile)) return forfeit(c, Fault::START, "cannot start");
+      if (!eng[c].start(*setup[c], logfile)) return forfeit(c, Fault::START, "cannot start");
     }
     for (int c = 0; c < 2; c++) {
-      eng[c].uci = spec[c]->uci;
-      if (!(eng[c].uci ? uci_handshake(eng[c], spec[c]->init, set.startup_ms)
+      eng[c].uci = setup[c]->uci;
+      if (!(eng[c].uci ? uci_handshake(eng[c], setup[c]->init, set.startup_ms)
                        : handshake(eng[c], set.startup_ms))) {
         if (stop_requested) return;
         return forfeit(c, Fault::START, "no handshake");
@@ -387,7 +387,7 @@ class GamePlay {
       e.send("post");
       e.send("easy");
       e.send(level_command(set.tc));
-      for (const std::string& cmd : spec[c]->init) e.send(cmd);
+      for (const std::string& cmd : setup[c]->init) e.send(cmd);
       if (opening.start.get_fen() != Board(INITIAL_FEN).get_fen())
         e.send("setboard " + opening.start.get_fen());
     }
@@ -661,7 +661,7 @@ class GamePlay {
   GameRecord& rec;
   duel::Referee ref;
   Engine eng[2];
-  const EngineSpec* spec[2] = {nullptr, nullptr};
+  const EngineSpec* setup[2] = {nullptr, nullptr};
   double clock_ms[2] = {0, 0};
   int moves_left[2] = {0, 0};
   Board last_board;
