@@ -91,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell.set_pawnhashsize(16 * 1024);
     shell.set_evalcachesize(16 * 1024);
     shell.search->set_depthlimit(2);
+    // "new" lifts the depth limit; the node limit stays and keeps every
+    // search short.
+    shell.search->set_nodelimit(1000);
     shell.source_file(fp, "fuzz");
     if (chdir(scratch) != 0) abort();
     sandbox = true;
