@@ -485,8 +485,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       // beats alpha there gets the full depth.
       int r = 0;
       if (depth >= LMR_MIN_DEPTH && moves > LMR_MIN_MOVES && !node.in_check && !child.in_check &&
-          !is_tactical(move) && move != node.killer1 && move != node.killer2 &&
-          move != node.counter)
+          !is_tactical(move) && move != node.killer1 && move != node.killer2)
         r = (depth >= 6 && moves > 2 * LMR_MIN_MOVES + 2) ? 2 : 1;
       score = -search(ply + 1, depth - 1 - r, child_ext, -alpha - 1, -alpha);
       if (r > 0 && score > alpha && !stop)

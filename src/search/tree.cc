@@ -22,7 +22,6 @@ void Node::enter(Move m) {
   type = NODE_FRESH;
   best = Move();
   hashmove = Move();
-  counter = Move();
   move = m;
 }
 
@@ -78,7 +77,6 @@ int32_t Node::score_move(Move m) const {
   }
   if (m == killer1) return ORDER_KILLER1;
   if (m == killer2) return ORDER_KILLER2;
-  if (m == counter) return ORDER_COUNTER;
   return history ? history->get(m.from(), m.to()) : 0;
 }
 

@@ -22,7 +22,7 @@ enum PickStage : int32_t {
   PICK_GENERATE_CAPTURES,  // captures and promotions not generated yet
   PICK_SCORE_CAPTURES,     // generated earlier at this ply, to be scored
   PICK_GOOD_CAPTURES,      // captures that do not lose material, promotions
-  PICK_QUIETS,             // killers, counter move and history, then losing captures
+  PICK_QUIETS,             // killers and history, then losing captures
   PICK_GENERATE_EVASIONS,  // in check: every move, not generated yet
   PICK_SCORE_EVASIONS,     // in check, generated earlier
   PICK_EVASIONS,
@@ -37,7 +37,6 @@ constexpr int32_t ORDER_GOOD_CAPTURE = 10000;
 constexpr int32_t ORDER_GOOD_CAPTURE_MIN = 9000;
 constexpr int32_t ORDER_KILLER1 = 8000;
 constexpr int32_t ORDER_KILLER2 = 7000;
-constexpr int32_t ORDER_COUNTER = 6000;
 constexpr int32_t ORDER_BAD_CAPTURE = -50000;
 
 // One ply of the search: its own board copy and a lazily generated,
@@ -77,7 +76,6 @@ class Node {
   Move killer1;
   Move killer2;
   HistoryTable* history = nullptr;
-  Move counter;  // the reply that last refuted the move leading here
   Move move;
 
  private:
