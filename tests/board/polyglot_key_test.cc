@@ -8,20 +8,11 @@
 #include "any_rights.h"
 #include "board/board.h"
 #include "board/polyglot_key.h"
+#include "common/board_after.h"
 
 namespace {
 
-Board after(const std::string& moves) {
-  Board b(INITIAL_FEN);
-  std::istringstream in(moves);
-  std::string word;
-  while (in >> word) {
-    Move m = b.parse_move(word);
-    EXPECT_NE(static_cast<uint32_t>(m), 0u) << word;
-    b.make_move(m);
-  }
-  return b;
-}
+Board after(const std::string& moves) { return testutil::board_after(moves); }
 
 TEST(PolyglotKey, PublishedValues) {
   struct Case {

@@ -15,6 +15,7 @@
 #include "board/board.h"
 #include "board/movelist.h"
 #include "board/polyglot_key.h"
+#include "common/board_after.h"
 #include "game/book.h"
 #include "game/polyglot_book.h"
 
@@ -37,17 +38,7 @@ void write_bytes(const fs::path& p, const Bytes& b) {
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-Board after(const std::string& moves) {
-  Board b(INITIAL_FEN);
-  std::istringstream in(moves);
-  std::string word;
-  while (in >> word) {
-    Move m = b.parse_move(word);
-    EXPECT_NE(static_cast<uint32_t>(m), 0u) << word;
-    b.make_move(m);
-  }
-  return b;
-}
+Board after(const std::string& moves) { return testutil::board_after(moves); }
 
 // One entry for the move `coord` (coordinate text) of the board.
 PolyglotEntry entry(const Board& b, const char* coord, uint16_t weight, uint32_t learn = 0) {
