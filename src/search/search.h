@@ -70,6 +70,10 @@ class Search {
     finished_arg = arg;
   }
   void set_param(const std::string& name, const std::string& value);
+  // Search threads (1 and up); takes effect at the next search.
+  void set_threads(unsigned n) { threads = n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n; }
+  unsigned get_threads() const { return threads; }
+  static constexpr unsigned MAX_THREADS = 64;
   // Asked at the time checks of a timed search, once its first iteration
   // is done: true ends the search at once. The shell reads the input
   // that arrives while the engine thinks on its own move here.
@@ -173,6 +177,7 @@ class Search {
   void* finished_arg = nullptr;
   unsigned maxply = 0, maxqply = 0;
   SearchMode mode = MODE_TIMED;
+  unsigned threads = 1;
   int myside = -1;
   std::atomic<unsigned> param_time{0};
   Mutex start_mutex;
