@@ -1,6 +1,5 @@
 // The attack tables, built once at start-up.
 #include "board/bitboard.h"
-#include "util/tsan.h"
 
 const char* const square_name[64] = {
     "a1", "b1", "c1", "d1", "e1", "f1", "g1", "h1", "a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2",
@@ -164,17 +163,10 @@ void init_rot_atk() {
 }
 
 void Bitboard::init() {
-  // Step 1: the count table, cleared in parallel, then counted here.
-  static char fork_join;  // an address for the sanitizer marks only
-  OMP_HAPPENS_BEFORE(&fork_join);
-#pragma omp parallel
-  {
-    OMP_HAPPENS_AFTER(&fork_join);
-#pragma omp for schedule(static)
-    for (int i = 0; i < 65536; i++) popcnt_table[i] = 0;
-    OMP_HAPPENS_BEFORE(&fork_join);
-  }
-  OMP_HAPPENS_AFTER(&fork_join);
+  // The count table. Cleared on this thread: an OpenMP region here would
+  // start the runtime's team of one thread per core, which then idles for
+  // the life of the process.
+  for (int i = 0; i < 65536; i++) popcnt_table[i] = 0;
   for (int i = 0; i < 65536; i++)
     for (int bit = 0; bit < 16; bit++)
       if (i & (1 << bit)) popcnt_table[i]++;

@@ -417,11 +417,24 @@ int Evaluator::score_control(int side) {
   const Bitboard kings = b.get_kings(side);
   const int opp = !side;
   int total = 0;
+  auto square = [&](int sq) {
+    Bitboard attackers = (pawn_capt_bb[opp][sq] & pawns) | (knight_attack_bb[sq] & knights) |
+                         (b.bishop_attacks(sq) & diagonal) | (b.rook_attacks(sq) & straight) |
+                         (king_attack_bb[sq] & kings);
+    return std::min(attackers.popcnt(), control_limit[sq]) * control_weight[sq];
+  };
+
+  // One thread (the default) runs the loop without a parallel region:
+  // even a team of one costs the runtime's bookkeeping on every call.
+  const int team = control_threads > 0 ? control_threads : omp_get_max_threads();
+  if (team <= 1) {
+    for (int sq = 0; sq < 64; sq++) total += square(sq);
+    return total;
+  }
 
   // A static schedule gives each thread one block of squares; the partial
   // sums are added under one lock, so the total does not depend on the
   // number of threads or the order they finish in.
-  const int team = control_threads > 0 ? control_threads : omp_get_max_threads();
   static char fork_join, lock;  // addresses for the sanitizer marks only
   OMP_HAPPENS_BEFORE(&fork_join);
 #pragma omp parallel num_threads(team)
@@ -429,12 +442,7 @@ int Evaluator::score_control(int side) {
     OMP_HAPPENS_AFTER(&fork_join);
     int partial = 0;
 #pragma omp for schedule(static)
-    for (int sq = 0; sq < 64; sq++) {
-      Bitboard attackers = (pawn_capt_bb[opp][sq] & pawns) | (knight_attack_bb[sq] & knights) |
-                           (b.bishop_attacks(sq) & diagonal) | (b.rook_attacks(sq) & straight) |
-                           (king_attack_bb[sq] & kings);
-      partial += std::min(attackers.popcnt(), control_limit[sq]) * control_weight[sq];
-    }
+    for (int sq = 0; sq < 64; sq++) partial += square(sq);
 #pragma omp critical(tarnwick_control)
     {
       OMP_HAPPENS_AFTER(&lock);
