@@ -25,8 +25,10 @@ cd "$work" || exit 2
 : > actual.raw
 coproc ENG { exec -a build/tarnwick "$engine" ${args[@]+"${args[@]}"} 2> stderr.raw; }
 pid=$ENG_PID
-to_engine=${ENG[1]}
-from_engine=${ENG[0]}
+# Copies of the pipes: bash closes the coprocess's own descriptors as soon as
+# it has exited, which would lose its last lines when it ends quickly.
+exec {to_engine}>&"${ENG[1]}" {from_engine}<&"${ENG[0]}"
+eval "exec ${ENG[1]}>&- ${ENG[0]}<&-"
 fail=0
 while IFS= read -r line || [ -n "$line" ]; do
   if [[ $line == "#wait "* ]]; then
