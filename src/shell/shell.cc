@@ -81,6 +81,8 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"loadgame", &Shell::cmd_loadgame, false, ""},
     {"savegame", &Shell::cmd_savegame, false, ""},
     {"redo", &Shell::cmd_redo, false, ""},
+    {"cores", &Shell::cmd_cores, false, ""},
+    {"threads", &Shell::cmd_threads, false, "Show or set the number of search threads"},
 };
 
 Shell::Shell() {
@@ -171,11 +173,31 @@ void Shell::set_evalcachesize(int bytes) {
 }
 
 void Shell::stop_background_search() {
-  if (search != nullptr) search->stop_thread();
+  if (search == nullptr) return;
+  search->stop_thread();
+  background_search = false;
+  if (pending_threads != 0) search->set_threads(pending_threads);
+  pending_threads = 0;
 }
 
 void Shell::start_background_search(SearchMode mode, int side) {
+  background_search = true;
   search->start_thread(*game, mode, side);
+}
+
+// The count is not changed under a running search thread, which may read it
+// at any time; it waits for the stop.
+bool Shell::set_search_threads(unsigned n) {
+  if (background_search) {
+    pending_threads = n;
+    return true;
+  }
+  search->set_threads(n);
+  return false;
+}
+
+unsigned Shell::get_search_threads() const {
+  return pending_threads != 0 ? pending_threads : search->get_threads();
 }
 
 // Game state the loop and the prompt need.
@@ -343,7 +365,8 @@ Shell::Interrupt Shell::scan_read_ahead(bool take_move_now, bool* must_wait) {
     // Lines that change nothing the search depends on can be passed by;
     // anything else waits for the move, and so does all behind it.
     bool passes = word.empty() || word[0] == '#' || word == "post" || word == "nopost" ||
-                  word == "hard" || word == "easy" || word == ".";
+                  word == "hard" || word == "easy" || word == "." || word == "cores" ||
+                  word == "threads";
     for (const command_t& c : commands)
       if (word == c.name && c.ignore) passes = true;
     if (!passes) {

@@ -39,7 +39,7 @@ class Shell {
     const char* help;
   };
 
-  static constexpr int NUM_COMMANDS = 62;
+  static constexpr int NUM_COMMANDS = 64;
   static command_t commands[NUM_COMMANDS];
 
   Shell();
@@ -56,6 +56,12 @@ class Shell {
   void set_hashsize(int bytes);
   void set_pawnhashsize(int bytes);
   void set_evalcachesize(int bytes);
+  // Search threads, 1 to Search::MAX_THREADS. A pondering or analysing
+  // search keeps the count it started with; the new one is kept for the
+  // next search, and then true is returned.
+  bool set_search_threads(unsigned n);
+  // The count the next search starts with.
+  unsigned get_search_threads() const;
 
   // Reads `fp` next; the current source resumes at its end. The shell
   // closes the stream when it is exhausted.
@@ -162,6 +168,8 @@ class Shell {
   void cmd_loadgame();
   void cmd_savegame();
   void cmd_redo();
+  void cmd_cores();
+  void cmd_threads();
 
   bool get_xboard() const { return xboard; }
   const std::string& get_myname() const { return myname; }
@@ -225,6 +233,10 @@ class Shell {
   int lag_estimate = 0;
   long lag_reference = -1;
   void apply_pending_times();
+  // A background search was started and has not been stopped since; the
+  // thread count asked for meanwhile (0: none).
+  bool background_search = false;
+  unsigned pending_threads = 0;
   bool quit = false;
   std::vector<std::string> tokens;  // words of the current line
   std::string first_line;

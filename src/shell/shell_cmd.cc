@@ -1,4 +1,5 @@
 // Setting and utility commands.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -213,4 +214,36 @@ void Shell::cmd_get() {
   if (!check_args(1)) return;
   if (tokens[1] == "myname") printf("myname = %s\n", myname.c_str());
   else printf("Illegal argument to command 'get': '%s'\n", tokens[1].c_str());
+}
+
+// "threads": no argument shows the count, one sets it (1 to the most the
+// search runs); anything else is refused and changes nothing.
+void Shell::cmd_threads() {
+  if (tokens.size() == 1) {
+    atomic_printf("Search threads: %u\n", get_search_threads());
+    return;
+  }
+  int n;
+  if (tokens.size() > 2 || !parse_int(tokens[1].c_str(), 1, (int)Search::MAX_THREADS, n)) {
+    std::string words = tokens[1];
+    for (size_t i = 2; i < tokens.size(); i++) words += " " + tokens[i];
+    atomic_printf("Illegal argument to command 'threads': %s (a number from 1 to %u)\n",
+                  words.c_str(), Search::MAX_THREADS);
+    return;
+  }
+  if (set_search_threads((unsigned)n))
+    atomic_printf("Search threads set to %d from the next search.\n", n);
+  else atomic_printf("Search threads set to %d.\n", n);
+}
+
+// xboard's "cores N": the most cores the engine may use. More than the
+// search runs is the most it runs; a reply only for a refusal.
+void Shell::cmd_cores() {
+  if (!check_args(1)) return;
+  long long n;
+  if (!parse_int(tokens[1].c_str(), 1, LLONG_MAX, n)) {
+    atomic_printf("Illegal argument to command 'cores': %s\n", tokens[1].c_str());
+    return;
+  }
+  set_search_threads((unsigned)std::min<long long>(n, Search::MAX_THREADS));
 }

@@ -271,6 +271,7 @@ void Shell::cmd_protover() {
   line += " ping=1 setboard=1 time=1 sigint=0 colors=0";
   line += " analyze=1";
   line += " name=1";
+  line += " smp=1";
   line += " done=1\n";
   atomic_printf("%s", line.c_str());
 }

@@ -142,6 +142,9 @@ class Session {
   bool own_book = true;
   bool ponder_option = false;
   bool debug = false;
+  // The Threads option (0: never set); the search is given it as it starts,
+  // when no search thread runs.
+  unsigned threads_option = 0;
 };
 
 void Session::handshake() {
@@ -157,6 +160,7 @@ void Session::handshake() {
              mib_of(DEFAULT_PAWNHASHSIZE), MAX_TABLE_MIB);
   uci_printf("option name Eval Cache type spin default %d min 0 max %d\n",
              mib_of(DEFAULT_EVALCACHESIZE), MAX_TABLE_MIB);
+  uci_printf("option name Threads type spin default 1 min 1 max %u\n", Search::MAX_THREADS);
   uci_printf("uciok\n");
 }
 
@@ -229,6 +233,15 @@ void Session::setoption(const std::vector<std::string>& words) {
     shell.set_evalcachesize((int)(mib * 1024 * 1024));
     if (mib > 0 && shell.evalcache == nullptr)
       uci_printf("info string Not enough memory for an evaluation cache of %lld MiB\n", mib);
+  } else if (is("Threads")) {
+    if (!need_value()) return;
+    long long n;
+    if (!read_number(value, 1, Search::MAX_THREADS, n)) {
+      uci_printf("info string Bad value for option %s: %s (a whole number from 1 to %u)\n",
+                 name.c_str(), value.c_str(), Search::MAX_THREADS);
+      return;
+    }
+    threads_option = (unsigned)n;
   } else if (is("Clear Hash")) {
     stop();
     clear_tables();
@@ -414,6 +427,7 @@ void Session::start(const GoLimits& l, bool ponder) {
   search.set_nodelimit((uint64_t)l.nodes);
   search.set_searchmoves(l.searchmoves);
   search.set_finished_callback(&Session::finished, this);
+  if (threads_option != 0) search.set_threads(threads_option);
   SearchMode mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
   if (debug) {
     static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death",

@@ -39,7 +39,7 @@ TEST(CommandTable, RowsInOrderWithFlagsAndHelp) {
       "nopost", "analyze",  "exit",      "name",     "rating",   "ics",     "computer", "pause",
       "resume", ".",        "verbose",   "debug",    "ignore",   "obey",    "help",     "source",
       "echo",   "show",     "solve",     "bench",    "book",     "hash",    "pawnhash", "evalcache",
-      "set",    "get",      "playboth",  "loadgame", "savegame", "redo"};
+      "set",    "get",      "playboth",  "loadgame", "savegame", "redo",    "cores",    "threads"};
   static_assert(sizeof(names) / sizeof(names[0]) == Shell::NUM_COMMANDS);
   const std::vector<std::string> ignored = {"random", "result", "name", "computer"};
   const std::vector<std::string> unhandled = {
@@ -69,6 +69,7 @@ TEST(CommandTable, RowsInOrderWithFlagsAndHelp) {
   EXPECT_EQ(help("nopost"), "Hide thinking output");
   EXPECT_EQ(help("analyze"), "Enter analysis mode");
   EXPECT_EQ(help("exit"), "Leave analysis mode");
+  EXPECT_EQ(help("threads"), "Show or set the number of search threads");
   EXPECT_EQ(help("echo"), "");
 }
 
