@@ -7,7 +7,8 @@
 // would allocate tables of a size from the input, run benchmarks, or end the
 // program on a missing file ("source") are ignored. Afterwards the game's
 // positions all pass the board checks and its history replays to its current
-// position.
+// position. TARNWICK_FUZZ_THREADS=N (1 to Search::MAX_THREADS), read once,
+// runs "threads N" before every script, for the parallel search.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ extern "C" FILE* fopen(const char* path, const char* mode) {
 }
 
 static bool saved_ignore[Shell::NUM_COMMANDS];
+static std::string threads_word;  // "threads" argument of every script; empty: none
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   omp_set_num_threads(1);
@@ -60,6 +62,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const char* name : allowed_files) unlink((std::string(scratch) + "/" + name).c_str());
     rmdir(scratch);
   });
+  if (const char* word = getenv("TARNWICK_FUZZ_THREADS")) {
+    int n;
+    if (!parse_int(word, 1, (int)Search::MAX_THREADS, n)) {
+      fprintf(stderr, "TARNWICK_FUZZ_THREADS must be a number from 1 to %u, not '%s'\n",
+              Search::MAX_THREADS, word);
+      exit(2);
+    }
+    threads_word = word;
+  }
   for (int i = 0; i < Shell::NUM_COMMANDS; i++) {
     for (const char* name : ignored)
       if (strcmp(Shell::commands[i].name, name) == 0) Shell::commands[i].ignore = true;
@@ -94,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // "new" lifts the depth limit; the node limit stays and keeps every
     // search short.
     shell.search->set_nodelimit(1000);
+    if (!threads_word.empty()) {
+      shell.tokens = {"threads", threads_word};
+      shell.cmd_threads();
+    }
     shell.source_file(fp, "fuzz");
     if (chdir(scratch) != 0) abort();
     sandbox = true;
