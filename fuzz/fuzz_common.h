@@ -33,8 +33,8 @@ inline void init_once(bool tables = true) {
   if (done) return;
   done = true;
   if (tables) {
-    // One evaluation thread, set before the first parallel region (the
-    // table set-up) so that every thread inherits it.
+    // One thread for the evaluator's parallel loop, as the program's own
+    // start-up has it.
     omp_set_num_threads(1);
     Bitboard::init();
     Board::init();
