@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "init.h"
+#include "search/search.h"
 #include "shell/shell.h"
 #include "shell/uci.h"
 #include "util/my_getopt.h"
@@ -59,6 +60,7 @@ static void usage(const char* prog) {
          DEFAULT_PAWNHASHSIZE);
   printf("       --evalcache SIZE\tSet size of evaluation cache (default: %s)\n",
          DEFAULT_EVALCACHESIZE);
+  printf("       --threads N      Set number of search threads (default: 1)\n");
   printf("       --rcfile FILE    Read initial commands from FILE\n");
   printf(
       "\nThese are only the most general options. See documentation for a complete\n"
@@ -77,6 +79,7 @@ enum {
   OPT_COLOR,
   OPT_EVALCACHE,
   OPT_PAWNHASHSIZE,
+  OPT_THREADS,
 };
 
 static const my_option long_options[] = {
@@ -95,6 +98,7 @@ static const my_option long_options[] = {
     {"color", my_required_argument, nullptr, OPT_COLOR},
     {"evalcache", my_required_argument, nullptr, OPT_EVALCACHE},
     {"pawnhashsize", my_required_argument, nullptr, OPT_PAWNHASHSIZE},
+    {"threads", my_required_argument, nullptr, OPT_THREADS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
   const char* name = nullptr;
   const char* rcfile = nullptr;
   const char* color_word = "off";
+  int threads = 1;
 
   // Step 1: options.
   for (;;) {
@@ -169,6 +174,13 @@ int main(int argc, char** argv) {
       case OPT_COLOR: color_word = my_optarg; break;
       case OPT_EVALCACHE: evalcachesize = my_optarg; break;
       case OPT_PAWNHASHSIZE: pawnhashsize = my_optarg; break;
+      case OPT_THREADS:
+        if (!parse_int(my_optarg, 1, (int)Search::MAX_THREADS, threads)) {
+          fprintf(stderr, "Illegal argument to option --threads: %s (1 to %u)\n", my_optarg,
+                  Search::MAX_THREADS);
+          return 1;
+        }
+        break;
       case '?': usage(argv[0]); return 1;
       default: BUG("getopt_long() returned %d", c);
     }
@@ -247,6 +259,7 @@ int main(int argc, char** argv) {
   shell->set_hashsize(table_size(hashsize, "hash table size"));
   shell->set_pawnhashsize(table_size(pawnhashsize, "pawn hash size"));
   shell->set_evalcachesize(table_size(evalcachesize, "evaluation cache size"));
+  shell->search->set_threads((unsigned)threads);
 
   // Steps 11 and 12: start-up files; the last pushed is read first.
   if (rcfile != nullptr) {

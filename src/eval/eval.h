@@ -81,6 +81,12 @@ class Evaluator {
   void set_param(const std::string& name, const std::string& value) {}
 
   void reset_statistics();
+  // Counts the evaluations of another evaluator (a helper thread's) too.
+  void add_statistics(const Evaluator& other) {
+    nr_evals += other.nr_evals;
+    nr_full_evals += other.nr_full_evals;
+    nr_control_evals += other.nr_control_evals;
+  }
   void print_statistics(FILE* stream) const;
   void print_eval(const Board& board, int engine_side, FILE* stream);
 

@@ -3,12 +3,24 @@
 #include "board/board.h"
 #include "util/debug.h"
 
+thread_local bool HashTable::keep_deeper = false;
+
 HashTable::HashTable(unsigned slots) : size(slots), entries(slots) { ASSERT(size > 0); }
 
 bool HashTable::probe(const Board& board, HashEntry& entry) {
   bump(probes);
-  const HashEntry& e = entries[slot(board.get_hashkey())];
-  if (e.type == HASH_EMPTY || e.key != board.get_hashkey()) return false;
+  const uint64_t key = board.get_hashkey();
+  const Slot& s = entries[slot(key)];
+  const uint64_t d = s.data.load(std::memory_order_relaxed);
+  const uint32_t m = s.move.load(std::memory_order_relaxed);
+  const uint64_t check = s.check.load(std::memory_order_relaxed);
+  HashEntry e;
+  e.type = (uint16_t)d;
+  if (e.type == HASH_EMPTY || (check ^ d ^ m) != key) return false;
+  e.key = key;
+  e.depth = (uint16_t)(d >> 16);
+  e.score = (int32_t)(uint32_t)(d >> 32);
+  e.move = Move(m);
   if ((uint32_t)e.move != 0) {
     if (!board.is_valid_move(e.move)) {
       bump(move_collisions);
@@ -25,26 +37,32 @@ bool HashTable::probe(const Board& board, HashEntry& entry) {
 }
 
 bool HashTable::put(const HashEntry& entry) {
-  HashEntry& e = entries[slot(entry.key)];
-  if (e.type == HASH_EMPTY) {
+  Slot& s = entries[slot(entry.key)];
+  const uint64_t d = s.data.load(std::memory_order_relaxed);
+  if ((uint16_t)d == HASH_EMPTY) {
     bump(used);
   } else {
     switch (replacement_scheme) {
       case 0: break;
       case 1:
-        if (e.depth > entry.depth) return false;
+        if ((uint16_t)(d >> 16) > entry.depth) return false;
         break;
       default: BUG("replacement_scheme = %d", replacement_scheme);
     }
-    if (e.key != entry.key) bump(collisions);
+    const uint64_t key =
+        s.check.load(std::memory_order_relaxed) ^ d ^ s.move.load(std::memory_order_relaxed);
+    if (key != entry.key) {
+      if (keep_deeper && (uint16_t)(d >> 16) > entry.depth) return false;
+      bump(collisions);
+    }
   }
-  e = entry;
+  write(s, entry);
   return true;
 }
 
 void HashTable::clear() {
   // In place: allocating anew could fail for a table that fits now.
-  for (uint32_t i = 0; i < size; i++) entries[i] = HashEntry();
+  for (uint32_t i = 0; i < size; i++) write(entries[i], HashEntry());
   used.store(0, std::memory_order_relaxed);
   reset_statistics();
 }

@@ -29,7 +29,10 @@ struct HashEntry {
 };
 
 // The main transposition table: one slot per key, directly indexed by the
-// key scaled to the size. Sizes need not be powers of two.
+// key scaled to the size. Sizes need not be powers of two. Every search
+// thread reads and writes it without a lock: a slot keeps its key XORed
+// with its data words, so that a slot two writers tore apart no longer
+// matches any key and reads as a miss.
 class HashTable {
  public:
   // Byte sizes are turned into entries with this factor (the real record
@@ -48,6 +51,10 @@ class HashTable {
 
   bool probe(const Board& board, HashEntry& entry);
   bool put(const HashEntry& entry);
+  // For the calling thread from now on: put() leaves a deeper entry of
+  // another key in place. A helper search sets it, so that its many
+  // shallow stores do not push out what the main search needs.
+  static void keep_deeper_on_this_thread(bool on) { keep_deeper = on; }
   void clear();
   void set_replacement_scheme(const std::string& word);
   void reset_statistics();
@@ -71,9 +78,10 @@ class HashTable {
   unsigned get_move_collisions() const { return get(move_collisions); }
 
  private:
-  // The counters have one writer, the searching thread, but the shell may
-  // print them meanwhile: relaxed atomics make that read safe at the cost
-  // of a plain load and store.
+  // The counters are written by every search thread and read by the shell
+  // meanwhile: relaxed atomics make that safe at the cost of a plain load
+  // and store. With several threads an increment may be lost now and then;
+  // they are statistics.
   typedef std::atomic<uint32_t> counter_t;
   static void bump(counter_t& c) {
     c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -84,8 +92,29 @@ class HashTable {
   // multiplication instead of a division, for any size.
   unsigned slot(uint64_t key) const { return (unsigned)(((unsigned __int128)key * size) >> 64); }
 
+  // One entry in three words, each a relaxed atomic: a plain load or store
+  // on the machine, and no data race between the threads.
+  struct Slot {
+    std::atomic<uint64_t> check{0};  // key ^ data ^ move
+    std::atomic<uint64_t> data{0};   // type, depth and score
+    std::atomic<uint32_t> move{0};
+  };
+  static_assert(sizeof(Slot) == ENTRY_SIZE, "sizing from bytes relies on 24-byte slots");
+  static uint64_t pack(const HashEntry& e) {
+    return (uint64_t)e.type | (uint64_t)e.depth << 16 | (uint64_t)(uint32_t)e.score << 32;
+  }
+  void write(Slot& s, const HashEntry& e) {
+    uint64_t d = pack(e);
+    uint32_t m = (uint32_t)e.move;
+    s.data.store(d, std::memory_order_relaxed);
+    s.move.store(m, std::memory_order_relaxed);
+    s.check.store(e.key ^ d ^ m, std::memory_order_relaxed);
+  }
+
+  static thread_local bool keep_deeper;
+
   uint32_t size;
-  TableSlots<HashEntry> entries;
+  TableSlots<Slot> entries;
   counter_t used{0};
   int replacement_scheme = 0;
   counter_t probes{0};

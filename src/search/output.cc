@@ -149,7 +149,7 @@ void Search::print_result_terminal(int depth, int score, char ch) {
   char line[1280];
   pv_text(depth, ch, pv, sizeof(pv));
   format_result_terminal(depth, ch, maxply + 1, maxqply + 1, elapsed_time(), shown_score(score),
-                         fw_nodes + q_nodes, pv, line, sizeof(line));
+                         (unsigned)all_nodes(), pv, line, sizeof(line));
   // One write, so that no other output lands between the erase and the line.
   atomic_printf("\r%s\r%s\n", BLANK_LINE, line);
   fflush(stdout);
@@ -159,7 +159,7 @@ void Search::print_result_xboard(int depth, int score, char ch) {
   char pv[1024];
   pv_text(depth, ch, pv, sizeof(pv));
   atomic_printf("%d %d %u %u %s\n", depth, xboard_score(shown_score(score)), elapsed_time(),
-                fw_nodes + q_nodes, pv);
+                (unsigned)all_nodes(), pv);
   fflush(stdout);
 }
 
@@ -176,7 +176,7 @@ void Search::print_thinking_terminal(int depth) {
   Board board = tree.get_rootboard();
   char line[512];
   format_thinking_terminal(
-      depth, maxply + 1, maxqply + 1, elapsed_time(), fw_nodes + q_nodes, board.get_moveno(),
+      depth, maxply + 1, maxqply + 1, elapsed_time(), (unsigned)all_nodes(), board.get_moveno(),
       board.get_side() == BLACK, root.get_current_move().san(board).c_str(),
       root.get_current_move_no() + 1, (int)root.get_movelist_size(), line, sizeof(line));
   atomic_printf("\r%s\r%s\r", BLANK_LINE, line);
@@ -188,7 +188,7 @@ void Search::print_thinking_xboard(int depth) {
   const Node& root = *tree[0];
   Board board = tree.get_rootboard();
   int size = (int)root.get_movelist_size();
-  atomic_printf("stat01: %u %u %d %d %d %s\n", elapsed_time(), fw_nodes + q_nodes, depth,
+  atomic_printf("stat01: %u %u %d %d %d %s\n", elapsed_time(), (unsigned)all_nodes(), depth,
                 size - root.get_current_move_no() - 1, size,
                 root.get_current_move().san(board).c_str());
   fflush(stdout);
@@ -252,7 +252,7 @@ void Search::pv_moves(int depth, char* buf, size_t size) {
 // The figures every UCI progress line carries.
 void Search::uci_figures(char* buf, size_t size) {
   unsigned t = elapsed_time();
-  unsigned nodes = fw_nodes + q_nodes;
+  unsigned nodes = (unsigned)all_nodes();
   unsigned nps = t > 0 ? (unsigned)((uint64_t)nodes * 100 / t) : 0;
   unsigned full = 0;
   if (hashtable && hashtable->get_size() > 0)
@@ -286,6 +286,7 @@ int Search::shown_score(int score) const {
 }
 
 void Search::output(SearchEvent event, int score, char ch) {
+  if (helper) return;  // the main search speaks for all threads
   const Protocol p = get_protocol();
   const Node& root = *tree[0];
   switch (event) {

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include <omp.h>
 
@@ -180,13 +183,136 @@ int Search::thread_main() {
   return 0;
 }
 
+// A table of the same size as `main`'s, kept while that size stays; none
+// when the main search has none or memory runs out.
+template <typename Table>
+static void size_like(std::unique_ptr<Table>& own, const Table* main) {
+  if (main == nullptr) {
+    own.reset();
+  } else if (own == nullptr || own->get_size() != main->get_size()) {
+    own = std::make_unique<Table>(main->get_size());
+    if (!own->valid()) own.reset();
+  }
+}
+
+void Search::start_helpers() {
+  unsigned n = get_threads() - 1;
+  const int team = omp_get_max_threads();
+  try {
+    while (helpers.size() < n) helpers.push_back(std::make_unique<Helper>());
+  } catch (const std::bad_alloc&) {
+    n = (unsigned)helpers.size();  // out of memory: search with the helpers there are
+  }
+  running_helpers = 0;
+  for (unsigned i = 0; i < n; i++) {
+    Helper& h = *helpers[i];
+    Search& s = h.search;
+    size_like(h.pawns, evaluator.get_pawnhashtable());
+    size_like(h.cache, evaluator.get_evalcache());
+    s.evaluator.set_pawnhashtable(h.pawns.get());
+    s.evaluator.set_evalcache(h.cache.get());
+    s.evaluator.set_weights(&evaluator.get_weights());
+    s.helper = true;
+    s.hashtable = hashtable;
+    s.game = game;
+    s.mode = mode;
+    s.myside = myside;
+    s.searchmoves = searchmoves;
+    s.stop = false;
+    try {
+      h.thread = std::thread(&Search::helper_main, &s, i + 1, team);
+    } catch (const std::system_error&) {
+      break;  // the system has no more threads: search with those started
+    }
+    running_helpers++;
+  }
+}
+
+void Search::stop_helpers() {
+  for (unsigned i = 0; i < running_helpers; i++) helpers[i]->search.stop = true;
+  for (unsigned i = 0; i < running_helpers; i++) {
+    Helper& h = *helpers[i];
+    h.thread.join();
+    // The figures of the search are those of all its threads.
+    const Search& s = h.search;
+    fw_nodes += s.fw_nodes;
+    q_nodes += s.q_nodes;
+    beta_cutoffs += s.beta_cutoffs;
+    null_cutoffs += s.null_cutoffs;
+    futility_prunes += s.futility_prunes;
+    ext_futility += s.ext_futility;
+    razor_cutoffs += s.razor_cutoffs;
+    fw_moves += s.fw_moves;
+    fw_expanded += s.fw_expanded;
+    q_moves += s.q_moves;
+    q_expanded += s.q_expanded;
+    evaluator.add_statistics(s.evaluator);
+    h.search.game = nullptr;
+  }
+  running_helpers = 0;
+}
+
+uint64_t Search::all_nodes() const {
+  uint64_t n = (uint64_t)fw_nodes + q_nodes;
+  for (unsigned i = 0; i < running_helpers; i++) {
+    const Search& s = helpers[i]->search;
+    n += (uint64_t)s.fw_nodes + s.q_nodes;
+  }
+  return n;
+}
+
+// Helpers skip some depths, each in its own pattern, so that at any time
+// the threads spread over the current depth and the next ones instead of
+// all searching the same tree in step.
+static bool helper_skips(unsigned id, int depth) {
+  static const int size[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+  static const int phase[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+  const unsigned i = (id - 1) % (sizeof(size) / sizeof(size[0]));
+  return ((depth + phase[i]) / size[i]) % 2 != 0;
+}
+
+// A helper's iterative deepening: no clock, no output, no move of its own;
+// what it finds reaches the main search through the table. It runs until
+// the main search stops it.
+void Search::helper_main(unsigned id, int team) {
+  omp_set_num_threads(team);
+  HashTable::keep_deeper_on_this_thread(true);
+  next_check = CHECK_INTERVAL;
+  reset_statistics();
+  history[WHITE].clear();
+  history[BLACK].clear();
+  tree.clear_killers();
+  tree.set_root(game->get_current_board());
+  if (!searchmoves.empty()) tree.restrict_root(searchmoves);
+  impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
+
+  int alpha = -MATE_VALUE, beta = MATE_VALUE;
+  for (int depth = 1; depth < MAXDEPTH && !stop; depth++) {
+    if (helper_skips(id, depth)) continue;
+    iteration_depth = depth;
+    maxply = maxqply = 0;
+    int score = search_root(depth, alpha, beta);
+    if (stop) break;
+    if (score <= alpha || score >= beta) {
+      alpha = -MATE_VALUE;
+      beta = MATE_VALUE;
+      score = search_root(depth, alpha, beta);
+      if (stop) break;
+    }
+    if (abs(score) < MATE_THRESHOLD) {
+      alpha = score - 50;
+      beta = score + 50;
+    }
+  }
+}
+
 // ------------------------------------------------- iterative deepening
 
 void Search::reset_statistics() {
   fw_nodes = q_nodes = 0;
   beta_cutoffs = null_cutoffs = futility_prunes = ext_futility = razor_cutoffs = 0;
   fw_moves = fw_expanded = q_moves = q_expanded = 0;
-  if (hashtable) hashtable->reset_statistics();
+  if (hashtable && !helper) hashtable->reset_statistics();
   evaluator.reset_statistics();
 }
 
@@ -241,7 +367,9 @@ void Search::main() {
   if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
     report(root_score, '.');  // as depth 0
   } else {
+    start_helpers();
     iterate();
+    stop_helpers();
   }
 
   elapsed = elapsed_time();
@@ -690,11 +818,13 @@ std::string Search::status_line() const {
 }
 
 void Search::check_time() {
+  if (helper) return;  // the main search keeps the time and stops the helpers
   const Node& root = *tree[0];
   int total = (int)root.get_movelist_size();
   int current = root.get_current_move_no();
   status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
-  status_nodes.store(fw_nodes + q_nodes, std::memory_order_relaxed);
+  const uint64_t nodes = all_nodes();
+  status_nodes.store((unsigned)nodes, std::memory_order_relaxed);
   status_depth.store(iteration_depth, std::memory_order_relaxed);
   status_total.store(total, std::memory_order_relaxed);
   status_left.store(current >= 0 && current < total ? total - current - 1 : 0,
@@ -703,7 +833,7 @@ void Search::check_time() {
                     std::memory_order_relaxed);
 
   if (mode == MODE_TIMED && clock.timeout()) stop = true;
-  if (nodelimit != 0 && (uint64_t)fw_nodes + q_nodes >= nodelimit) stop = true;
+  if (nodelimit != 0 && nodes >= nodelimit) stop = true;
   if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
     stop = true;
   output(SearchEvent::TIME_CHECK);

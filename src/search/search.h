@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/move.h"
@@ -38,9 +40,37 @@ const int MATE_VALUE = 100000;
 const int MATE_THRESHOLD = 90000;
 const int STORABLE_BOUND = 89999;
 
+// A node count that another thread reads while the search runs: a relaxed
+// atomic, which costs a plain load and store, so that the reads are no data
+// race. Only the owning thread writes it.
+class NodeCounter {
+ public:
+  NodeCounter() = default;
+  NodeCounter(const NodeCounter&) = delete;
+  NodeCounter& operator=(const NodeCounter& o) { return *this = (uint32_t)o; }
+  NodeCounter& operator=(uint32_t v) {
+    n.store(v, std::memory_order_relaxed);
+    return *this;
+  }
+  operator uint32_t() const { return load(); }
+  uint32_t operator++(int) {
+    uint32_t v = load();
+    *this = v + 1;
+    return v;
+  }
+  NodeCounter& operator+=(uint32_t v) { return *this = load() + v; }
+
+ private:
+  uint32_t load() const { return n.load(std::memory_order_relaxed); }
+  std::atomic<uint32_t> n{0};
+};
+
 // The engine's search: iterative deepening over an alpha-beta search with
 // PVS, null move, IID, futility pruning and extensions, on the caller's
-// thread (start) or on a background thread (start_thread).
+// thread (start) or on a background thread (start_thread). With more than
+// one thread, helpers search the same root at staggered depths and share
+// the transposition table (lazy SMP); the calling thread's search decides
+// the move and ends theirs.
 class Search {
  public:
   // The tree size is a parameter only so that tests can exercise the ply
@@ -71,8 +101,10 @@ class Search {
   }
   void set_param(const std::string& name, const std::string& value);
   // Search threads (1 and up); takes effect at the next search.
-  void set_threads(unsigned n) { threads = n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n; }
-  unsigned get_threads() const { return threads; }
+  void set_threads(unsigned n) {
+    threads.store(n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n, std::memory_order_relaxed);
+  }
+  unsigned get_threads() const { return threads.load(std::memory_order_relaxed); }
   static constexpr unsigned MAX_THREADS = 64;
   // Asked at the time checks of a timed search, once its first iteration
   // is done: true ends the search at once. The shell reads the input
@@ -126,6 +158,16 @@ class Search {
   static void thread_entry(void* self);
   int thread_main();
 
+  // The helpers of a search with several threads (search.cc). The pool
+  // keeps each helper's search and tables from one search to the next;
+  // their threads exist only while a search runs.
+  struct Helper;
+  void start_helpers();
+  void stop_helpers();
+  void helper_main(unsigned id, int team);
+  // The nodes of this search and of its running helpers.
+  uint64_t all_nodes() const;
+
   // Iterative deepening and the root.
   void main();
   void iterate();
@@ -177,7 +219,10 @@ class Search {
   void* finished_arg = nullptr;
   unsigned maxply = 0, maxqply = 0;
   SearchMode mode = MODE_TIMED;
-  unsigned threads = 1;
+  std::atomic<unsigned> threads{1};
+  bool helper = false;  // a helper's search: no output, no clock
+  std::vector<std::unique_ptr<Helper>> helpers;
+  unsigned running_helpers = 0;
   int myside = -1;
   std::atomic<unsigned> param_time{0};
   Mutex start_mutex;
@@ -196,7 +241,7 @@ class Search {
   InputPoll input_poll = nullptr;
   void* input_arg = nullptr;
 
-  uint32_t fw_nodes = 0, q_nodes = 0;
+  NodeCounter fw_nodes, q_nodes;
   uint32_t next_check = 0;
   uint32_t next_status = 0;
   uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
@@ -210,6 +255,14 @@ class Search {
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown
   unsigned elapsed = 0;    // search time of the last search, centiseconds
+};
+
+// A helper thread's search and its own evaluation tables.
+struct Search::Helper {
+  Search search;
+  std::unique_ptr<PawnHashTable> pawns;
+  std::unique_ptr<EvaluationCache> cache;
+  std::thread thread;
 };
 
 #endif

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "board/board.h"
 #include "common/test_util.h"
@@ -200,6 +203,87 @@ TEST(HashTable, StatisticsLines) {
                 table.get_move_collisions(),
             0u);
   EXPECT_GT(table.get_used(), 0u);  // usage is not a statistic
+}
+
+}  // namespace
+
+namespace {
+
+// A helper thread's stores leave deeper entries of other keys in place; the
+// same key, a shallower entry or another thread's store replace as before.
+TEST(HashTable, HelperThreadKeepsDeeperEntriesOfOtherKeys) {
+  struct Case {
+    uint64_t old_key;
+    int old_depth, new_depth;
+    bool stored;
+  } cases[] = {
+      {2, 5, 3, false},  // another key, deeper: kept
+      {2, 5, 5, true},   // another key, as deep: replaced
+      {2, 0, 3, true},   // another key, shallower: replaced
+      {1, 5, 0, true},   // the same key: replaced
+  };
+  for (const Case& c : cases) {
+    HashTable table(1);
+    table.put(entry(c.old_key, HASH_EXACT, c.old_depth, 1));
+    bool stored = false;
+    std::thread helper([&] {
+      HashTable::keep_deeper_on_this_thread(true);
+      stored = table.put(entry(1, HASH_LOWER_BOUND, c.new_depth, 2));
+    });
+    helper.join();
+    EXPECT_EQ(stored, c.stored) << c.old_key << " " << c.old_depth << " -> " << c.new_depth;
+    // This thread replaces whatever the slot holds.
+    EXPECT_TRUE(table.put(entry(3, HASH_UPPER_BOUND, 0, 3)));
+  }
+}
+
+// Threads writing different entries into one slot while others read it: a
+// hit must always be the whole entry of the key probed, never a mix of two
+// writes (under ThreadSanitizer the run shows the table race-free too).
+TEST(HashTable, ConcurrentWritersNeverMixTwoEntries) {
+  const char* fens[] = {
+      INITIAL_FEN,
+      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1",
+      "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1",
+      "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+  };
+  const int n = 4;
+  std::vector<Board> boards;
+  for (const char* fen : fens) boards.emplace_back(fen);
+  HashTable table(1);  // every key shares the one slot
+  auto entry_of = [&](int i) {
+    return entry(boards[i].get_hashkey(), HASH_EXACT, i + 1, (i + 1) * 1111 - 5000);
+  };
+  std::atomic<bool> done{false};
+  std::atomic<int> mixed{0}, hits{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 3; w++)
+    threads.emplace_back([&, w] {
+      for (int k = 0; k < 100000; k++) table.put(entry_of((k + w) % n));
+    });
+  for (int r = 0; r < 2; r++)
+    threads.emplace_back([&, r] {
+      for (int k = 0; !done.load() || k < 1000; k++) {
+        int i = (k + r) % n;
+        HashEntry e;
+        if (!table.probe(boards[i], e)) continue;
+        hits.fetch_add(1);
+        HashEntry want = entry_of(i);
+        if (e.key != want.key || e.type != want.type || e.depth != want.depth ||
+            e.score != want.score || (uint32_t)e.move != 0)
+          mixed.fetch_add(1);
+      }
+    });
+  for (int w = 0; w < 3; w++) threads[w].join();
+  done = true;
+  for (size_t t = 3; t < threads.size(); t++) threads[t].join();
+  EXPECT_EQ(mixed.load(), 0);
+  // What was written last is whole.
+  HashEntry e;
+  int found = 0;
+  for (int i = 0; i < n; i++) found += table.probe(boards[i], e);
+  EXPECT_EQ(found, 1);
+  (void)hits;
 }
 
 }  // namespace

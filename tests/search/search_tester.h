@@ -74,6 +74,15 @@ class SearchTester {
   }
   static void set_elapsed(Search& s, unsigned t) { s.elapsed = t; }
 
+  // The helpers of the pool (made for a search with several threads, kept
+  // afterwards) and the nodes of each in its last search.
+  static size_t helpers(const Search& s) { return s.helpers.size(); }
+  static uint64_t helper_nodes(const Search& s) {
+    uint64_t n = 0;
+    for (const auto& h : s.helpers) n += h->search.get_nodes();
+    return n;
+  }
+
   // Output.
   static void print_header(Search& s) { s.print_header(); }
   static void print_result_terminal(Search& s, int depth, int score, char ch) {

@@ -1,0 +1,115 @@
+// Searches on several threads: the main search still finds the moves, ends
+// its helpers whenever it ends, and reports the nodes of all threads. Run
+// clean under ThreadSanitizer (build with -DTARNWICK_SANITIZE=thread).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "board/board.h"
+#include "common/test_util.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "game/game.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search_tester.h"
+
+namespace {
+
+Game game_of(const char* fen) { return Game(Board(fen), Clock(), Clock()); }
+
+struct Engine {
+  HashTable hashtable{200000};
+  PawnHashTable pawnhash{4096};
+  EvaluationCache evalcache{4096};
+  Search search;
+
+  explicit Engine(unsigned threads) {
+    search.set_xboard(true);
+    search.set_hashtable(&hashtable);
+    search.set_pawnhashtable(&pawnhash);
+    search.set_evalcache(&evalcache);
+    search.set_threads(threads);
+  }
+  std::string run(const char* fen, int depthlimit) {
+    search.set_depthlimit(depthlimit);
+    search.start(game_of(fen), Board(fen).get_side());
+    return search.get_best().str();
+  }
+};
+
+TEST(SmpSearch, FourThreadsFindTheMove) {
+  struct Case {
+    const char* fen;
+    int depth;
+    const char* best;
+    const char* also;  // another move as good, or nullptr
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 6, "a1a8", nullptr},  // mate in one
+      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 8, "c6b6", "c6c7"},       // mate in two
+      {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 6, "d2d5", nullptr},  // the queen hangs
+      // scholar's mate
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1", 6, "h5f7", nullptr},
+      {"6k1/5ppp/8/8/8/8/1q3PPP/3R2K1 w - - 0 1", 6, "d1d8", nullptr},  // back rank
+      {"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", 6, "b5c7", nullptr},         // fork
+  };
+  for (const Case& c : cases) {
+    Engine e(4);
+    std::string best = e.run(c.fen, c.depth);
+    EXPECT_TRUE(best == c.best || (c.also && best == c.also)) << c.fen << ": " << best;
+    Board board(c.fen);
+    EXPECT_EQ(board.parse_move(best), e.search.get_best()) << c.fen << ": " << best;
+  }
+}
+
+// The figures of a search are the sums over its threads, and a node limit
+// counts them all; one thread makes no helper at all.
+TEST(SmpSearch, NodesAreSummedOverTheThreads) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
+  Engine one(1);
+  one.run(fen, 5);
+  EXPECT_EQ(SearchTester::helpers(one.search), 0u);
+
+  const uint64_t limit = 300000;
+  Engine four(4);
+  four.search.set_nodelimit(limit);
+  four.run(fen, 0);  // no depth limit
+  ASSERT_EQ(SearchTester::helpers(four.search), 3u);
+  const uint64_t all = four.search.get_nodes();
+  const uint64_t helpers = SearchTester::helper_nodes(four.search);
+  EXPECT_GT(helpers, 0u);
+  EXPECT_GT(all, helpers);
+  EXPECT_GE(all, limit);
+  EXPECT_LT(all - helpers, limit);  // the main search alone stopped short of it
+  EXPECT_NE((uint32_t)four.search.get_best(), 0u);
+}
+
+// A background search on several threads ends at once when told, in both
+// of its modes, and leaves a legal move; the count can change between
+// searches.
+TEST(SmpSearch, BackgroundSearchStopsOnInterrupt) {
+  const char* fen = "r1bq1rk1/pp2ppbp/2np2p1/2n5/P3PP2/N1P2N2/1PB3PP/R1B1QRK1 b - - 0 1";
+  Board board(fen);
+  Engine e(4);
+  for (SearchMode mode : {MODE_ANALYSIS, MODE_PONDER}) {
+    e.search.start_thread(game_of(fen), mode, WHITE);
+    // Some nodes first, so that the helpers are searching when stopped.
+    while (e.search.status_line().rfind("stat01: 0 0 ", 0) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    e.search.interrupt();
+    EXPECT_TRUE(testutil::returns_within(std::chrono::seconds(60), [&] { e.search.stop_thread(); }))
+        << "the search did not stop";
+    Move best = e.search.get_best();
+    EXPECT_EQ(board.parse_move(best.str()), best) << best.str();
+  }
+  for (unsigned threads : {2u, 1u, 8u}) {
+    e.search.set_threads(threads);
+    std::string best = e.run(fen, 3);
+    EXPECT_EQ(board.parse_move(best), e.search.get_best()) << threads << " threads: " << best;
+  }
+  EXPECT_EQ(SearchTester::helpers(e.search), 7u);
+}
+
+}  // namespace

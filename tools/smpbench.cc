@@ -1,0 +1,161 @@
+// How the search scales with threads: the benchmark positions searched to a
+// fixed depth at each thread count, with the time to that depth and the
+// nodes per second, each as a ratio to the first count of the same run.
+//
+//   tarnwick-smpbench [-v] [-x N,...] [depth, default 8] [thread counts, default 1 2 4 8]
+//
+// -v also shows the time and nodes of each position on standard error; -x
+// leaves out the positions numbered (from 1). Most positions take well under
+// a second at depth 8; the crowded test positions 26 and 27 grow far faster
+// with depth and soon outweigh all the others, so for deeper runs leave
+// them out: tarnwick-smpbench -x 25,26,27 11 1 2 4 8.
+//
+// Every count starts from an empty transposition table for each position.
+// The time is wall-clock time, so other work on the machine shows in it:
+// the load average at the start is printed with the table.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/bench_positions.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
+#include "game/game.h"
+#include "init.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "util/util.h"
+
+namespace {
+
+template <class Table>
+std::unique_ptr<Table> default_table(const char* size) {
+  int bytes = 0;
+  if (!parse_size(size, bytes) || bytes <= 0) bytes = 0;
+  return std::make_unique<Table>(Table::entries_for((size_t)bytes));
+}
+
+struct Run {
+  unsigned threads = 0;
+  double seconds = 0;
+  uint64_t nodes = 0;
+  std::vector<double> times;  // per position
+};
+
+bool verbose = false;
+bool excluded[BENCH_POSITIONS + 1];
+
+Run run(int depth, unsigned threads) {
+  auto hashtable = default_table<HashTable>(DEFAULT_HASHSIZE);
+  auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
+  auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
+  Search search;
+  search.set_xboard(true);
+  search.set_hashtable(hashtable.get());
+  search.set_pawnhashtable(pawnhash.get());
+  search.set_evalcache(evalcache.get());
+  search.set_threads(threads);
+  // A first short search makes the helpers and their tables, so that the
+  // figures below measure searching only.
+  search.set_depthlimit(2);
+  Board first(bench_positions[0]);
+  search.start(Game(first, Clock(), Clock()), first.get_side());
+
+  Run r;
+  r.threads = threads;
+  search.set_depthlimit(depth);
+  for (int i = 0; bench_positions[i] != nullptr; i++) {
+    if (excluded[i + 1]) continue;
+    hashtable->clear();
+    Board board(bench_positions[i]);
+    Game game(board, Clock(), Clock());
+    auto start = std::chrono::steady_clock::now();
+    search.start(game, board.get_side());
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.times.push_back(t);
+    r.seconds += t;
+    r.nodes += search.get_nodes();
+    if (verbose)
+      fprintf(stderr, "%u threads, position %2d: %8.2f s %11u nodes\n", threads, i + 1, t,
+              search.get_nodes());
+  }
+  return r;
+}
+
+double load_average() {
+  double load = -1;
+  if (FILE* f = fopen("/proc/loadavg", "r")) {
+    if (fscanf(f, "%lf", &load) != 1) load = -1;
+    fclose(f);
+  }
+  return load;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int depth = 8;
+  std::vector<unsigned> counts;
+  bool ok = true;
+  int arg = 1;
+  if (arg < argc && std::string(argv[arg]) == "-v") {
+    verbose = true;
+    arg++;
+  }
+  if (arg + 1 < argc && std::string(argv[arg]) == "-x") {
+    std::string list = argv[arg + 1];
+    arg += 2;
+    size_t start = 0;
+    while (ok && start <= list.size()) {
+      size_t end = list.find(',', start);
+      if (end == std::string::npos) end = list.size();
+      int n = 0;
+      ok = parse_int(list.substr(start, end - start).c_str(), 1, BENCH_POSITIONS, n);
+      if (ok) excluded[n] = true;
+      start = end + 1;
+    }
+  }
+  if (arg < argc) ok = parse_int(argv[arg++], 1, MAXDEPTH - 1, depth);
+  for (int i = arg; ok && i < argc; i++) {
+    int n = 0;
+    ok = parse_int(argv[i], 1, (int)Search::MAX_THREADS, n);
+    counts.push_back((unsigned)n);
+  }
+  if (!ok) {
+    fprintf(stderr, "Usage: %s [-v] [-x N,...] [depth] [thread counts (1 to %u)...]\n", argv[0],
+            Search::MAX_THREADS);
+    return 1;
+  }
+  if (counts.empty()) counts = {1, 2, 4, 8};
+  init();
+
+  int positions = 0;
+  for (int i = 1; i <= BENCH_POSITIONS; i++) positions += !excluded[i];
+  printf("Depth %d, %d positions, load average %.2f at the start\n", depth, positions,
+         load_average());
+  printf("threads    time/s  time ratio  (geo. mean)        nodes    nodes/s  nps ratio\n");
+  std::vector<Run> runs;
+  for (unsigned n : counts) {
+    runs.push_back(run(depth, n));
+    const Run& r = runs.back();
+    const Run& base = runs.front();
+    // Time ratio: how many times faster the base's total time to depth is
+    // reached; the geometric mean weighs every position alike.
+    double log_sum = 0;
+    for (size_t i = 0; i < r.times.size(); i++)
+      log_sum += std::log(std::max(base.times[i], 1e-3) / std::max(r.times[i], 1e-3));
+    double geo = std::exp(log_sum / (double)r.times.size());
+    double nps = r.seconds > 0 ? r.nodes / r.seconds : 0;
+    double base_nps = base.seconds > 0 ? base.nodes / base.seconds : 0;
+    printf("%7u  %8.2f  %10.2f  %11.2f  %11llu  %9.0f  %9.2f\n", r.threads, r.seconds,
+           base.seconds / r.seconds, geo, (unsigned long long)r.nodes, nps,
+           base_nps > 0 ? nps / base_nps : 0);
+    fflush(stdout);
+  }
+  printf("load average %.2f at the end\n", load_average());
+  return 0;
+}
