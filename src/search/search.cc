@@ -40,6 +40,8 @@ static const int DELTA_MARGIN = 200;
 static const int CROWDED_QS_DEPTH = 3;
 static const int LMR_MIN_DEPTH = 3;
 static const int LMR_MIN_MOVES = 3;
+static const int STATIC_NULL_DEPTH = 6;
+static const int STATIC_NULL_MARGIN = 100;
 static const uint32_t CHECK_INTERVAL = 1000;
 
 static inline bool is_tactical(Move m) {
@@ -401,6 +403,13 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   const bool has_pieces =
       board.get_material(side) > board.get_pawns(side).popcnt() * piece_value[PAWN];
   const int static_eval = node.in_check ? -MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
+
+  // A quiet node whose evaluation stands far enough above beta fails high
+  // without a search: the margin grows with what depth could still find.
+  if (beta - alpha == 1 && !node.in_check && depth <= STATIC_NULL_DEPTH &&
+      abs(beta) < MATE_THRESHOLD && static_eval - STATIC_NULL_MARGIN * depth >= beta) {
+    return static_eval;
+  }
 
   // Step 5: null move; never right after a null move (two in a row give
   // the position back to the same side), in check, below beta, or with
