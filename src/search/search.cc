@@ -42,6 +42,7 @@ static const int LMR_MIN_DEPTH = 3;
 static const int LMR_MIN_MOVES = 3;
 static const int STATIC_NULL_DEPTH = 6;
 static const int STATIC_NULL_MARGIN = 100;
+static const int LMP_DEPTH = 4;
 static const uint32_t CHECK_INTERVAL = 1000;
 
 static inline bool is_tactical(Move m) {
@@ -467,6 +468,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
 
   // Step 10: the moves, with PVS.
   const int alpha0 = alpha;
+  const bool pv_node = beta - alpha > 1;
   unsigned moves = 0;
   bool first = true;
   bool cutoff = false;
@@ -481,6 +483,14 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     moves++;
     if (futile && !node.in_check && !child.in_check && !is_tactical(move)) {
       futility_prunes++;
+      tree.top--;
+      continue;
+    }
+    // Near the horizon of a null-window node, the quiet moves that come
+    // this late seldom refute anything.
+    if (!pv_node && depth <= LMP_DEPTH && moves > (unsigned)(3 + depth * depth) && !node.in_check &&
+        !child.in_check && !is_tactical(move) && move != node.killer1 && move != node.killer2 &&
+        alpha > -MATE_THRESHOLD) {
       tree.top--;
       continue;
     }
