@@ -33,6 +33,7 @@ static std::atomic<int> background_team{1};
 
 static const int NULLMOVE_REDUCTION = 3;
 static const int IID_REDUCTION = 2;
+static const int IID_NULL_WINDOW_DEPTH = 5;
 static const int FUTILITY_MARGIN = 300;
 static const int EXT_FUTILITY_MARGIN = 500;
 static const int SWING_THRESHOLD = 900;
@@ -429,8 +430,10 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   }
 
   // Step 6: internal iterative deepening finds a move to try first; the
-  // node keeps the moves it generated.
-  if ((uint32_t)node.hashmove == 0 && depth > 2) {
+  // node keeps the moves it generated. A null-window node pays for it
+  // only when deep.
+  if ((uint32_t)node.hashmove == 0 &&
+      (beta - alpha > 1 ? depth > 2 : depth >= IID_NULL_WINDOW_DEPTH)) {
     search(ply, depth - IID_REDUCTION, 0, alpha, beta);
     node.hashmove = node.best;
   }
