@@ -36,6 +36,7 @@ static std::atomic<int> background_team{1};
 
 static const int NULLMOVE_REDUCTION = 3;
 static const int IID_REDUCTION = 2;
+static const int IID_NULL_WINDOW_DEPTH = 5;
 static const int FUTILITY_MARGIN = 300;
 static const int EXT_FUTILITY_MARGIN = 500;
 static const int SWING_THRESHOLD = 900;
@@ -43,6 +44,9 @@ static const int DELTA_MARGIN = 200;
 static const int CROWDED_QS_DEPTH = 3;
 static const int LMR_MIN_DEPTH = 3;
 static const int LMR_MIN_MOVES = 3;
+static const int STATIC_NULL_DEPTH = 6;
+static const int STATIC_NULL_MARGIN = 100;
+static const int LMP_DEPTH = 4;
 static const uint32_t CHECK_INTERVAL = 1000;
 
 static inline bool is_tactical(Move m) {
@@ -530,6 +534,13 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       board.get_material(side) > board.get_pawns(side).popcnt() * piece_value[PAWN];
   const int static_eval = node.in_check ? -MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
 
+  // A quiet node whose evaluation stands far enough above beta fails high
+  // without a search: the margin grows with what depth could still find.
+  if (beta - alpha == 1 && !node.in_check && depth <= STATIC_NULL_DEPTH &&
+      abs(beta) < MATE_THRESHOLD && static_eval - STATIC_NULL_MARGIN * depth >= beta) {
+    return static_eval;
+  }
+
   // Step 5: null move; never right after a null move (two in a row give
   // the position back to the same side), in check, below beta, or with
   // king and pawns alone, where passing is often the best move there is
@@ -547,8 +558,10 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   }
 
   // Step 6: internal iterative deepening finds a move to try first; the
-  // node keeps the moves it generated.
-  if ((uint32_t)node.hashmove == 0 && depth > 2) {
+  // node keeps the moves it generated. A null-window node pays for it
+  // only when deep.
+  if ((uint32_t)node.hashmove == 0 &&
+      (beta - alpha > 1 ? depth > 2 : depth >= IID_NULL_WINDOW_DEPTH)) {
     search(ply, depth - IID_REDUCTION, 0, alpha, beta);
     node.hashmove = node.best;
   }
@@ -586,6 +599,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
 
   // Step 10: the moves, with PVS.
   const int alpha0 = alpha;
+  const bool pv_node = beta - alpha > 1;
   unsigned moves = 0;
   bool first = true;
   bool cutoff = false;
@@ -600,6 +614,14 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     moves++;
     if (futile && !node.in_check && !child.in_check && !is_tactical(move)) {
       futility_prunes++;
+      tree.top--;
+      continue;
+    }
+    // Near the horizon of a null-window node, the quiet moves that come
+    // this late seldom refute anything.
+    if (!pv_node && depth <= LMP_DEPTH && moves > (unsigned)(3 + depth * depth) && !node.in_check &&
+        !child.in_check && !is_tactical(move) && move != node.killer1 && move != node.killer2 &&
+        alpha > -MATE_THRESHOLD) {
       tree.top--;
       continue;
     }
