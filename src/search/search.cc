@@ -1,5 +1,6 @@
 #include "search/search.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
@@ -683,11 +684,26 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     hashtable->put(e);
   }
 
-  // Step 13: history and killers.
+  // Step 13: history and killers, for a quiet move that raised alpha. The
+  // deeper the node the larger the bonus; the quiet moves tried before it
+  // at this node failed where it succeeded and lose as much.
   Move best = node.best;
-  if ((uint32_t)best != 0) {
-    history[board.get_side()].add(best.from(), best.to());
-    if (best != node.hashmove && !is_tactical(best)) node.add_killer(best);
+  if (result > alpha0 && (uint32_t)best != 0 && !is_tactical(best)) {
+    HistoryTable& h = history[side];
+    const int bonus = std::min(16 * depth * depth, 1536);
+    h.update(best.from(), best.to(), bonus);
+    if (best != node.hashmove) {
+      Move hm = node.hashmove;
+      if ((uint32_t)hm != 0 && !is_tactical(hm)) h.update(hm.from(), hm.to(), -bonus);
+      // The picker swaps each move it returns into place, so the moves
+      // tried after the hash move lie in order from the front of the list.
+      for (int i = 0; i <= node.current && i < (int)node.movelist.size(); i++) {
+        Move m = node.movelist[i];
+        if (m == best) break;
+        if (!is_tactical(m)) h.update(m.from(), m.to(), -bonus);
+      }
+      node.add_killer(best);
+    }
   }
 
   // Step 14: statistics for the report.

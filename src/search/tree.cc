@@ -58,6 +58,9 @@ Node& Tree::make_move(Move move) {
   child.board.make_move(move);
   top++;
   child.enter(move);
+  // The killers two plies on are the grandchildren's: what their cousins
+  // found under another move says little about them.
+  if (top + 2 < nodes.size()) nodes[top + 2].killer1 = nodes[top + 2].killer2 = Move();
   return child;
 }
 
@@ -189,7 +192,9 @@ Move Node::next() {
   return Move();
 }
 
+// The newest killer first; the one it displaces moves down a slot.
 void Node::add_killer(Move m) {
-  if ((uint32_t)killer1 == 0) killer1 = m;
-  else if (m != killer1) killer2 = m;
+  if (m == killer1) return;
+  killer2 = killer1;
+  killer1 = m;
 }

@@ -97,6 +97,21 @@ TEST(Tree, MakeMoveCopiesIntoTheNextNode) {
   EXPECT_EQ(child.material_diff, -500);  // black to move: no queen against a rook
   EXPECT_EQ(child.get_movelist_size(), 0u);
   EXPECT_EQ(child.killer2, Move::normal(E8, F8, KING));  // killers are kept
+  // Entering a node clears the killers two plies below it, and no others.
+  const Move kd1 = Move::normal(E1, D1, KING);
+  tree[2]->killer1 = tree[3]->killer1 = tree[4]->killer1 = tree[4]->killer2 = kd1;
+  Node& grandchild = tree.make_move(Move::normal(E8, E7, KING));
+  EXPECT_EQ(&grandchild, tree[2]);
+  EXPECT_EQ(tree[2]->killer1, kd1);
+  EXPECT_EQ(tree[3]->killer1, kd1);
+  EXPECT_EQ(tree[4]->killer1, Move());
+  EXPECT_EQ(tree[4]->killer2, Move());
+  tree[3]->killer1 = kd1;
+  tree.top = 0;
+  tree.make_move(rxd5);
+  EXPECT_EQ(tree[3]->killer1, Move());
+  EXPECT_EQ(tree[3]->killer2, Move());
+  EXPECT_EQ(root.killer1, Move::normal(E1, F1, KING));
   // Check, from the side to move.
   tree.top = 0;
   Node& check = tree.make_move(Move::normal(D2, E2, ROOK));
@@ -304,12 +319,17 @@ TEST(Node, Killers) {
   n.add_killer(a);
   EXPECT_EQ(n.killer1, a);
   EXPECT_EQ(n.killer2, Move());
-  n.add_killer(a);  // the same move twice leaves killer2 alone
-  EXPECT_EQ(n.killer2, Move());
-  n.add_killer(b);
-  EXPECT_EQ(n.killer2, b);
-  n.add_killer(c);  // a third replaces killer2, never killer1
+  n.add_killer(a);  // the same move twice never fills both slots
   EXPECT_EQ(n.killer1, a);
+  EXPECT_EQ(n.killer2, Move());
+  n.add_killer(b);  // the newest first, the older one second
+  EXPECT_EQ(n.killer1, b);
+  EXPECT_EQ(n.killer2, a);
+  n.add_killer(c);  // a third pushes the oldest out
+  EXPECT_EQ(n.killer1, c);
+  EXPECT_EQ(n.killer2, b);
+  n.add_killer(b);  // the second slot's move again: no duplicate
+  EXPECT_EQ(n.killer1, b);
   EXPECT_EQ(n.killer2, c);
   tree.clear_killers();
   EXPECT_EQ(n.killer1, Move());
@@ -335,6 +355,27 @@ TEST(HistoryTable, CountsPerFromAndTo) {
   EXPECT_EQ(h.get(E4, E2), 1);
   h.clear();
   EXPECT_EQ(h.get(E2, E4), 0);
+}
+
+TEST(HistoryTable, BonusAndMalusStayWithinTheBound) {
+  HistoryTable h;
+  h.update(E2, E4, 100);
+  EXPECT_EQ(h.get(E2, E4), 100);
+  h.update(E2, E4, -100);  // back, less the pull towards the bound
+  EXPECT_EQ(h.get(E2, E4), 100 - 100 - 100 * 100 / HistoryTable::MAX);
+  h.clear();
+  // Any run of the largest bonus or malus approaches the bound, never passes it.
+  for (int i = 0; i < 1000; i++) h.update(G1, F3, 1536);
+  EXPECT_LE(h.get(G1, F3), HistoryTable::MAX);
+  EXPECT_GT(h.get(G1, F3), HistoryTable::MAX * 9 / 10);
+  for (int i = 0; i < 1000; i++) h.update(G1, F3, -1536);
+  EXPECT_GE(h.get(G1, F3), -HistoryTable::MAX);
+  EXPECT_LT(h.get(G1, F3), -HistoryTable::MAX * 9 / 10);
+  for (int i = 0; i < 100000; i++) h.add(G1, F3);
+  EXPECT_LE(h.get(G1, F3), HistoryTable::MAX);
+  // A malus may take an untried move below zero, after every quiet move
+  // with no history.
+  static_assert(HistoryTable::MAX < ORDER_KILLER2);
 }
 
 }  // namespace
