@@ -16,13 +16,15 @@ struct EvalWeights {
   int doubled = -5;    // once per file with two or more own pawns
   int isolated = -10;  // no own pawn on either neighbouring file
   int backward = -8;   // behind its neighbours, its stop square held by an enemy pawn
-  // Passed pawns by steps to promotion (index 1 = on the seventh rank).
-  int passed[7] = {0, 105, 65, 51, 45, 41, 38};
+  // Passed pawns by steps to promotion (index 1 = on the seventh rank), in
+  // the middlegame and in the endgame; the phase blends the two.
+  int passed[7] = {0, 70, 45, 28, 18, 12, 10};
+  int passed_endgame[7] = {0, 140, 90, 60, 40, 28, 24};
   int passed_connected = 20;  // a passed neighbour beside or diagonal
   int passed_protected = 10;  // defended by an own pawn
   // Passed pawns against the pieces (not cached): a free path to the
-  // promotion square, and in the endgame the kings' distances to the stop
-  // square, each scaled by passed_scale[steps] / 8.
+  // promotion square, and the kings' distances to the stop square (faded in
+  // by the phase as the pieces come off), each scaled by passed_scale[steps] / 8.
   int passed_scale[7] = {0, 8, 6, 4, 2, 1, 0};
   int passed_free = 20;
   int passed_own_king = -4;  // per square of the own king's distance

@@ -329,9 +329,19 @@ TEST(PawnTable, EntryOfAnotherPhaseIsRecomputed) {
   EXPECT_EQ(pawns.get_hits(), 1u);
   EXPECT_EQ(pawns.get_phase_hits(), 0u);
   EXPECT_EQ(pawns.get_used(), 1u);
-  EXPECT_EQ(ev.get_pawn_entry().phase, 1);
+  EXPECT_EQ(ev.get_phase(), PHASE_MIDDLEGAME);
+  EXPECT_EQ(ev.get_pawn_entry().phase, ev.pawn_phase());
   ev.eval(middle, -100000, 100000, -1);
   EXPECT_EQ(pawns.get_phase_hits(), 1u);
+
+  // Still the middlegame, but a knight fewer moves the blend with the
+  // endgame: the entry no longer fits.
+  Board lighter("r1b1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 1");
+  ASSERT_EQ(lighter.get_pawn_hashkey(), middle.get_pawn_hashkey());
+  EXPECT_EQ(ev.eval(lighter, -100000, 100000, -1), plain.eval(lighter, -100000, 100000, -1));
+  EXPECT_EQ(ev.get_phase(), PHASE_MIDDLEGAME);
+  EXPECT_EQ(pawns.get_phase_hits(), 1u);
+  EXPECT_EQ(ev.get_pawn_entry().phase, ev.pawn_phase());
 }
 
 // Walks of pseudo-random legal moves: every position scores the same with
@@ -458,8 +468,10 @@ TEST(Weights, EvaluatorReadsTheSetItIsGiven) {
   EXPECT_EQ(&ev.get_weights(), &default_eval_weights);
   int before = ev.eval(b, -100000, 100000, -1);
   EvalWeights w;
-  w.passed[3] += 40;
+  w.passed[3] += 40;  // the middlegame's value: no effect without pieces
   ev.set_weights(&w);
+  EXPECT_EQ(ev.eval(b, -100000, 100000, -1), before);
+  w.passed_endgame[3] += 40;
   EXPECT_EQ(ev.eval(b, -100000, 100000, -1), before + 40);
 }
 

@@ -34,7 +34,7 @@ TEST(PrintEval, OpeningPosition) {
 
 // A lone pawn on e7 in the endgame, worked out by hand: balance
 // 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -10, passed on the
-// seventh 105, and no free path with its king seven steps from e8 and
+// seventh 140 (the endgame's value: no pieces), and no free path with its king seven steps from e8 and
 // black's on it, (-4 * 7 + 8 * 0) * 8 / 8 = -28; control: white king d1 f1
 // (1 each) d2 e2 f2 (2 each) and pawn d8 f8 (1 each), black king d8 f8
 // (1 each) d7 e7 f7 (2 each).
@@ -48,7 +48,7 @@ TEST(PrintEval, EndgameForEachSide) {
       "draw: no\n"
       "myside: %s\n"
       "scoring plugins:\n"
-      "\tpawns: 83/0\n"
+      "\tpawns: 118/0\n"
       "\tknights: 0/0\n"
       "\tbishops: 0/0\n"
       "\trooks: 0/0\n"
