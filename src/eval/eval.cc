@@ -30,7 +30,7 @@ const Evaluator::Plugin Evaluator::plugins2[] = {
 // only end on the same side. An exit returns the best guess at hand (the
 // search stores quiescence results in its table).
 static const int PAWN_BOUND = 300;
-static const int REST_BOUND = 150;
+static const int REST_BOUND = 250;
 // Square control only decides between positions the other plugins call
 // (nearly) equal.
 static const int CONTROL_GATE = 5;
