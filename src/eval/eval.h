@@ -3,6 +3,7 @@
 #ifndef TARNWICK_EVAL_EVAL_H
 #define TARNWICK_EVAL_EVAL_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -60,6 +61,21 @@ class Evaluator {
                                     : PHASE_MIDDLEGAME;
   }
   int get_phase() const;
+
+  // The middlegame's share of a blend, 0 (bare kings and pawns) to TAPER_MAX
+  // (all the pieces), from the non-pawn material on the board; the terms
+  // that differ between middlegame and endgame are blended by it.
+  static constexpr int TAPER_MAX = 24;
+  static int get_taper(int non_pawn_material) {
+    return std::min(TAPER_MAX, non_pawn_material * TAPER_MAX / 6300);
+  }
+  int get_taper() const { return taper; }
+  // What a pawn entry depends on besides the pawns: the phase's table and
+  // the blend.
+  int pawn_phase() const { return phase * (TAPER_MAX + 1) + taper; }
+  int blend(int middlegame, int endgame) const {
+    return (middlegame * taper + endgame * (TAPER_MAX - taper)) / TAPER_MAX;
+  }
 
   // Per-evaluation state: remembers the board, the phase and the pawn
   // entry (from the pawn table when it holds one); finish() stores the
@@ -122,6 +138,7 @@ class Evaluator {
   const Board* board = nullptr;
   const EvalWeights* weights = &default_eval_weights;
   int phase = PHASE_OPENING;
+  int taper = TAPER_MAX;
   int myside = -1;
   PawnHashEntry pawn_entry;
   Bitboard passed[2];

@@ -29,7 +29,8 @@ inline Bitboard adjacent_files(int file) {
   return b;
 }
 
-// Pawns, by phase (opening, middlegame, endgame); mirrored for black.
+// Pawns, by phase (opening, middlegame, endgame); mirrored for black. The
+// opening's or the middlegame's table is blended with the endgame's.
 const int pawn_table[3][64] = {
     {
         0,  0,  0,  0,   0,   0,  0,  0,   //
@@ -131,7 +132,7 @@ const int control_limit[64] = {
 int Evaluator::score_pawns(int side) {
   // Step 1: the pawn hash table's entry, if it was made in this phase.
   int score;
-  if (pawn_entry.phase != -1 && pawn_entry.phase == phase) {
+  if (pawn_entry.phase != -1 && pawn_entry.phase == pawn_phase()) {
     passed[side] = pawn_entry.passed[side];
     score = pawn_entry.score[side];
   } else {
@@ -154,12 +155,16 @@ int Evaluator::score_pawn_structure(int side) {
 
   // Step 4: h8 first, so of two neighbouring passed pawns the one seen
   // second (the lower square) gets the connection bonus.
-  const int* table = pawn_table[phase];
+  const int* table = pawn_table[phase == PHASE_OPENING ? PHASE_OPENING : PHASE_MIDDLEGAME];
+  const int* table_endgame = pawn_table[PHASE_ENDGAME];
+  int middlegame = 0, endgame = 0;  // the parts the phase blends
   const int forward = side == WHITE ? 8 : -8;
   for (Bitboard b = own; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += table[side == WHITE ? white_sq(sq) : sq];
+    const int tsq = side == WHITE ? white_sq(sq) : sq;
+    middlegame += table[tsq];
+    endgame += table_endgame[tsq];
     // A pawn on its last rank (only a board edited by hand can have one)
     // has nothing ahead and no steps left: no passer, and no division by 0.
     const int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
@@ -175,11 +180,14 @@ int Evaluator::score_pawn_structure(int side) {
     }
     if (!(pawn_front_bb[side][sq] & opp)) {
       passed[side].setbit(sq);
-      score += w.passed[steps];
+      middlegame += w.passed[steps];
+      endgame += w.passed_endgame[steps];
       if (neighbour_bb[sq] & passed[side]) score += w.passed_connected;
       if (pawn_capt_bb[!side][sq] & own) score += w.passed_protected;
     }
   }
+
+  score += blend(middlegame, endgame);
 
   // Step 5: the side's half of the entry; finish() stores it.
   pawn_entry.score[side] = score;
@@ -188,8 +196,9 @@ int Evaluator::score_pawn_structure(int side) {
 }
 
 // The passed pawns against the pieces, worth more the closer they are to
-// promotion: nothing in the way to the last rank, and in the endgame the
-// opponent's king far from the square in front and the own king near it.
+// promotion: nothing in the way to the last rank, and, more as the pieces
+// come off, the opponent's king far from the square in front and the own
+// king near it.
 int Evaluator::score_passers(int side) {
   const EvalWeights& w = *weights;
   const Bitboard occupied = board->get_blocker();
@@ -204,10 +213,10 @@ int Evaluator::score_passers(int side) {
     if (scale == 0) continue;
     int bonus = 0;
     if (!(pawn_front_bb[side][sq] & file_bb[file_of(sq)] & occupied)) bonus += w.passed_free;
-    if (phase == PHASE_ENDGAME && own_king >= 0 && opp_king >= 0) {
+    if (taper < TAPER_MAX && own_king >= 0 && opp_king >= 0) {
       const int stop = sq + (side == WHITE ? 8 : -8);
-      bonus += w.passed_own_king * distance(own_king, stop) +
-               w.passed_opp_king * distance(opp_king, stop);
+      bonus += blend(0, w.passed_own_king * distance(own_king, stop) +
+                            w.passed_opp_king * distance(opp_king, stop));
     }
     score += bonus * scale / 8;
   }
@@ -296,13 +305,16 @@ int Evaluator::score_queens(int side) {
   return score;
 }
 
-// The king's square, and outside the endgame its safety: the pawn shield in
-// front of it and the enemy pieces that attack the squares around it.
+// The king's square, and while there are pieces to attack it its safety:
+// the pawn shield in front of it and the enemy pieces that attack the
+// squares around it. Both fade into the endgame's table, which brings the
+// king to the centre.
 int Evaluator::score_king(int side) {
   int sq = board->get_king(side);
   if (sq < 0) return 0;
-  if (phase == PHASE_ENDGAME) return king_endgame_table[white_sq(sq)];
-  return king_table[white_sq(sq)] + score_king_safety(side, sq);
+  const int endgame = king_endgame_table[white_sq(sq)];
+  if (taper == 0) return endgame;
+  return blend(king_table[white_sq(sq)] + score_king_safety(side, sq), endgame);
 }
 
 int Evaluator::score_king_safety(int side, int ksq) {

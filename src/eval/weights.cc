@@ -19,6 +19,7 @@ const EvalWeightInfo eval_weight_info[] = {
     WEIGHT(isolated),
     WEIGHT(backward),
     WEIGHT(passed),
+    WEIGHT(passed_endgame),
     WEIGHT(passed_connected),
     WEIGHT(passed_protected),
     WEIGHT(passed_scale),

@@ -3,76 +3,81 @@
 // defaults below, and only the tuner (tools/tune.cc) evaluates with others.
 // Every field is an int, so the tuner can walk the set as a flat array.
 //
-// The values are set by hand. A set tuned by tarnwick-tune (tools/tune.cc)
-// on the bundled games and the first 496 games of data/tune/selfplay.pgn
-// lowered the tuner's error from 0.147904 to 0.143514 but played no better
-// in a short match, and its larger mobility weights would often pass the
-// bound the lazy exit relies on (REST_BOUND in eval.cc).
+// The values were tuned by tarnwick-tune (tools/tune.cc) on the bundled
+// games, data/tune/selfplay.pgn and 107 games of the tapered evaluation
+// against the one before it (error 0.144718 to 0.141285), then smoothed by
+// hand: the passed-pawn rows made monotonic, castling kept worth more than
+// the rights alone. An earlier tuned set lowered the error as much and
+// played no better, partly because its larger mobility weights often ran
+// into the clamp that keeps the lazy exit sound; REST_BOUND in eval.cc is
+// wide enough for these.
 #ifndef TARNWICK_EVAL_WEIGHTS_H
 #define TARNWICK_EVAL_WEIGHTS_H
 
 struct EvalWeights {
   // Pawn structure (cached by the pawn hash table with the phase).
-  int doubled = -5;    // once per file with two or more own pawns
-  int isolated = -10;  // no own pawn on either neighbouring file
-  int backward = -8;   // behind its neighbours, its stop square held by an enemy pawn
-  // Passed pawns by steps to promotion (index 1 = on the seventh rank).
-  int passed[7] = {0, 105, 65, 51, 45, 41, 38};
-  int passed_connected = 20;  // a passed neighbour beside or diagonal
+  int doubled = -19;   // once per file with two or more own pawns
+  int isolated = -15;  // no own pawn on either neighbouring file
+  int backward = -25;  // behind its neighbours, its stop square held by an enemy pawn
+  // Passed pawns by steps to promotion (index 1 = on the seventh rank), in
+  // the middlegame and in the endgame; the phase blends the two.
+  int passed[7] = {0, 85, 50, 40, 15, 5, 3};
+  int passed_endgame[7] = {0, 195, 145, 100, 40, 15, 10};
+  int passed_connected = 10;  // a passed neighbour beside or diagonal
   int passed_protected = 10;  // defended by an own pawn
   // Passed pawns against the pieces (not cached): a free path to the
-  // promotion square, and in the endgame the kings' distances to the stop
-  // square, each scaled by passed_scale[steps] / 8.
-  int passed_scale[7] = {0, 8, 6, 4, 2, 1, 0};
-  int passed_free = 20;
-  int passed_own_king = -4;  // per square of the own king's distance
-  int passed_opp_king = 8;   // per square of the opponent king's distance
+  // promotion square, and the kings' distances to the stop square (faded in
+  // by the phase as the pieces come off), each scaled by passed_scale[steps] / 8.
+  int passed_scale[7] = {0, 28, 22, 16, 8, 2, 0};
+  int passed_free = 5;
+  int passed_own_king = -8;  // per square of the own king's distance
+  int passed_opp_king = 14;  // per square of the opponent king's distance
 
   // Mobility: per square attacked that holds no own piece and no enemy
   // pawn's attack.
-  int mobility_knight = 2;
-  int mobility_bishop = 2;
-  int mobility_rook = 2;
-  int mobility_queen = 1;
+  int mobility_knight = 8;
+  int mobility_bishop = 6;
+  int mobility_rook = 6;
+  int mobility_queen = 4;
 
   // Bishops.
-  int bishop_protected = 25;  // per own pawn defending it
-  int bishop_fianchetto = 15;
-  int bishop_pair = 30;
+  int bishop_protected = 5;  // per own pawn defending it
+  int bishop_fianchetto = 40;
+  int bishop_pair = 50;
 
   // Rooks.
-  int rook_open_file = 10;
-  int rook_half_open_file = 5;
-  int rook_seventh_pawns = 20;  // enemy pawns on the seventh rank
-  int rook_seventh_king = 50;   // enemy king on its back rank
-  int rook_behind_passer = 25;
-  int rook_before_passer = -15;
+  int rook_open_file = 28;
+  int rook_half_open_file = 18;
+  int rook_seventh_pawns = 5;  // enemy pawns on the seventh rank
+  int rook_seventh_king = 10;  // enemy king on its back rank
+  int rook_behind_passer = 5;
+  int rook_before_passer = -5;
 
   // King safety outside the endgame. The shield: own pawns on the three
   // files around the king, one or two ranks in front of it; a file with
   // no own pawn in front of the king costs shield_open.
-  int shield_near = 10;
-  int shield_far = 5;
-  int shield_open = -15;
+  int shield_near = 28;
+  int shield_far = 18;
+  int shield_open = -5;
   // Attacks on the king zone (the king's square and its neighbours): each
   // enemy piece that attacks it adds its weight per attacked square; with
   // two attackers or more the units cost units^2 * attack_scale / 16, at
   // most attack_limit.
-  int attack_knight = 2;
-  int attack_bishop = 2;
-  int attack_rook = 3;
-  int attack_queen = 5;
-  int attack_scale = 4;
+  int attack_knight = 1;
+  int attack_bishop = 3;
+  int attack_rook = 4;
+  int attack_queen = 4;
+  int attack_scale = 6;
   int attack_limit = 400;
 
   // Development (opening only) and batteries.
-  int devel_minor = -15;  // an unmoved knight or bishop
-  int devel_rook = -20;   // a rook that has moved
-  int devel_queen = -25;  // a queen that has moved
-  int devel_castled = 32;
-  int devel_rights = 16;  // not castled, but a castling right left
-  int combo_bishop = 15;
-  int combo_rook = 30;
+  int devel_minor = -5;   // an unmoved knight or bishop
+  int devel_rook = -32;   // a rook that has moved
+  int devel_queen = -40;  // a queen that has moved
+  int devel_castled = 35;
+  int devel_rights = 30;  // not castled, but a castling right left
+  int combo_bishop = 5;
+  int combo_rook = 20;
 };
 
 extern const EvalWeights default_eval_weights;

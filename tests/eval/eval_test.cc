@@ -43,8 +43,8 @@ int pawn_diff(const Board& b) {
 }
 
 // The bounds that make the lazy exits sound: the pawns within 300, the other
-// plugins with square control within 150.
-const int PAWN_BOUND = 300, REST_BOUND = 150;
+// plugins with square control within 250.
+const int PAWN_BOUND = 300, REST_BOUND = 250;
 
 // The full evaluation as eval adds it up.
 int expected_eval(const Board& b) {
@@ -93,12 +93,12 @@ TEST(Phase, Boundaries) {
   EXPECT_EQ(ev.get_phase(), 2);
 }
 
-// A material term of 500 against the window -1000..50 decides the node
-// before either table is looked at (500 - 450 >= 50); against -1000..51 it
+// A material term of 693 against the window -1000..143 decides the node
+// before either table is looked at (693 - 550 >= 143); against -1000..144 it
 // does not.
 TEST(LazyExit, MaterialAloneTouchesNoTable) {
-  Board b500("4k3/pp6/8/8/8/8/8/2B1KB2 w - - 0 1");  // two bishops against two pawns
-  ASSERT_EQ(material_term(b500), 500);
+  Board b693("4k3/pp6/8/8/8/8/8/R1B1K3 w - - 0 1");  // rook and bishop against two pawns
+  ASSERT_EQ(material_term(b693), 693);
 
   PawnHashTable pawns(64);
   EvaluationCache cache(64);
@@ -106,25 +106,25 @@ TEST(LazyExit, MaterialAloneTouchesNoTable) {
   ev.set_pawnhashtable(&pawns);
   ev.set_evalcache(&cache);
 
-  EXPECT_EQ(ev.eval(b500, -1000, 50, -1), 500);
+  EXPECT_EQ(ev.eval(b693, -1000, 143, -1), 693);
   EXPECT_EQ(ev.get_nr_evals(), 1u);
   EXPECT_EQ(ev.get_nr_full_evals(), 0u);
   EXPECT_EQ(cache.get_probes(), 0u);
   EXPECT_EQ(pawns.get_probes(), 0u);
 
-  ev.eval(b500, -1000, 51, -1);
+  ev.eval(b693, -1000, 144, -1);
   EXPECT_EQ(cache.get_probes(), 1u);
   EXPECT_EQ(pawns.get_probes(), 1u);
 
   // From black's side the material term is negated and alpha applies.
-  Board black500 = b500;
-  black500.switch_sides();
+  Board black693 = b693;
+  black693.switch_sides();
   Evaluator plain;
-  EXPECT_EQ(plain.eval(black500, -50, 1000, -1), -500);
+  EXPECT_EQ(plain.eval(black693, -143, 1000, -1), -693);
   EXPECT_EQ(plain.get_nr_full_evals(), 0u);
 }
 
-// The second exit: material and pawns 150 outside the window. It stores the
+// The second exit: material and pawns 250 outside the window. It stores the
 // pawn entry, but no evaluation, and counts no full evaluation.
 TEST(LazyExit, MaterialAndPawns) {
   int tested = 0;
@@ -186,10 +186,10 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     int sum;
     bool control;
   } cases[] = {
-      {"rnbqk2r/1ppp1ppp/p6n/4p3/1b1P2P1/7N/PPPNPP1P/R1BQKB1R w KQ - 5 8", 5, true},
-      {"rn1qkbnr/1pp1pb1p/p4p2/3p2pP/5R2/1QPP4/PP2PPP1/RNB1KBN1 b Qkq - 5 7", -5, true},
-      {"r1b1kbnr/ppp1pppp/2np4/q7/1QN5/3P4/PPP1PPPP/R1B1KBNR b KQkq - 12 8", 6, false},
-      {"rnbqkbnr/3pp1Bp/1p3p2/p1p3p1/P1P5/3P3P/1P2PPP1/RNKQ1BNR b kq c3 0 8", -6, false},
+      {"1rbqkbnr/1pppppp1/8/p3n3/1QP4p/N3PP2/PP1PN1PP/R1B1KB1R w KQk - 6 9", 5, true},
+      {"r2qkbnr/1bppppp1/1pn5/p6p/P2PP1PP/N7/1PP2P2/R1BQKBNR w KQkq - 1 8", -5, true},
+      {"rnbqkb1r/5ppp/p1pp1n2/1p6/QP2p1P1/2P1P3/P2P1PBP/RNB1K1NR b KQkq - 3 8", 6, false},
+      {"rnb1k2r/1p1p1ppp/3bp2n/p1p5/2B1PqP1/1P5P/P1PPNP2/R1BQK1NR w KQkq - 0 9", -6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -329,9 +329,19 @@ TEST(PawnTable, EntryOfAnotherPhaseIsRecomputed) {
   EXPECT_EQ(pawns.get_hits(), 1u);
   EXPECT_EQ(pawns.get_phase_hits(), 0u);
   EXPECT_EQ(pawns.get_used(), 1u);
-  EXPECT_EQ(ev.get_pawn_entry().phase, 1);
+  EXPECT_EQ(ev.get_phase(), PHASE_MIDDLEGAME);
+  EXPECT_EQ(ev.get_pawn_entry().phase, ev.pawn_phase());
   ev.eval(middle, -100000, 100000, -1);
   EXPECT_EQ(pawns.get_phase_hits(), 1u);
+
+  // Still the middlegame, but a knight fewer moves the blend with the
+  // endgame: the entry no longer fits.
+  Board lighter("r1b1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 1");
+  ASSERT_EQ(lighter.get_pawn_hashkey(), middle.get_pawn_hashkey());
+  EXPECT_EQ(ev.eval(lighter, -100000, 100000, -1), plain.eval(lighter, -100000, 100000, -1));
+  EXPECT_EQ(ev.get_phase(), PHASE_MIDDLEGAME);
+  EXPECT_EQ(pawns.get_phase_hits(), 1u);
+  EXPECT_EQ(ev.get_pawn_entry().phase, ev.pawn_phase());
 }
 
 // Walks of pseudo-random legal moves: every position scores the same with
@@ -458,8 +468,10 @@ TEST(Weights, EvaluatorReadsTheSetItIsGiven) {
   EXPECT_EQ(&ev.get_weights(), &default_eval_weights);
   int before = ev.eval(b, -100000, 100000, -1);
   EvalWeights w;
-  w.passed[3] += 40;
+  w.passed[3] += 40;  // the middlegame's value: no effect without pieces
   ev.set_weights(&w);
+  EXPECT_EQ(ev.eval(b, -100000, 100000, -1), before);
+  w.passed_endgame[3] += 40;
   EXPECT_EQ(ev.eval(b, -100000, 100000, -1), before + 40);
 }
 

@@ -39,7 +39,7 @@ inline EvalWeights classic_weights() {
   w.isolated = 0;
   w.backward = 0;
   const int passed[7] = {0, 105, 65, 51, 45, 41, 38};  // 80 / steps + 25
-  for (int i = 0; i < 7; i++) w.passed[i] = passed[i];
+  for (int i = 0; i < 7; i++) w.passed[i] = w.passed_endgame[i] = passed[i];
   w.passed_connected = 20;
   w.passed_protected = 0;
   for (int& s : w.passed_scale) s = 0;

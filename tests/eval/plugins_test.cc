@@ -140,7 +140,10 @@ TEST(ScorePawns, TableOfThePhase) {
       {
           {INITIAL_FEN, WHITE, 17, "opening"},
           {INITIAL_FEN, BLACK, 17, "opening, black"},
-          {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, -22, "middlegame"},
+          // Queens off: 4500 of 6300 in pieces blend 17/24 of the middlegame's
+          // table with the endgame's (0 on the second rank).
+          {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, -22 * 17 / 24,
+           "middlegame"},
           {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE, 17 + 15 + 32,
            "opening, e-pawn on e4"},
       });
@@ -256,12 +259,17 @@ TEST(ScoreKing, TableOfThePhase) {
       &Evaluator::score_king,
       {
           {INITIAL_FEN, WHITE, 0, "e1"},
-          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16, "castled g1"},
-          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16, "castled g8"},
+          // A bishop and a knight off each side: the middlegame's table
+          // counts 19/24, the endgame's (0 on g1) the rest.
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16 * 19 / 24,
+           "castled g1"},
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16 * 19 / 24,
+           "castled g8"},
           {"r1bq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, 0, "e1, opening"},
           {"rnbqkbnr/pppppppp/8/8/8/8/PPPPKPPP/RNBQ1BNR w - - 0 1", WHITE, -70,
            "e2 in the opening"},
-          {"rnb1kbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNB2BNR w - - 0 1", WHITE, -80, "e4, middlegame"},
+          {"rnb1kbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNB2BNR w - - 0 1", WHITE, (-80 * 17 + 20 * 7) / 24,
+           "e4, middlegame"},
           {"8/8/8/8/4K3/8/8/k7 w - - 0 1", WHITE, 20, "e4, endgame"},
           {"8/8/8/8/4K3/8/8/k7 w - - 0 1", BLACK, 0, "a1, endgame"},
           {"8/8/8/8/8/8/1k6/6K1 w - - 0 1", WHITE, 0, "g1, endgame"},
@@ -389,8 +397,11 @@ TEST(ScorePawns, PassersAgainstThePieces) {
                  {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, -4 * 5 + 8 * 2, "king in the way"},
                  // Two steps from promotion: half the scale.
                  {"k7/8/4P3/8/8/8/8/4K3 w - - 0 1", WHITE, (20 - 4 * 6 + 8 * 4) * 4 / 8, "e6"},
-                 // Outside the endgame only the free path counts.
-                 {"kr1q4/8/8/4P3/8/8/8/1Q1RK2R w - - 0 1", WHITE, 20, "middlegame"},
+                 // With 3300 of 6300 in pieces the kings count 12/24.
+                 {"kr1q4/8/8/4P3/8/8/8/1Q1RK2R w - - 0 1", WHITE, 20 + (-4 * 5 + 8 * 4) * 12 / 24,
+                  "middlegame"},
+                 // With all the pieces only the free path counts.
+                 {"rnbq1bnr/8/1k6/4P3/8/8/8/RNBQKBNR w - - 0 1", WHITE, 20, "opening"},
                  {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "no passer"},
              });
 }
@@ -413,16 +424,22 @@ TEST(ScoreKing, ShieldAndAttacks) {
   check_term(
       &Evaluator::score_king, w,
       {
-          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, 16 + 30, "f2 g2 h2"},
-          {"rnbq1rk1/pppppppp/8/8/8/7P/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, 16 + 25, "h3"},
-          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, 16 + 20 - 15,
+          // Blended 19/24 with the endgame's table (0 on g1).
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, (16 + 30) * 19 / 24,
+           "f2 g2 h2"},
+          {"rnbq1rk1/pppppppp/8/8/8/7P/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, (16 + 25) * 19 / 24,
+           "h3"},
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, (16 + 20 - 15) * 19 / 24,
            "no h-pawn"},
-          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, 16 + 30, "black"},
+          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, (16 + 30) * 19 / 24,
+           "black"},
           {"7k/8/8/8/8/8/5PPP/6K1 w - - 0 1", WHITE, 0, "endgame: the table only"},
       });
 
   // The black king on a8 (table 12): the rook b1 attacks b7 and b8, the
   // knight c6 a7 and b8; units 3 * 2 + 2 * 2 = 10 cost 10 * 10 * 4 / 16.
+  // With 2600 of 6300 in pieces it all counts 9/24 (a8 is 0 in the
+  // endgame's table).
   EvalWeights a = evaltest::classic;
   a.attack_knight = 2;
   a.attack_bishop = 2;
@@ -433,14 +450,14 @@ TEST(ScoreKing, ShieldAndAttacks) {
   check_term(
       &Evaluator::score_king, a,
       {
-          {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 - 25, "two attackers"},
-          {"k7/4pppp/8/8/7q/7N/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12, "one attacker is no attack"},
+          {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, (12 - 25) * 9 / 24, "two attackers"},
+          {"k7/4pppp/8/8/7q/7N/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 * 9 / 24, "one attacker is no attack"},
       });
   a.attack_limit = 20;
   check_term(
       &Evaluator::score_king, a,
       {
-          {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 - 20, "at most the limit"},
+          {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, (12 - 20) * 9 / 24, "at most the limit"},
       });
 }
 

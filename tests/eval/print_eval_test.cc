@@ -21,21 +21,22 @@ TEST(PrintEval, OpeningPosition) {
             "myside: none\n"
             "scoring plugins:\n"
             "\tpawns: 17/17\n"
-            "\tknights: -2/-2\n"
-            "\tbishops: 30/30\n"
+            "\tknights: 22/22\n"
+            "\tbishops: 50/50\n"
             "\trooks: 0/0\n"
             "\tqueens: 0/0\n"
-            "\tking: 30/30\n"
-            "\tdevel: -44/-44\n"
+            "\tking: 84/84\n"
+            "\tdevel: 10/10\n"
             "\tcombo: 0/0\n"
             "scoring plugins2:\n"
             "\tcontrol: 74/74\n");
 }
 
 // A lone pawn on e7 in the endgame, worked out by hand: balance
-// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -10, passed on the
-// seventh 105, and no free path with its king seven steps from e8 and
-// black's on it, (-4 * 7 + 8 * 0) * 8 / 8 = -28; control: white king d1 f1
+// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -15, passed on the
+// seventh 195 (the endgame's value: no pieces), and no free path with its
+// king seven steps from e8 and black's on it, (-8 * 7 + 14 * 0) * 28 / 8 =
+// -196; control: white king d1 f1
 // (1 each) d2 e2 f2 (2 each) and pawn d8 f8 (1 each), black king d8 f8
 // (1 each) d7 e7 f7 (2 each).
 TEST(PrintEval, EndgameForEachSide) {
@@ -48,7 +49,7 @@ TEST(PrintEval, EndgameForEachSide) {
       "draw: no\n"
       "myside: %s\n"
       "scoring plugins:\n"
-      "\tpawns: 83/0\n"
+      "\tpawns: 0/0\n"
       "\tknights: 0/0\n"
       "\tbishops: 0/0\n"
       "\trooks: 0/0\n"

@@ -544,10 +544,11 @@ TEST(SearchTranscript, FailHighAndFailLowWindows) {
           EXPECT_EQ(lines[i + 1].depth, l.depth + 1) << out;
         }
       } else if (l.mark == '-') {
-        // The window's lower edge, then the same depth again.
+        // The window's lower edge, then the same depth again. After a
+        // fail high the next window opens upwards and one below its edge.
         low = true;
         ASSERT_GT(i, 0u);
-        EXPECT_EQ(l.score, previous - 50);
+        EXPECT_EQ(l.score, previous - 50 - (lines[i - 1].mark == '+' ? 1 : 0)) << out;
         ASSERT_LT(i + 1, lines.size());
         EXPECT_EQ(lines[i + 1].depth, l.depth) << out;
         EXPECT_NE(lines[i + 1].mark, '-') << out;
