@@ -4,11 +4,12 @@
 #include "util/debug.h"
 
 thread_local bool HashTable::keep_deeper = false;
+thread_local HashTable::Tally* HashTable::tally = nullptr;
 
 HashTable::HashTable(unsigned slots) : size(slots), entries(slots) { ASSERT(size > 0); }
 
 bool HashTable::probe(const Board& board, HashEntry& entry) {
-  bump(probes);
+  count(&Tally::probes, probes);
   const uint64_t key = board.get_hashkey();
   const Slot& s = entries[slot(key)];
   const uint64_t d = s.data.load(std::memory_order_relaxed);
@@ -23,7 +24,7 @@ bool HashTable::probe(const Board& board, HashEntry& entry) {
   e.move = Move(m);
   if ((uint32_t)e.move != 0) {
     if (!board.is_valid_move(e.move)) {
-      bump(move_collisions);
+      count(&Tally::move_collisions, move_collisions);
       return false;
     }
     if (!board.is_legal_move(e.move)) {
@@ -32,7 +33,7 @@ bool HashTable::probe(const Board& board, HashEntry& entry) {
     }
   }
   entry = e;
-  bump(hits);
+  count(&Tally::hits, hits);
   return true;
 }
 
@@ -40,7 +41,7 @@ bool HashTable::put(const HashEntry& entry) {
   Slot& s = entries[slot(entry.key)];
   const uint64_t d = s.data.load(std::memory_order_relaxed);
   if ((uint16_t)d == HASH_EMPTY) {
-    bump(used);
+    count(&Tally::used, used);
   } else {
     switch (replacement_scheme) {
       case 0: break;
@@ -53,11 +54,21 @@ bool HashTable::put(const HashEntry& entry) {
         s.check.load(std::memory_order_relaxed) ^ d ^ s.move.load(std::memory_order_relaxed);
     if (key != entry.key) {
       if (keep_deeper && (uint16_t)(d >> 16) > entry.depth) return false;
-      bump(collisions);
+      count(&Tally::collisions, collisions);
     }
   }
   write(s, entry);
   return true;
+}
+
+void HashTable::add_tally(Tally& t) {
+  used.fetch_add(t.used, std::memory_order_relaxed);
+  probes.fetch_add(t.probes, std::memory_order_relaxed);
+  hits.fetch_add(t.hits, std::memory_order_relaxed);
+  cutoffs.fetch_add(t.cutoffs, std::memory_order_relaxed);
+  collisions.fetch_add(t.collisions, std::memory_order_relaxed);
+  move_collisions.fetch_add(t.move_collisions, std::memory_order_relaxed);
+  t = Tally();
 }
 
 void HashTable::clear() {

@@ -282,6 +282,8 @@ static bool helper_skips(unsigned id, int depth) {
 void Search::helper_main(unsigned id, int team) {
   omp_set_num_threads(team);
   HashTable::keep_deeper_on_this_thread(true);
+  HashTable::Tally tally;
+  HashTable::count_on_this_thread(&tally);
   next_check = CHECK_INTERVAL;
   reset_statistics();
   history[WHITE].clear();
@@ -309,6 +311,8 @@ void Search::helper_main(unsigned id, int team) {
       beta = score + 50;
     }
   }
+  if (hashtable) hashtable->add_tally(tally);
+  HashTable::count_on_this_thread(nullptr);
 }
 
 // ------------------------------------------------- iterative deepening
