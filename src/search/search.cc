@@ -285,13 +285,7 @@ void Search::helper_main(unsigned id, int team) {
   HashTable::Tally tally;
   HashTable::count_on_this_thread(&tally);
   next_check = CHECK_INTERVAL;
-  reset_statistics();
-  history[WHITE].clear();
-  history[BLACK].clear();
-  tree.clear_killers();
-  tree.set_root(game->get_current_board());
-  if (!searchmoves.empty()) tree.restrict_root(searchmoves);
-  impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
+  prepare_root();
 
   int alpha = -MATE_VALUE, beta = MATE_VALUE;
   for (int depth = 1; depth < MAXDEPTH && !stop; depth++) {
@@ -317,6 +311,18 @@ void Search::helper_main(unsigned id, int team) {
 
 // ------------------------------------------------- iterative deepening
 
+// Fresh statistics, ordering tables and root, for the main search and
+// each helper alike.
+void Search::prepare_root() {
+  reset_statistics();
+  history[WHITE].clear();
+  history[BLACK].clear();
+  tree.clear_killers();
+  tree.set_root(game->get_current_board());
+  if (!searchmoves.empty()) tree.restrict_root(searchmoves);
+  impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
+}
+
 void Search::reset_statistics() {
   fw_nodes = q_nodes = 0;
   beta_cutoffs = null_cutoffs = futility_prunes = ext_futility = razor_cutoffs = 0;
@@ -337,19 +343,13 @@ void Search::main() {
     clock = game->get_clock(game->get_side());
   }
 
-  // Steps 2 to 4: fresh statistics, ordering tables and root.
+  // Fresh figures for the status line, then the root.
   next_check = CHECK_INTERVAL;
   next_status = 0;
   status_time = status_nodes = 0;
   status_depth = status_left = status_total = 0;
   status_move = 0;
-  reset_statistics();
-  history[WHITE].clear();
-  history[BLACK].clear();
-  tree.clear_killers();
-  tree.set_root(game->get_current_board());
-  if (!searchmoves.empty()) tree.restrict_root(searchmoves);
-  impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
+  prepare_root();
   iteration_depth = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.

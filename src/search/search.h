@@ -173,6 +173,7 @@ class Search {
   void iterate();
   int search_root(int depth, int alpha, int beta);
   void reset_statistics();
+  void prepare_root();
   void report(int score, char ch);
 
   // The recursive search.
