@@ -3,8 +3,21 @@
 #include "board/board.h"
 #include "util/debug.h"
 
-thread_local bool HashTable::keep_deeper = false;
-thread_local HashTable::Tally* HashTable::tally = nullptr;
+// The calling thread's way of storing and counting; only this file reads
+// them, so that no other unit reaches into another's thread storage.
+static thread_local bool keep_deeper = false;
+static thread_local HashTable::Tally* tally = nullptr;
+
+void HashTable::keep_deeper_on_this_thread(bool on) { keep_deeper = on; }
+
+void HashTable::count_on_this_thread(Tally* t) { tally = t; }
+
+void HashTable::count(uint32_t Tally::*field, counter_t& c) {
+  if (tally) tally->*field += 1;
+  else bump(c);
+}
+
+void HashTable::add_cutoff() { count(&Tally::cutoffs, cutoffs); }
 
 HashTable::HashTable(unsigned slots) : size(slots), entries(slots) { ASSERT(size > 0); }
 

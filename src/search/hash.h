@@ -54,7 +54,7 @@ class HashTable {
   // For the calling thread from now on: put() leaves a deeper entry of
   // another key in place. A helper search sets it, so that its many
   // shallow stores do not push out what the main search needs.
-  static void keep_deeper_on_this_thread(bool on) { keep_deeper = on; }
+  static void keep_deeper_on_this_thread(bool on);
 
   // A helper's counts, kept on its own thread and added to the table's
   // when it ends: counters in the table written at every probe by every
@@ -63,7 +63,7 @@ class HashTable {
     uint32_t used = 0, probes = 0, hits = 0, cutoffs = 0, collisions = 0, move_collisions = 0;
   };
   // From now on the calling thread counts into `t` (nullptr: the table).
-  static void count_on_this_thread(Tally* t) { tally = t; }
+  static void count_on_this_thread(Tally* t);
   // Adds `t` to the table's counters and empties it.
   void add_tally(Tally& t);
   void clear();
@@ -77,7 +77,7 @@ class HashTable {
   void prefetch(uint64_t key) const { __builtin_prefetch(&entries[slot(key)]); }
 
   // The search counts the hits it returned directly.
-  void add_cutoff() { count(&Tally::cutoffs, cutoffs); }
+  void add_cutoff();
 
   unsigned get_size() const { return size; }
   unsigned get_used() const { return get(used); }
@@ -98,10 +98,7 @@ class HashTable {
     c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
   static uint32_t get(const counter_t& c) { return c.load(std::memory_order_relaxed); }
-  static void count(uint32_t Tally::*field, counter_t& c) {
-    if (tally) tally->*field += 1;
-    else bump(c);
-  }
+  static void count(uint32_t Tally::*field, counter_t& c);
 
   // The key scaled into [0, size): the high half of key * size, one
   // multiplication instead of a division, for any size.
@@ -126,8 +123,6 @@ class HashTable {
     s.check.store(e.key ^ d ^ m, std::memory_order_relaxed);
   }
 
-  static thread_local bool keep_deeper;
-  static thread_local Tally* tally;
 
   uint32_t size;
   TableSlots<Slot> entries;
