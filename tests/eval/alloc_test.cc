@@ -13,7 +13,10 @@ namespace {
 std::atomic<unsigned long> allocations{0};
 }
 
-// Every C++ allocation of the test binary passes through here.
+// Every C++ allocation of the test binary passes through here. The
+// replaced delete frees what the replaced new took from malloc, which GCC
+// cannot see from the call site.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
