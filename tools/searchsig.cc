@@ -7,7 +7,7 @@
 //
 // -v also shows the node count of each position on standard error.
 //
-// For the speed on one core run it with OMP_NUM_THREADS=1.
+// It searches on one core; OMP_NUM_THREADS gives the evaluator a team of its own.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

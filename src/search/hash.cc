@@ -3,14 +3,12 @@
 #include "board/board.h"
 #include "util/debug.h"
 
-// The calling thread's way of storing and counting; only this file reads
-// them, so that no other unit reaches into another's thread storage.
-static thread_local bool keep_deeper = false;
+// The calling helper's tally, or nullptr on the main search's thread; only
+// this file reads it, so that no other unit reaches into another's thread
+// storage.
 static thread_local HashTable::Tally* tally = nullptr;
 
-void HashTable::keep_deeper_on_this_thread(bool on) { keep_deeper = on; }
-
-void HashTable::count_on_this_thread(Tally* t) { tally = t; }
+void HashTable::helper_on_this_thread(Tally* t) { tally = t; }
 
 void HashTable::count(uint32_t Tally::*field, counter_t& c) {
   if (tally) tally->*field += 1;
@@ -66,7 +64,7 @@ bool HashTable::put(const HashEntry& entry) {
     const uint64_t key =
         s.check.load(std::memory_order_relaxed) ^ d ^ s.move.load(std::memory_order_relaxed);
     if (key != entry.key) {
-      if (keep_deeper && (uint16_t)(d >> 16) > entry.depth) return false;
+      if (tally && (uint16_t)(d >> 16) > entry.depth) return false;
       count(&Tally::collisions, collisions);
     }
   }

@@ -51,19 +51,18 @@ class HashTable {
 
   bool probe(const Board& board, HashEntry& entry);
   bool put(const HashEntry& entry);
-  // For the calling thread from now on: put() leaves a deeper entry of
-  // another key in place. A helper search sets it, so that its many
-  // shallow stores do not push out what the main search needs.
-  static void keep_deeper_on_this_thread(bool on);
-
-  // A helper's counts, kept on its own thread and added to the table's
-  // when it ends: counters in the table written at every probe by every
-  // thread would have the threads queue for one cache line.
+  // A helper search's thread counts into its own tally, added to the
+  // table's counters when it ends (counters in the table written at every
+  // probe by every thread would have the threads queue for one cache
+  // line), and its put() leaves a deeper entry of another key in place, so
+  // that its many shallow stores do not push out what the main search
+  // needs.
   struct Tally {
     uint32_t used = 0, probes = 0, hits = 0, cutoffs = 0, collisions = 0, move_collisions = 0;
   };
-  // From now on the calling thread counts into `t` (nullptr: the table).
-  static void count_on_this_thread(Tally* t);
+  // From now on the calling thread is a helper's with tally `t`, or the
+  // main search's (nullptr).
+  static void helper_on_this_thread(Tally* t);
   // Adds `t` to the table's counters and empties it.
   void add_tally(Tally& t);
   void clear();
@@ -89,10 +88,9 @@ class HashTable {
   unsigned get_move_collisions() const { return get(move_collisions); }
 
  private:
-  // The counters are written by every search thread and read by the shell
+  // The counters are written by the main search and read by the shell
   // meanwhile: relaxed atomics make that safe at the cost of a plain load
-  // and store. With several threads an increment may be lost now and then;
-  // they are statistics.
+  // and store. Helpers add their tallies with an atomic add.
   typedef std::atomic<uint32_t> counter_t;
   static void bump(counter_t& c) {
     c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -122,7 +120,6 @@ class HashTable {
     s.move.store(m, std::memory_order_relaxed);
     s.check.store(e.key ^ d ^ m, std::memory_order_relaxed);
   }
-
 
   uint32_t size;
   TableSlots<Slot> entries;

@@ -281,9 +281,8 @@ static bool helper_skips(unsigned id, int depth) {
 // the main search stops it.
 void Search::helper_main(unsigned id, int team) {
   omp_set_num_threads(team);
-  HashTable::keep_deeper_on_this_thread(true);
   HashTable::Tally tally;
-  HashTable::count_on_this_thread(&tally);
+  HashTable::helper_on_this_thread(&tally);
   next_check = CHECK_INTERVAL;
   prepare_root();
 
@@ -306,7 +305,7 @@ void Search::helper_main(unsigned id, int team) {
     }
   }
   if (hashtable) hashtable->add_tally(tally);
-  HashTable::count_on_this_thread(nullptr);
+  HashTable::helper_on_this_thread(nullptr);
 }
 
 // ------------------------------------------------- iterative deepening

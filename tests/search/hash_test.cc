@@ -227,7 +227,8 @@ TEST(HashTable, HelperThreadKeepsDeeperEntriesOfOtherKeys) {
     table.put(entry(c.old_key, HASH_EXACT, c.old_depth, 1));
     bool stored = false;
     std::thread helper([&] {
-      HashTable::keep_deeper_on_this_thread(true);
+      HashTable::Tally tally;
+      HashTable::helper_on_this_thread(&tally);
       stored = table.put(entry(1, HASH_LOWER_BOUND, c.new_depth, 2));
     });
     helper.join();
@@ -235,6 +236,31 @@ TEST(HashTable, HelperThreadKeepsDeeperEntriesOfOtherKeys) {
     // This thread replaces whatever the slot holds.
     EXPECT_TRUE(table.put(entry(3, HASH_UPPER_BOUND, 0, 3)));
   }
+}
+
+// A helper's probes, stores and cutoffs are counted on its own thread and
+// reach the table's figures when its tally is added.
+TEST(HashTable, HelperCountsReachTheTableWithItsTally) {
+  HashTable table(16);
+  Board board(INITIAL_FEN);
+  HashTable::Tally tally;
+  std::thread helper([&] {
+    HashTable::helper_on_this_thread(&tally);
+    HashEntry e;
+    EXPECT_FALSE(table.probe(board, e));
+    table.put(entry(board.get_hashkey(), HASH_EXACT, 3, 7));
+    EXPECT_TRUE(table.probe(board, e));
+    table.add_cutoff();
+  });
+  helper.join();
+  EXPECT_EQ(table.get_probes() + table.get_hits() + table.get_cutoffs() + table.get_used(), 0u);
+  EXPECT_EQ(tally.probes, 2u);
+  table.add_tally(tally);
+  EXPECT_EQ(table.get_probes(), 2u);
+  EXPECT_EQ(table.get_hits(), 1u);
+  EXPECT_EQ(table.get_cutoffs(), 1u);
+  EXPECT_EQ(table.get_used(), 1u);
+  EXPECT_EQ(tally.probes, 0u);  // emptied
 }
 
 // Threads writing different entries into one slot while others read it: a
