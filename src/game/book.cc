@@ -18,12 +18,19 @@ constexpr long HEADER_BYTES = 8;
 
 uint32_t raw(Move m) { return static_cast<uint32_t>(m); }
 
-// A failed seek, read or write leaves the book in an unknown state; the
-// file was usable when it was opened, so this is a failure of the system.
-[[noreturn]] void book_io_failure(const char* what, FILE* file) {
-  const char* reason = (file != nullptr && feof(file)) ? "unexpected end of file" : strerror(errno);
-  fprintf(stderr, "%s: %s\n", what, reason);
-  exit(1);
+// A failed seek or read: the file was whole when it was opened, so another
+// program has truncated or replaced it since. The reader drops the book and
+// the engine plays on; the writer removes its partial book.
+struct BookReadFailure : BookException {
+  using BookException::BookException;
+};
+
+// The message is the reason alone: the reader says what it was reading.
+[[noreturn]] void book_read_failure(FILE* file) {
+  int err = errno;
+  bool at_end = file != nullptr && feof(file);
+  if (file != nullptr) clearerr(file);
+  throw BookReadFailure(at_end ? "unexpected end of file" : strerror(err), at_end ? 0 : err);
 }
 
 // A failed write (a full disk, say) is told to the writer, which removes
@@ -129,6 +136,57 @@ void BookEntry::print(const Board& board) const {
 
 // --------------------------------------------------------------------- Book
 
+namespace {
+
+bool is_prime(uint64_t n) {
+  if (n < 2) return false;
+  for (uint64_t d = 2; d * d <= n; d++)
+    if (n % d == 0) return false;
+  return true;
+}
+
+// Whether every key finds a slot in a table of n slots when put in this
+// order, as Book::put would place them.
+bool all_fit(const std::vector<BookEntry>& entries, uint32_t n) {
+  if (entries.size() > n) return false;
+  std::vector<uint64_t> keys(n);
+  std::vector<bool> used(n, false);
+  for (const BookEntry& e : entries) {
+    bool placed = false;
+    for (uint32_t i = 0; i < n && !placed; i++) {
+      uint32_t slot = Book::probe(e.key, i, n);
+      if (!used[slot] || keys[slot] == e.key) {
+        used[slot] = true;
+        keys[slot] = e.key;
+        placed = true;
+      }
+    }
+    if (!placed) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t Book::table_size(const std::vector<BookEntry>& entries) {
+  // About 10% more slots than entries, as long as every entry then finds
+  // a slot. Double hashing does not promise that: a step of 0, or one that
+  // shares a factor with the size, probes only some of the slots, and a
+  // small book is then easily full along a key's sequence. A prime size
+  // that gives every key a non-zero step reaches every slot from every key,
+  // so with more slots than entries each one is stored.
+  const uint64_t wanted = static_cast<uint64_t>(static_cast<double>(entries.size()) * 1.1);
+  if (wanted >= UINT32_MAX) return UINT32_MAX;
+  if (all_fit(entries, static_cast<uint32_t>(wanted))) return static_cast<uint32_t>(wanted);
+  for (uint64_t n = std::max<uint64_t>(wanted + 1, 3); n < UINT32_MAX; n++) {
+    if (!is_prime(n)) continue;
+    bool every_step = std::all_of(entries.begin(), entries.end(),
+                                  [n](const BookEntry& e) { return e.key % (n - 1) != 0; });
+    if (every_step) return static_cast<uint32_t>(n);
+  }
+  return UINT32_MAX;
+}
+
 Book::Book(const std::string& path) {
   // Only a regular file: a FIFO would block the start-up, a device could
   // never be read to its end.
@@ -160,11 +218,25 @@ Book::Book(const std::string& path) {
         path.c_str(), length));
   }
 
+  // Unbuffered: every lookup reads the file as it is now, so that a book
+  // truncated or replaced by another program is noticed, not answered from
+  // a stale buffer. A lookup reads only a few slots anyway.
+  setvbuf(file, nullptr, _IONBF, 0);
+  name = path;
   swap = false;
-  read_header();
-  if (header.magic != MAGIC) {
-    swap = true;  // written on a machine of the other byte order?
+  try {
     read_header();
+    if (header.magic != MAGIC) {
+      swap = true;  // written on a machine of the other byte order?
+      read_header();
+    }
+  } catch (const BookReadFailure& e) {
+    fclose(file);
+    file = nullptr;
+    throw BookException(strprintf("Cannot read %s: %s\n", path.c_str(), e.get_msg().c_str()),
+                        e.get_errno());
+  }
+  {
     if (header.magic != MAGIC) {
       // No own header: a Polyglot book, or no book at all.
       std::string fault = PolyglotBook::check(file, length);
@@ -258,9 +330,9 @@ void Book::finish() {
 
 void Book::read_header() {
   unsigned char buf[HEADER_BYTES];
-  if (fseek(file, 0, SEEK_SET) != 0) book_io_failure("Book::read_header(): fseek() failed", file);
+  if (fseek(file, 0, SEEK_SET) != 0) book_read_failure(file);
   if (fread(buf, 1, sizeof buf, file) != sizeof buf)
-    book_io_failure("Book::read_header(): fread() failed", file);
+    book_read_failure(file);
   header.size = get32(buf, swap);
   header.magic = get32(buf + 4, swap);
 }
@@ -281,9 +353,9 @@ BookEntry Book::read_entry(uint32_t slot) {
   unsigned char buf[BookEntry::SLOT_SIZE];
   long offset = HEADER_BYTES + static_cast<long>(slot) * BookEntry::SLOT_SIZE;
   if (fseek(file, offset, SEEK_SET) != 0)
-    book_io_failure("Book::read_entry(): fseek() failed", file);
+    book_read_failure(file);
   if (fread(buf, 1, sizeof buf, file) != sizeof buf)
-    book_io_failure("Book::read_entry(): fread() failed", file);
+    book_read_failure(file);
   return decode(buf, swap);
 }
 
@@ -303,12 +375,23 @@ void Book::write_entry(uint32_t slot, const BookEntry& entry) {
 // Example: N = 11, k = 25 gives 3, 8, 2, 7, ... (start 3, step 5).
 // A step of 0 probes the same slot every time. A book of one slot has no
 // N - 1 to divide by; it has only slot 0, which every probe then returns.
-uint32_t Book::hashfunc(uint64_t key, uint32_t i) const {
-  const uint64_t n = header.size;
+uint32_t Book::hashfunc(uint64_t key, uint32_t i) const { return probe(key, i, header.size); }
+
+uint32_t Book::probe(uint64_t key, uint32_t i, uint32_t slots) {
+  const uint64_t n = slots;
   if (n <= 1) return 0;
   const uint64_t start = key % n;
   const uint64_t step = key % (n - 1);
   return static_cast<uint32_t>((start + static_cast<uint64_t>(i) * step) % n);
+}
+
+void Book::drop(const std::string& why) {
+  fprintf(stderr, "Opening book %s can no longer be read (%s): playing on without it\n",
+          name.c_str(), why.c_str());
+  if (file != nullptr) fclose(file);
+  file = nullptr;
+  header.size = 0;  // finds nothing from now on
+  dropped = true;
 }
 
 bool Book::lookup(const Board& board, BookEntry& entry) {
@@ -319,10 +402,17 @@ bool Book::lookup(const Board& board, BookEntry& entry) {
   // The writer fills slots along the same sequence and never empties one,
   // so the first empty slot ends the search.
   uint32_t i = 0;
-  for (; i < n; i++) {
-    entry = read_entry(hashfunc(key, i));
-    if (entry.is_empty()) return false;
-    if (entry.key == key) break;
+  try {
+    for (; i < n; i++) {
+      entry = read_entry(hashfunc(key, i));
+      if (entry.is_empty()) return false;
+      if (entry.key == key) break;
+    }
+  } catch (const BookReadFailure& e) {
+    // Shrunk or replaced by another program since it was opened.
+    drop(e.get_msg());
+    entry = BookEntry();
+    return false;
   }
   if (i == n) return false;
 
@@ -343,7 +433,14 @@ bool Book::put(const BookEntry& entry) {
   const uint32_t n = header.size;
   for (uint32_t i = 0; i < n; i++) {
     uint32_t slot = hashfunc(entry.key, i);
-    BookEntry there = read_entry(slot);
+    BookEntry there;
+    try {
+      there = read_entry(slot);
+    } catch (const BookReadFailure& e) {
+      // The book being written cannot be read back: as good as a failed write.
+      errno = e.get_errno() != 0 ? e.get_errno() : EIO;
+      book_write_failure("Book::put(): fread() failed");
+    }
     if (there.is_empty() || there.key == entry.key) {
       write_entry(slot, entry);
       return true;
@@ -419,8 +516,7 @@ bool Book::create_from_pgn(const std::string& bookfile, const std::string& pgnfi
   atomic_printf("Opening book will contain %lu positions.\n",
                 static_cast<unsigned long>(entries.size()));
 
-  // Step 3: a table about 10% larger than the number of entries.
-  const uint32_t size = static_cast<uint32_t>(static_cast<double>(entries.size()) * 1.1);
+  const uint32_t size = table_size(entries);
   atomic_printf("Creating opening book with %lu entries.\n", static_cast<unsigned long>(size));
 
   // The book is written under a temporary name and renamed when complete:

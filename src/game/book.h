@@ -101,6 +101,16 @@ class Book {
 
   // The i-th slot of the probe sequence of `key` (double hashing).
   uint32_t hashfunc(uint64_t key, uint32_t i) const;
+  // The same for a table of `slots` slots.
+  static uint32_t probe(uint64_t key, uint32_t i, uint32_t slots);
+  // The number of slots a new book gets for `entries`, put in this order:
+  // about 10% more than entries, and more where that would leave an entry
+  // without a slot.
+  static uint32_t table_size(const std::vector<BookEntry>& entries);
+
+  // True once a read failed (the file was truncated or replaced by another
+  // program): the book was closed, told on standard error, and finds nothing.
+  bool is_dropped() const { return dropped; }
 
   // Finds the board's entry; false when the position is not in the book,
   // when a listed move is not legal there (a key collision or a damaged
@@ -115,8 +125,9 @@ class Book {
   void finish();
 
   // The header at offset 0 and slot i at offset 8 + 40 * i, in the file's
-  // byte order. A failed seek or read ends the program; a failed write
-  // throws BookException with the system's error.
+  // byte order. A failed seek, read or write throws BookException with the
+  // system's error (0 at the end of the file); lookups catch it and drop
+  // the book.
   void read_header();
   void write_header();
   BookEntry read_entry(uint32_t slot);
@@ -136,6 +147,11 @@ class Book {
 
  private:
   FILE* file = nullptr;
+  // Closes the book after a failed read, with one line saying why.
+  void drop(const std::string& why);
+
+  std::string name;   // as opened, for messages
+  bool dropped = false;
   bool swap = false;  // the file's byte order differs from the host's
   BookHeader header;
   std::unique_ptr<PolyglotBook> polyglot;  // set for a Polyglot book

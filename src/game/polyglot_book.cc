@@ -58,26 +58,30 @@ std::string PolyglotBook::check(FILE* file, long long length) {
   if (length < PolyglotEntry::SIZE || length % PolyglotEntry::SIZE != 0)
     return strprintf("%lld bytes are no whole number of %u-byte Polyglot entries", length,
                      PolyglotEntry::SIZE);
-  // The lookup is a binary search: one key out of order could hide any
-  // position, so the whole file is read once here.
-  if (fseeko(file, 0, SEEK_SET) != 0) return strprintf("cannot read it: %s", strerror(errno));
+  // Reading every entry would make a large book slow to open; the lookups
+  // check the order of what they touch. Here a sample is enough to refuse
+  // a file that is no book at all: the first and last entries and some
+  // spread evenly between them, in file order.
   const uint64_t n = static_cast<uint64_t>(length) / PolyglotEntry::SIZE;
-  static constexpr size_t CHUNK = 4096;
-  unsigned char buf[CHUNK * PolyglotEntry::SIZE];
+  std::vector<uint64_t> sample;
+  for (uint64_t i = 0; i < std::min<uint64_t>(n, CHECKED_AT_ENDS); i++) sample.push_back(i);
+  for (uint64_t i = 1; i < SPREAD_SAMPLES; i++) sample.push_back(n / SPREAD_SAMPLES * i);
+  for (uint64_t i = n > CHECKED_AT_ENDS ? n - CHECKED_AT_ENDS : 0; i < n; i++) sample.push_back(i);
+  std::sort(sample.begin(), sample.end());
+  sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
   uint64_t previous = 0;
-  for (uint64_t i = 0; i < n;) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(CHUNK, n - i));
-    size_t got = fread(buf, PolyglotEntry::SIZE, want, file);
-    if (got != want)
+  for (size_t j = 0; j < sample.size(); j++) {
+    unsigned char buf[PolyglotEntry::SIZE];
+    if (fseeko(file, static_cast<off_t>(sample[j] * PolyglotEntry::SIZE), SEEK_SET) != 0)
+      return strprintf("cannot read it: %s", strerror(errno));
+    if (fread(buf, 1, sizeof buf, file) != sizeof buf)
       return strprintf("cannot read it: %s",
                        ferror(file) ? strerror(errno) : "unexpected end of file");
-    for (size_t j = 0; j < got; j++, i++) {
-      uint64_t key = get_be(buf + j * PolyglotEntry::SIZE, 8);
-      if (i > 0 && key < previous)
-        return strprintf("its Polyglot keys are out of order at entry %llu",
-                         static_cast<unsigned long long>(i));
-      previous = key;
-    }
+    uint64_t key = get_be(buf, 8);
+    if (j > 0 && key < previous)
+      return strprintf("its Polyglot keys are out of order at entry %llu",
+                       static_cast<unsigned long long>(sample[j]));
+    previous = key;
   }
   return "";
 }
@@ -85,13 +89,20 @@ std::string PolyglotBook::check(FILE* file, long long length) {
 PolyglotBook::PolyglotBook(FILE* f, long long length)
     : file(f), nr_entries(static_cast<uint64_t>(length) / PolyglotEntry::SIZE) {}
 
+void PolyglotBook::drop(const std::string& why) {
+  fprintf(stderr, "The Polyglot book can no longer be used (%s): playing on without it\n",
+          why.c_str());
+  nr_entries = 0;  // finds nothing from now on
+  dropped = true;
+}
+
 bool PolyglotBook::read(uint64_t i, PolyglotEntry& e) {
   unsigned char buf[PolyglotEntry::SIZE];
   if (fseeko(file, static_cast<off_t>(i * PolyglotEntry::SIZE), SEEK_SET) != 0 ||
       fread(buf, 1, sizeof buf, file) != sizeof buf) {
-    // The file was whole when it was opened; the engine plays on without it.
-    fprintf(stderr, "Cannot read the Polyglot book: %s\n",
-            feof(file) ? "unexpected end of file" : strerror(errno));
+    // The file was whole when it was opened: another program has truncated
+    // or replaced it since.
+    drop(feof(file) ? "unexpected end of file" : strerror(errno));
     clearerr(file);
     return false;
   }
@@ -102,20 +113,41 @@ bool PolyglotBook::read(uint64_t i, PolyglotEntry& e) {
 bool PolyglotBook::lookup(const Board& board, std::vector<Choice>& moves) {
   moves.clear();
   const uint64_t key = polyglot_key(board);
+  auto out_of_order = [this](uint64_t i) {
+    drop(strprintf("its keys are out of order at entry %llu", static_cast<unsigned long long>(i)));
+    return false;
+  };
 
-  // The first entry of the key, if any.
+  // The first entry of the key, if any. Every entry read must lie between
+  // the keys already read on either side of it: a binary search in a file
+  // that is not sorted could miss any position, so that is told, not hidden.
   uint64_t lo = 0, hi = nr_entries;
+  bool have_below = false, have_above = false;
+  uint64_t below = 0, above = 0;  // the keys at lo - 1 and at hi
   PolyglotEntry e;
   while (lo < hi) {
     uint64_t mid = lo + (hi - lo) / 2;
     if (!read(mid, e)) return false;
-    if (e.key < key) lo = mid + 1;
-    else hi = mid;
+    if ((have_below && e.key < below) || (have_above && e.key > above)) return out_of_order(mid);
+    if (e.key < key) {
+      lo = mid + 1;
+      below = e.key;
+      have_below = true;
+    } else {
+      hi = mid;
+      above = e.key;
+      have_above = true;
+    }
   }
 
-  for (uint64_t i = lo; i < nr_entries; i++) {
+  // A position has at most 218 legal moves; a file listing more for one key
+  // is damaged or hostile, and only the first MAX_ENTRIES_PER_KEY are taken.
+  for (uint64_t i = lo; i < nr_entries && moves.size() < MAX_ENTRIES_PER_KEY; i++) {
     if (!read(i, e)) return false;
-    if (e.key != key) break;
+    if (e.key != key) {
+      if (e.key < key) return out_of_order(i);
+      break;
+    }
     Move m = polyglot_move(board, e.move);
     if (static_cast<uint32_t>(m) == 0) {
       WARN("Polyglot book move %04x is not legal in this position (damaged book or key collision)",

@@ -31,20 +31,31 @@ class PolyglotBook {
   // A book move and its weight.
   using Choice = std::pair<Move, uint16_t>;
 
+  // Entries read from each end of the file, and spread between, by check().
+  static constexpr uint64_t CHECKED_AT_ENDS = 64;
+  static constexpr uint64_t SPREAD_SAMPLES = 64;
+  // The most entries one position gives (a position has at most 218 moves).
+  static constexpr size_t MAX_ENTRIES_PER_KEY = 256;
+
   // Why the open file of `length` bytes is no sound Polyglot book (a short
-  // phrase), or empty when it is one: a whole number of entries, at least
-  // one, sorted by key.
+  // phrase), or empty when it looks like one: a whole number of entries, at
+  // least one, the first and last CHECKED_AT_ENDS and SPREAD_SAMPLES between
+  // them sorted by key. The lookups check the order of the entries they read.
   static std::string check(FILE* file, long long length);
   // Reads from `file`, which check() has passed; the file stays the
   // caller's to close.
   PolyglotBook(FILE* file, long long length);
 
   uint64_t get_entries() const { return nr_entries; }
+  bool is_dropped() const { return dropped; }
 
-  // The board's moves, heaviest first (equal weights in the file's order);
-  // false when the position is not in the book, or when an entry holds a
-  // move that is not legal there (a damaged file or a key collision: warned,
-  // and the position is then treated as not in the book).
+  // The board's moves, heaviest first (equal weights in the file's order),
+  // at most MAX_ENTRIES_PER_KEY of them; false when the position is not in
+  // the book, or when an entry holds a move that is not legal there (a
+  // damaged file or a key collision: warned, and the position is then
+  // treated as not in the book). An entry read out of key order, or a failed
+  // read (the file truncated since), drops the book: one line on standard
+  // error, and nothing is found from then on.
   bool lookup(const Board& board, std::vector<Choice>& moves);
   // A move drawn with probability weight / total weight, using the engine's
   // book random source (rand()); false when the position is not in the book
@@ -74,9 +85,11 @@ class PolyglotBook {
  private:
   // Entry i into e; false (after a message) when it cannot be read.
   bool read(uint64_t i, PolyglotEntry& e);
+  void drop(const std::string& why);
 
   FILE* file;
   uint64_t nr_entries;
+  bool dropped = false;
 };
 
 #endif

@@ -193,11 +193,14 @@ std::string distinct_games(int n) {
   return pgn;
 }
 
+// About 10% more slots than entries; more (the next prime that gives every
+// key a non-zero probe step) where that size would lose an entry, as 1100
+// slots would for these 1000.
 TEST_F(BookCreate, TableIsTenPercentLarger) {
   struct Case {
     int entries;
     uint32_t slots;
-  } cases[] = {{1000, 1100}, {10, 11}, {9, 9}, {2, 2}, {1, 1}};
+  } cases[] = {{1000, 1103}, {10, 11}, {9, 9}, {2, 2}, {1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
     std::string out = create(distinct_games(c.entries), 1, 1);
@@ -208,7 +211,8 @@ TEST_F(BookCreate, TableIsTenPercentLarger) {
     ASSERT_EQ(sscanf(last_line(out).c_str(), "%lu entries written, %lu irresolvable collisions",
                      &written, &collisions),
               2);
-    EXPECT_EQ(written + collisions, static_cast<unsigned long>(c.entries));
+    EXPECT_EQ(written, static_cast<unsigned long>(c.entries));
+    EXPECT_EQ(collisions, 0u);
   }
 }
 
@@ -334,6 +338,60 @@ std::string collection() {
   std::string all;
   for (const auto& f : files) all += read_text(f) + "\n";
   return all;
+}
+
+// The games of the shipped collection that the reader takes, one text each.
+std::vector<std::string> collection_games() {
+  std::string all = collection();
+  std::vector<std::string> games;
+  for (size_t at = all.find("[Event "); at != std::string::npos;) {
+    size_t next = all.find("\n[Event ", at + 1);
+    std::string text = all.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+    FILE* fp = fmemopen(text.data(), text.size(), "r");
+    PGN g;
+    if (fp != nullptr && g.parse(fp)) games.push_back(text);
+    if (fp != nullptr) fclose(fp);
+    at = next == std::string::npos ? next : next + 1;
+  }
+  return games;
+}
+
+// A book of one game, or of ten, holds every move of them: each position
+// is found and lists the move played from it.
+TEST_F(BookCreate, SmallBooksHoldEveryMove) {
+  std::vector<std::string> games = collection_games();
+  ASSERT_GE(games.size(), 100u);
+  std::vector<std::vector<std::string>> books;
+  for (size_t i = 0; i < 40; i++) books.push_back({games[i]});
+  for (size_t i = 0; i + 10 <= 100; i += 10)
+    books.emplace_back(games.begin() + static_cast<long>(i), games.begin() + static_cast<long>(i + 10));
+  for (size_t k = 0; k < books.size(); k++) {
+    SCOPED_TRACE(testing::Message() << "book " << k << " of " << books[k].size() << " games");
+    std::string pgn;
+    for (const std::string& g : books[k]) pgn += g + "\n";
+    std::string out = create(pgn, 0, 1);
+    unsigned long written = 0, collisions = 0;
+    ASSERT_EQ(sscanf(last_line(out).c_str(), "%lu entries written, %lu", &written, &collisions), 2);
+    EXPECT_EQ(collisions, 0u);
+    Book book(path("book.dat"));
+    for (const std::string& text : books[k]) {
+      FILE* fp = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+      ASSERT_NE(fp, nullptr);
+      PGN g;
+      ASSERT_TRUE(g.parse(fp));
+      fclose(fp);
+      Board b = g.get_opening();
+      for (const Move& m : g.get_moves()) {
+        BookEntry e;
+        ASSERT_TRUE(book.lookup(b, e)) << b.get_fen();
+        bool listed = false;
+        for (unsigned i = 0; i < e.nr_moves(); i++) listed = listed || e.moves[i] == m;
+        // Four places: a position reached more often may list other moves.
+        EXPECT_TRUE(listed || e.nr_moves() == BookEntry::MAX_MOVES) << b.get_fen() << " " << m.str();
+        b.make_move(m);
+      }
+    }
+  }
 }
 
 // Every position of the first ten plies whose moves were played at least

@@ -436,6 +436,32 @@ TEST_F(BookFile, PrintListsSanAndPercent) {
   }
 }
 
+// Another program truncates or empties the book while the engine has it
+// open: the first lookup drops it with one line, and the engine plays on.
+TEST_F(BookFile, BookShrunkWhileOpenIsDropped) {
+  for (uintmax_t length : {uintmax_t{8}, uintmax_t{0}}) {
+    SCOPED_TRACE(length);
+    std::string p = book_with(start, {{"e4", 3}, {"d4", 1}});
+    Book book(p);
+    BookEntry e;
+    ASSERT_TRUE(book.lookup(start, e));
+    fs::resize_file(p, length);
+
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    Move m;
+    EXPECT_FALSE(book.choose(start, m));
+    EXPECT_FALSE(book.print(start));
+    EXPECT_FALSE(book.lookup(start, e));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Opening book " + p +
+                  " can no longer be read (unexpected end of file): playing on without it\n");
+    EXPECT_TRUE(book.is_dropped());
+    EXPECT_EQ(book.get_size(), 0u);
+  }
+}
+
 TEST_F(BookFile, SlotBeyondEndIsABug) {
   Book book(path("small.dat"), 2);
   EXPECT_DEATH(book.read_entry(2), "Slot is beyond end of book: slot = 2, size = 2");

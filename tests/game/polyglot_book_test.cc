@@ -357,6 +357,92 @@ TEST_F(PolyglotBookTest, DamagedFilesAreRefused) {
   }
 }
 
+// A large book opens without reading every entry: a sparse file of 4 GiB
+// (2^28 entries, all of key 0) opens and finds nothing for a real position.
+TEST_F(PolyglotBookTest, HugeSparseBookOpens) {
+  const std::string p = path("huge.bin");
+  { std::ofstream create(p, std::ios::binary); }
+  std::error_code ec;
+  fs::resize_file(p, uintmax_t{1} << 32, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 4 GiB here: " << ec.message();
+  EXPECT_EQ(open_error(p), "(opened)");
+  Book book(p);
+  EXPECT_TRUE(book.is_polyglot());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(listing(book, start), "(nothing)");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A hostile book listing one position thousands of times gives only the
+// first MAX_ENTRIES_PER_KEY of them.
+TEST_F(PolyglotBookTest, EntriesPerPositionAreCapped) {
+  const size_t cap = PolyglotBook::MAX_ENTRIES_PER_KEY;
+  std::vector<PolyglotEntry> entries(cap, entry(start, "e2e4", 1));
+  for (int i = 0; i < 3000; i++) entries.push_back(entry(start, "d2d4", 1000));
+  const std::string p = write_book("many.bin", entries);
+  FILE* fp = fopen(p.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  PolyglotBook book(fp, static_cast<long long>(fs::file_size(p)));
+  std::vector<PolyglotBook::Choice> moves;
+  ASSERT_TRUE(book.lookup(start, moves));
+  EXPECT_EQ(moves.size(), cap);
+  for (const PolyglotBook::Choice& c : moves) EXPECT_EQ(c.first, start.parse_move("e2e4"));
+  fclose(fp);
+}
+
+// Keys out of order where the opening check does not look are found by
+// the lookup that reads them: the book is dropped with one line.
+TEST_F(PolyglotBookTest, OutOfOrderKeysFoundOnLookup) {
+  const uint64_t target = polyglot_key(start);
+  ASSERT_LT(target, UINT64_MAX - 2);
+  // The binary search reads entry 500 (above the target), then 250, which
+  // lies above that: out of order. The opening check samples neither.
+  PolyglotEntry low, high, e500, e250;
+  low.key = 1;
+  high.key = UINT64_MAX;
+  e500.key = target + 1;
+  e250.key = target + 2;
+  std::vector<PolyglotEntry> entries(1001, low);
+  for (size_t i = 501; i < entries.size(); i++) entries[i] = high;
+  entries[500] = e500;
+  entries[250] = e250;
+  const std::string p = write_book("disorder.bin", entries);
+  ASSERT_EQ(open_error(p), "(opened)");
+  Book book(p);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(listing(book, start), "(nothing)");
+  Move m;
+  EXPECT_FALSE(book.choose(start, m));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The Polyglot book can no longer be used (its keys are out of order at entry 250): "
+            "playing on without it\n");
+
+  // The whole file sorted is a sound book that does not list the position.
+  std::sort(entries.begin(), entries.end(),
+            [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+  Book sorted(write_book("sorted.bin", entries));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(listing(sorted, start), "(nothing)");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A Polyglot book truncated while open is dropped with one line.
+TEST_F(PolyglotBookTest, TruncatedWhileOpenIsDropped) {
+  Board e4 = after("e2e4");
+  std::vector<PolyglotEntry> entries = {entry(start, "e2e4", 1), entry(e4, "e7e5", 1)};
+  std::sort(entries.begin(), entries.end(),
+            [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+  const std::string p = write_book("live.bin", entries);
+  Book book(p);
+  fs::resize_file(p, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(listing(book, start), "(nothing)");
+  EXPECT_EQ(listing(book, e4), "(nothing)");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The Polyglot book can no longer be used (unexpected end of file): playing on without "
+            "it\n");
+}
+
 // A move that is not legal in its position (a damaged file or a key
 // collision) is warned about, and the position counts as not in the book.
 TEST_F(PolyglotBookTest, IllegalMovesOnLookup) {
