@@ -1,10 +1,14 @@
 // Program entry: options, banner, start-up files and the shell.
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "init.h"
 #include "search/search.h"
@@ -21,6 +25,15 @@
 #define PLATFORM_NAME "x86"
 #else
 #define PLATFORM_NAME "unknown"
+#endif
+
+// Where "cmake --install" puts the default book: relative to the binary's
+// directory, and as an absolute path for when the binary's path is unknown.
+#ifndef TARNWICK_BIN_TO_DATA
+#define TARNWICK_BIN_TO_DATA "../share/tarnwick"
+#endif
+#ifndef TARNWICK_DATADIR
+#define TARNWICK_DATADIR "/usr/local/share/tarnwick"
 #endif
 
 #ifndef TARNWICK_COMPILER_NAME
@@ -62,9 +75,13 @@ static void usage(const char* prog) {
          DEFAULT_EVALCACHESIZE);
   printf("       --threads N      Set number of search threads (default: 1)\n");
   printf("       --rcfile FILE    Read initial commands from FILE\n");
+  printf("       --script FILE    Same as --rcfile (deprecated)\n");
+  printf("       --name NAME      Set the engine's name shown to interfaces\n");
+  printf("       --color WHEN     Colour the board and prompt: on, off or auto (default: off)\n");
   printf(
       "\nThese are only the most general options. See documentation for a complete\n"
       "list of supported command line options, and a detailed description of them.\n\n");
+  printf("Manual page: man 6 tarnwick (doc/tarnwick.6 in the source tree)\n");
   printf("Web page: %s\n", WEB_PAGE);
   printf("Please report any bugs and suggestions to %s.\n", CONTACT_ADDRESS);
 }
@@ -101,6 +118,31 @@ static const my_option long_options[] = {
     {"threads", my_required_argument, nullptr, OPT_THREADS},
     {nullptr, 0, nullptr, 0},
 };
+
+// The default book when --book names none: book.dat in the current
+// directory, else the one installed with the program, found from where the
+// binary is (so that a moved or staged installation finds its own), or
+// under the prefix it was built for when the binary's path is unknown.
+// None of them there: book.dat, which then fails to open with the reason.
+static std::string default_book() {
+  auto exists = [](const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+  if (exists(DEFAULT_BOOK)) return DEFAULT_BOOK;
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = '\0';
+    std::filesystem::path installed = std::filesystem::path(exe).parent_path() /
+                                      TARNWICK_BIN_TO_DATA / DEFAULT_BOOK;
+    if (exists(installed.lexically_normal().string())) return installed.lexically_normal().string();
+  } else {
+    std::string installed = TARNWICK_DATADIR "/" DEFAULT_BOOK;
+    if (exists(installed)) return installed;
+  }
+  return DEFAULT_BOOK;
+}
 
 // "true"/"on"/"yes" -> 1, "false"/"off"/"no" -> 0, "auto" -> 2, else -1.
 static int parse_bool_word(const char* word) {
@@ -142,6 +184,7 @@ int main(int argc, char** argv) {
   const char* pawnhashsize = DEFAULT_PAWNHASHSIZE;
   const char* evalcachesize = DEFAULT_EVALCACHESIZE;
   const char* bookname = DEFAULT_BOOK;
+  bool book_named = false;  // by --book or --nobook
   const char* name = nullptr;
   const char* rcfile = nullptr;
   const char* color_word = "off";
@@ -163,8 +206,14 @@ int main(int argc, char** argv) {
       case 'L': logfile_name = my_optarg; break;
       case 'x': xboard_word = my_optarg; break;
       case OPT_HASHSIZE: hashsize = my_optarg; break;
-      case OPT_BOOK: bookname = my_optarg; break;
-      case OPT_NOBOOK: bookname = nullptr; break;
+      case OPT_BOOK:
+        bookname = my_optarg;
+        book_named = true;
+        break;
+      case OPT_NOBOOK:
+        bookname = nullptr;
+        book_named = true;
+        break;
       case OPT_NAME: name = my_optarg; break;
       case OPT_SCRIPT:
         printf("Warning: option --script is deprecated. Use --rcfile.\n");
@@ -255,7 +304,8 @@ int main(int argc, char** argv) {
   Shell* shell = new Shell();
   shell->set_myname(name);
   shell->set_xboard(xboard);
-  shell->set_book(bookname);
+  const std::string found_book = book_named ? "" : default_book();
+  shell->set_book(book_named ? bookname : found_book.c_str());
   shell->set_hashsize(table_size(hashsize, "hash table size"));
   shell->set_pawnhashsize(table_size(pawnhashsize, "pawn hash size"));
   shell->set_evalcachesize(table_size(evalcachesize, "evaluation cache size"));

@@ -123,7 +123,10 @@ void Shell::set_book(const char* filename) {
       book = new Book(filename);
       printf("Opening book: %s\n", filename);
     } catch (const BookException& e) {
+      // An interface reads standard output as protocol; the reason goes
+      // where its user (or its debug log) sees it.
       if (!xboard) printf("%s", e.get_msg().c_str());
+      else fprintf(stderr, "%s", e.get_msg().c_str());
       printf("Failed to open opening book.\n");
     }
   } else {
