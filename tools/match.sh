@@ -61,22 +61,28 @@ engine=$(readlink -f "$engine")
 mkdir -p "$outdir" || exit 2
 outdir=$(readlink -f "$outdir")
 
-# Time control as xboard options, and a budget per game for the watchdog.
+# Time control as xboard options, and a budget per game for the watchdog:
+# both clocks for a long game of 150 moves a side (the increment counts 150
+# times), plus a margin for starting the engines.
+mmss() { awk -v s="$1" 'BEGIN { s = int(s + 0.5); printf "%d:%02d", int(s / 60), s % 60 }'; }
+number='^[0-9]+([.][0-9]+)?$'
 case $tc in
   st=*)
     secs=${tc#st=}
     [[ $secs =~ ^[1-9][0-9]*$ ]] || usage
     # xboard's -st counts minutes unless it is given as minutes:seconds.
-    tcopts=(-st "$(( secs / 60 )):$(printf %02d $(( secs % 60 )))")
-    budget=$(( secs * 200 + 60 )) ;;
+    tcopts=(-st "$(mmss "$secs")")
+    budget=$(( secs * 300 + 60 )) ;;
   */*)
     mps=${tc%/*}; secs=${tc#*/}
-    tcopts=(-mps "$mps" -tc "$(( secs / 60 )):$(printf %02d $(( secs % 60 )))" -inc -1)
-    budget=$(( secs * 6 + 60 )) ;;
+    [[ $mps =~ ^[1-9][0-9]*$ && $secs =~ ^[1-9][0-9]*$ ]] || usage
+    tcopts=(-mps "$mps" -tc "$(mmss "$secs")" -inc -1)
+    budget=$(awk -v m="$mps" -v s="$secs" 'BEGIN { print int(2 * int(150 / m + 1) * s + 60) }') ;;
   *+*)
     secs=${tc%+*}; inc=${tc#*+}
-    tcopts=(-tc "$(( secs / 60 )):$(printf %02d $(( secs % 60 )))" -inc "$inc")
-    budget=$(( secs * 2 + 200 )) ;;
+    [[ $secs =~ $number && $inc =~ $number ]] || usage
+    tcopts=(-tc "$(mmss "$secs")" -inc "$inc")
+    budget=$(awk -v s="$secs" -v i="$inc" 'BEGIN { print int(2 * (s + 150 * i) + 60) }') ;;
   *) usage ;;
 esac
 
@@ -149,85 +155,5 @@ while :; do
   if (( $(count_games) == done_games )); then stalls=$((stalls + 1)); else stalls=0; fi
 done
 
-python3 - "$pgn" "$logdir" "$games" "$tc" "$runs" "$(( $(date +%s) - start ))" "$(count_games)" <<'EOF'
-import glob, re, sys
-
-pgn, logdir, wanted, tc, runs, secs, played = sys.argv[1:]
-text = open(pgn, errors="replace").read() if glob.glob(pgn) else ""
-games = [g for g in re.split(r"\n(?=\[Event )", text) if "[Result " in g]
-
-def tag(game, name):
-    m = re.search(r'^\[%s "([^"]*)"\]' % name, game, re.M)
-    return m.group(1) if m else ""
-
-me = "Tarnwick"
-w = l = d = unfinished = 0
-faults = {k: [0, 0] for k in ("time", "illegal", "claim", "crash")}  # [Tarnwick, opponent]
-for g in games:
-    white, result = tag(g, "White"), tag(g, "Result")
-    side = 0 if white == me else 1            # Tarnwick's colour
-    body = g.split("\n\n", 1)[-1]
-    comments = re.findall(r"\{([^}]*)\}", body)
-    reason = comments[-1] if comments else ""
-    if result == "1-0": score = 1 if side == 0 else -1
-    elif result == "0-1": score = 1 if side == 1 else -1
-    elif result == "1/2-1/2": score = 0
-    else: score = None
-    if score is None: unfinished += 1
-    elif score > 0: w += 1
-    elif score < 0: l += 1
-    else: d += 1
-    # Who committed the fault: the side that lost the game by it.
-    loser_is_me = score is not None and score < 0
-    who = 0 if loser_is_me else 1
-    r = reason.lower()
-    if "wins on time" in r: faults["time"][who] += 1
-    elif "invalid move" in r or "illegal move" in r and "claim" not in r: faults["illegal"][who] += 1
-    elif "false" in r or "claim" in r and "illegal" in r: faults["claim"][who] += 1
-    elif score is not None and ("error writing" in r or "disconnect" in r or "crash" in r):
-        faults["crash"][who] += 1
-
-# xboard's own tally (Tarnwick is its first engine), which also counts
-# games that never reached the PGN file because no move was made.
-xw = xl = xd = 0
-for log in sorted(glob.glob(logdir + "/xboard-run*.log")):
-    for line in open(log, errors="replace"):
-        m = re.search(r"final score (\d+)-(\d+)-(\d+)", line)
-        if m:
-            xw, xl, xd = xw + int(m.group(1)), xl + int(m.group(2)), xd + int(m.group(3))
-unsaved = max(0, int(played) - len(games))
-
-# The least time Tarnwick (xboard's first engine) had left on its clock after
-# a move, as xboard counts it: the "time" xboard sent before the move, less
-# what passed from xboard's last line to the engine until its move arrived.
-lowest = None
-for f in glob.glob(logdir + "/run*-game*.debug"):
-    left = sent = None
-    for line in open(f, errors="replace"):
-        m = re.match(r"(\d+) ([<>])first\s*: (.*)", line)
-        if not m:
-            continue
-        ms, way, text = int(m.group(1)), m.group(2), m.group(3).strip()
-        if way == ">":
-            t = re.match(r"time (-?\d+)$", text)
-            if t:
-                left = int(t.group(1))
-            sent = ms
-        elif text.startswith("move ") and left is not None and sent is not None:
-            after = left - (ms - sent) / 10.0
-            lowest = after if lowest is None else min(lowest, after)
-            left = None
-
-def pair(k): return "%d (Tarnwick %d / opponent %d)" % (sum(faults[k]), faults[k][0], faults[k][1])
-n = len(games)
-print("RESULT Tarnwick: W-L-D %d-%d-%d, games %d/%s, time forfeits %s, illegal moves %s, false claims %s, "
-      "crashes %s, unfinished %d, games without a move (not saved) %d"
-      % (w, l, d, n, wanted, pair("time"), pair("illegal"), pair("claim"), pair("crash"), unfinished,
-         unsaved))
-print("xboard tally for Tarnwick: W-L-D %d-%d-%d; tc %s, xboard runs %s, %ss, pgn %s, logs %s"
-      % (xw, xl, xd, tc, runs, secs, pgn, logdir))
-if lowest is not None:
-    print("least time left on Tarnwick's clock after a move: %.2f s" % (lowest / 100.0))
-mine = sum(v[0] for v in faults.values())
-sys.exit(0 if n >= int(wanted) and mine == 0 and unfinished == 0 and unsaved == 0 else 1)
-EOF
+python3 "$(dirname "$0")/match-summary.py" "$pgn" "$logdir" "$games" "$tc" "$runs" \
+  "$(( $(date +%s) - start ))" "$(count_games)"
