@@ -106,9 +106,12 @@ bool PGN::parse(FILE* fp) {
   // that is no tag line begins the movetext.
   for (;;) {
     // A line cut by the buffer would leave its tail to be read as movetext.
-    if (strchr(line, '\n') == nullptr && !at_end(fp)) {
-      skip_line(fp);
-      return cut_tags(fp, strprintf("tag line longer than %d characters", (int)BUFSIZE - 1));
+    if (strlen(line) == sizeof(line) - 1 && line[sizeof(line) - 2] != '\n') {
+      int c = fgetc(fp);
+      if (c != '\n' && c != EOF) {
+        skip_line(fp);
+        return cut_tags(fp, strprintf("tag line longer than %d characters", (int)BUFSIZE - 1));
+      }
     }
     std::string name, value;
     if (!parse_tag(line, name, value)) return cut_tags(fp, "malformed tag line");
