@@ -211,7 +211,24 @@ bool PGN::read_movetext(FILE* fp) {
       continue;
     if (token[0] == '$' || is_annotation(token))  // NAGs, "!?" on their own
       continue;
-    if (token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*") return true;
+    if (token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*") {
+      // A comment right after the result gives its reason.
+      if (ended_by == ' ' || ended_by == '\t') {
+        int c;
+        while ((c = fgetc(fp)) == ' ' || c == '\t') {
+        }
+        if (c != EOF) ungetc(c, fp);
+        if (c == '{') {
+          std::string text = get_movetext_token(fp, buf, sizeof(buf));
+          text.erase(0, 1);
+          if (!text.empty() && text.back() == '}') text.pop_back();
+          size_t b = text.find_first_not_of(' ');
+          size_t e = text.find_last_not_of(' ');
+          result_comment = b == std::string::npos ? std::string() : text.substr(b, e + 1 - b);
+        }
+      }
+      return true;
+    }
     Move mov = read_written_move(board, token);
     if (mov == Move()) {
       if (debuglevel > 0) atomic_printf("Invalid or illegal move in PGN: %s\n", token.c_str());

@@ -57,6 +57,10 @@ class PGN {
   // with a blank; comments inside variations are dropped.
   const std::vector<std::string>& get_comments() const { return comments; }
 
+  // The comment that follows the result token on its line, as in
+  // "1-0 {Black resigns}", without its braces; empty when none.
+  const std::string& get_result_comment() const { return result_comment; }
+
   // Whether a tag section was found at all (false: the stream held no
   // further game).
   bool found_game() const { return found; }
@@ -77,6 +81,7 @@ class PGN {
   std::vector<std::pair<std::string, std::string>> tag_list;
   std::vector<Move> moves;
   std::vector<std::string> comments{std::string()};
+  std::string result_comment;
   bool found = false;
   std::string cut;
   int cut_moveno = 0;  // 0: cut in the tags

@@ -287,6 +287,8 @@ void Shell::cmd_loadgame() {
   // or stalemate without moves is already over.
   loaded.set_board(opening);
   loaded.set_tags(pgn.get_tags());
+  if (!pgn.get_result_comment().empty())
+    loaded.set_told_result(pgn.get_tag("Result"), pgn.get_result_comment());
   const std::vector<std::string>& comments = pgn.get_comments();
   loaded.set_comment(comments[0]);
   size_t ply = 0;
