@@ -83,13 +83,19 @@ std::string PGN::cut_line(unsigned long game_number) const {
   return strprintf("Game %lu cut at move %d: %s", game_number, cut_moveno, cut.c_str());
 }
 
+// Runs of blanks (line breaks were made blanks) become one blank.
 void PGN::add_comment(const std::string& text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return;
-  size_t e = text.find_last_not_of(' ');
+  std::string words;
+  for (char c : text) {
+    bool blank = c == ' ' || c == '\t';
+    if (blank && (words.empty() || words.back() == ' ')) continue;
+    words += blank ? ' ' : c;
+  }
+  if (!words.empty() && words.back() == ' ') words.pop_back();
+  if (words.empty()) return;
   std::string& place = comments.back();
   if (!place.empty()) place += ' ';
-  place.append(text, b, e + 1 - b);
+  place += words;
 }
 
 bool PGN::parse(FILE* fp) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "game/game.h"
 #include "util/debug.h"
 #include "util/util.h"
 
@@ -254,6 +255,81 @@ TEST(PgnText, FenTagWithoutSetUp) {
   ASSERT_TRUE(pgn.parse(in.fp));
   EXPECT_EQ(joined(san_list(pgn)), "e4 Kd7 e5");
   EXPECT_EQ(final_fen(pgn), "8/3k4/8/4P3/8/8/8/4K3 b - - 0 41");
+}
+
+TEST(PgnText, CommentsTagsAndResultReasonByPlace) {
+  TextStream in(
+      "[Event \"e\"]\n[White \"w\"]\n[Event \"again\"]\n[Site \"s\"]\n\n"
+      "{first} {second\nline} 1. e4 {after e4} e5 (1... c5 {in a variation}) ; a remark\n"
+      "2. Nf3 $1 Nc6 { spaced } 1-0 {Black resigns}\n");
+  PGN pgn;
+  ASSERT_TRUE(pgn.parse(in.fp));
+  EXPECT_EQ(pgn.get_comments(),
+            (std::vector<std::string>{"first second line", "after e4", "a remark", "", "spaced"}));
+  EXPECT_EQ(pgn.get_tags(), (std::vector<std::pair<std::string, std::string>>{
+                                {"Event", "again"}, {"White", "w"}, {"Site", "s"}}));
+  EXPECT_EQ(pgn.get_result_comment(), "Black resigns");
+}
+
+// What savegame writes, loadgame reads back as the same game: tags, start
+// position, moves and comments; and writing it again gives the same text.
+TEST(PgnText, WrittenGameReadsBackTheSame) {
+  const char* fen = "8/8/8/8/8/8/p5k1/4K3 b - - 3 40";
+  Game game(Board(), Clock(5), Clock(5));
+  ASSERT_TRUE(game.set_board(fen));
+  game.set_tags({{"Event", "Final"}, {"Date", "2024.05.06"}, {"White", "A, B"}, {"ECO", "E00"}});
+  game.set_comment("Before the first move.");
+  Board b = game.get_board();
+  for (const char* san : {"a1=Q+", "Kd2", "Qb2+", "Ke3", "Qc3+", "Ke4"}) {
+    Move m = b.parse_move(san);
+    ASSERT_FALSE(m == Move()) << san;
+    game.make_move(m);
+    b.make_move(m);
+    if (std::string(san) == "Kd2") game.set_comment("A long comment that runs well past the end of one line of movetext, to be wrapped.");
+  }
+  game.set_told_result("0-1", "White resigns");
+
+  auto write = [](const Game& g) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    g.write_pgn(out);
+    fclose(out);
+    std::string s(text, size);
+    free(text);
+    return s;
+  };
+  const std::string first = write(game);
+  EXPECT_NE(first.find("40... a1=Q+ 41. Kd2 {A long"), std::string::npos) << first;
+
+  TextStream in(first);
+  PGN pgn;
+  ASSERT_TRUE(pgn.parse(in.fp)) << pgn.get_cut();
+  EXPECT_EQ(pgn.get_opening().get_fen(), fen);
+  EXPECT_EQ(joined(san_list(pgn)), "a1=Q+ Kd2 Qb2+ Ke3 Qc3+ Ke4");
+  EXPECT_EQ(pgn.get_tag("Event"), "Final");
+  EXPECT_EQ(pgn.get_tag("White"), "A, B");
+  EXPECT_EQ(pgn.get_tag("Date"), "2024.05.06");
+  EXPECT_EQ(pgn.get_tag("ECO"), "E00");
+  EXPECT_EQ(pgn.get_tag("SetUp"), "1");
+  EXPECT_EQ(pgn.get_tag("Result"), "0-1");
+  EXPECT_EQ(pgn.get_result_comment(), "White resigns");
+  EXPECT_EQ(pgn.get_comments()[0], "Before the first move.");
+  EXPECT_EQ(pgn.get_comments()[2],
+            "A long comment that runs well past the end of one line of movetext, to be wrapped.");
+
+  // Loaded as loadgame does it, and written again.
+  Game loaded(pgn.get_opening(), Clock(5), Clock(5));
+  loaded.set_board(pgn.get_opening());
+  loaded.set_tags(pgn.get_tags());
+  loaded.set_told_result(pgn.get_tag("Result"), pgn.get_result_comment());
+  loaded.set_comment(pgn.get_comments()[0]);
+  size_t ply = 0;
+  for (Move m : pgn.get_moves()) {
+    loaded.make_move(m);
+    loaded.set_comment(pgn.get_comments()[++ply]);
+  }
+  EXPECT_EQ(write(loaded), first);
 }
 
 std::vector<std::string> tokens_of(const std::string& text, size_t size = 1024) {
