@@ -193,7 +193,8 @@ bool PGN::read_movetext(FILE* fp) {
     int ended_by = EOF;
     std::string token = get_movetext_token(fp, buf, sizeof(buf), &ended_by);
     if (ended_by == '\n') line_start = true;
-    else if (!(token.empty() && line_start && (ended_by == ' ' || ended_by == '\t' || ended_by == '\r')))
+    else if (!(token.empty() && line_start &&
+               (ended_by == ' ' || ended_by == '\t' || ended_by == '\r')))
       line_start = false;
     if (token.empty()) continue;
     if (token == "(") {

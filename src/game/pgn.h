@@ -42,8 +42,7 @@ class PGN {
   // is still read to its end; a ";" comment is one token up to the end of
   // its line. Empty at the end of the stream. *ended_by (when given) gets
   // the character that ended the token, EOF when none did.
-  static std::string get_movetext_token(FILE* fp, char* buf, size_t size,
-                                        int* ended_by = nullptr);
+  static std::string get_movetext_token(FILE* fp, char* buf, size_t size, int* ended_by = nullptr);
 
   Board get_opening() const { return opening; }
   std::vector<Move> get_moves() const { return moves; }

@@ -56,7 +56,8 @@ bool read_epd_line(FILE* fp, std::string& text, bool& too_long) {
     if (too_long) continue;
     text += static_cast<char>(c);
     // A carriage return before the line break is no character of the line.
-    if (text.size() > MAX_EPD_LINE + 1 || (text.size() == MAX_EPD_LINE + 1 && text.back() != '\r')) {
+    if (text.size() > MAX_EPD_LINE + 1 ||
+        (text.size() == MAX_EPD_LINE + 1 && text.back() != '\r')) {
       too_long = true;
       text.clear();
     }

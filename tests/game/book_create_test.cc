@@ -247,9 +247,8 @@ TEST_F(BookCreate, EmptyPgnFile) {
 TEST_F(BookCreate, CutGamesAreToldAndSkippedWhole) {
   // The second game has an illegal move: its moves before it do not count.
   // Variations are passed over, and the end of the file is no game.
-  std::string out = create(game("1. e4 e5 *") + game("1. d4 d5 2. Ke3 *") +
-                               game("1. e4 (1. c4) c5 *") + "\n\n\n",
-                           2, 1);
+  std::string out = create(
+      game("1. e4 e5 *") + game("1. d4 d5 2. Ke3 *") + game("1. e4 (1. c4) c5 *") + "\n\n\n", 2, 1);
   EXPECT_EQ(figure(out, "Reading games: "), "2 games read, 1 games skipped due to errors");
   EXPECT_NE(out.find("Game 2 cut at move 2: illegal move Ke3\n"), std::string::npos) << out;
   EXPECT_EQ(listing({}), (Listing{{"e4", 2}}));

@@ -607,9 +607,9 @@ TEST_F(GameTest, WritePgnOfGameStartingWithBlack) {
                 "30... Kd7 31. Ra7+ Kc6 \n* {Open}\n");
   // Without moves, the FEN tag is the current position's.
   Game empty = game_from(fen);
-  EXPECT_EQ(capture([&](FILE* fp) { empty.write_pgn(fp); }),
-            tags_unknown() + "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"" + fen +
-                "\"]\n\n\n* {Open}\n");
+  EXPECT_EQ(
+      capture([&](FILE* fp) { empty.write_pgn(fp); }),
+      tags_unknown() + "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n\n* {Open}\n");
 }
 
 TEST_F(GameTest, WritePgnKeepsTagsCommentsAndAToldResult) {

@@ -62,7 +62,7 @@ std::string final_fen(const PGN& pgn) {
 
 struct Expected {
   bool ok;
-  std::string moves;    // SAN of the moves kept
+  std::string moves;     // SAN of the moves kept
   std::string cut = "";  // the reader's reason for a cut, "" when whole
 };
 
@@ -164,7 +164,8 @@ TEST(PgnText, HandMadeGames) {
       {"rest-of-line comment passed over, even with words that are moves",
        "[Event \"a\"]\n\n1. d4 ; 1... e5 would be worse\nd5 ;\n2. c4 *\n",
        {{true, "d4 d5 c4"}}},
-      {"escape line passed over", "[Event \"a\"]\n\n1. d4 d5\n% escape e4\n2. c4 *\n",
+      {"escape line passed over",
+       "[Event \"a\"]\n\n1. d4 d5\n% escape e4\n2. c4 *\n",
        {{true, "d4 d5 c4"}}},
       {"every annotation on every move",
        "[Event \"a\"]\n\n1. e4! e5? 2. Nf3!! Nc6?? 3. Bb5!? a6?! 4. Ba4 +- Nf6 $1 5. O-O! Be7 "
@@ -203,16 +204,17 @@ TEST(PgnText, HandMadeGames) {
        "[Event \"x\"]\n  [FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n1. Kb2 *\n",
        {{true, "Kb2"}}},
       {"malformed tags cut the game whole, the next game is still read",
-       "[]\n[Event \"x\"]\n\n1. e4 *\n\n[Event]\n[Site \"s\"]\n\n1. d4 *\n\n[Event \"y\"]\n\n1. c4 *\n",
-       {{false, "", "malformed tag line"},
-        {false, "", "malformed tag line"},
-        {true, "c4"}}},
+       "[]\n[Event \"x\"]\n\n1. e4 *\n\n[Event]\n[Site \"s\"]\n\n1. d4 *\n\n[Event \"y\"]\n\n1. c4 "
+       "*\n",
+       {{false, "", "malformed tag line"}, {false, "", "malformed tag line"}, {true, "c4"}}},
       {"a FEN tag that does not parse",
        "[FEN \"8/8/8/8/8/8/8/K6k w - -\"]\n\n1. Kb2 *\n\n[Event \"x\"]\n\n1. e4 *\n",
        {{false, "", "the FEN tag does not parse"}, {true, "e4"}}},
-      {"end of stream inside the tags", "[Event \"x\"]\n[Site \"y\"]",
+      {"end of stream inside the tags",
+       "[Event \"x\"]\n[Site \"y\"]",
        {{false, "", "the file ends in the tags"}}},
-      {"end of stream right after the tags", "[Event \"x\"]\n",
+      {"end of stream right after the tags",
+       "[Event \"x\"]\n",
        {{false, "", "the file ends in the tags"}}},
       {"end of stream after the blank line", "[Event \"x\"]\n\n", {{true, ""}}},
   };
@@ -285,7 +287,9 @@ TEST(PgnText, WrittenGameReadsBackTheSame) {
     ASSERT_FALSE(m == Move()) << san;
     game.make_move(m);
     b.make_move(m);
-    if (std::string(san) == "Kd2") game.set_comment("A long comment that runs well past the end of one line of movetext, to be wrapped.");
+    if (std::string(san) == "Kd2")
+      game.set_comment(
+          "A long comment that runs well past the end of one line of movetext, to be wrapped.");
   }
   game.set_told_result("0-1", "White resigns");
 
@@ -349,9 +353,12 @@ TEST(PgnToken, Splitting) {
     const char* text;
     std::vector<std::string> tokens;
   } cases[] = {
-      {"1.e4 e5", {"1.", "e4", "e5"}},       {"12...Nf6", {"12.", ".", ".", "Nf6"}},
-      {"e4  e5\n", {"e4", "", "e5", ""}},    {"{a\nb\r\nc} d4", {"{a b  c}", "", "d4"}},
-      {"e4{x y}e5", {"e4", "{x y}", "e5"}},  {"{open comment", {"{open comment"}},
+      {"1.e4 e5", {"1.", "e4", "e5"}},
+      {"12...Nf6", {"12.", ".", ".", "Nf6"}},
+      {"e4  e5\n", {"e4", "", "e5", ""}},
+      {"{a\nb\r\nc} d4", {"{a b  c}", "", "d4"}},
+      {"e4{x y}e5", {"e4", "{x y}", "e5"}},
+      {"{open comment", {"{open comment"}},
       {"$14 (1.d4)", {"$14", "(", "1.", "d4", ")", ""}},
       {"e4\tNf3;rest e5\r\nd4", {"e4", "Nf3", ";rest e5", "d4"}},
       {"e4; x", {"e4", "; x"}},
@@ -397,7 +404,8 @@ TEST(PgnText, TagLineLongerThanTheBufferCutsItsGame) {
   // Its tail must not be read as movetext, nor its game's other tags as a
   // game of their own.
   std::string longtag = "[Annotator \"" + std::string(1500, 'x') + "\"]\n";
-  TextStream in("[Event \"x\"]\n" + longtag + "[Site \"s\"]\n\n1. e4 e5 *\n\n[Event \"y\"]\n\n1. d4 *\n");
+  TextStream in("[Event \"x\"]\n" + longtag +
+                "[Site \"s\"]\n\n1. e4 e5 *\n\n[Event \"y\"]\n\n1. d4 *\n");
   PGN pgn;
   EXPECT_FALSE(pgn.parse(in.fp));
   EXPECT_TRUE(pgn.get_moves().empty());
