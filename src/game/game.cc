@@ -373,6 +373,14 @@ struct MovetextWriter {
   }
 };
 
+// A quote would end the value early (a name told by the interface may hold
+// one); the reader takes no escapes, so it becomes an apostrophe.
+std::string tag_value(std::string v) {
+  for (char& c : v)
+    if (c == '"') c = '\'';
+  return v;
+}
+
 bool is_result_token(const std::string& s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2"; }
 
 }  // namespace
@@ -389,7 +397,7 @@ void Game::write_pgn(FILE* stream) const {
   for (const char* name : roster) {
     std::string value = get_tag(name);
     if (value.empty()) value = strcmp(name, "Date") == 0 ? "????.??.??" : "unknown";
-    fprintf(stream, "[%s \"%s\"]\n", name, value.c_str());
+    fprintf(stream, "[%s \"%s\"]\n", name, tag_value(value).c_str());
   }
   fprintf(stream, "[Result \"%s\"]\n", res.c_str());
 
@@ -402,7 +410,7 @@ void Game::write_pgn(FILE* stream) const {
   for (const auto& tv : tags) {
     bool in_roster = tv.first == "Result";
     for (const char* name : roster) in_roster = in_roster || tv.first == name;
-    if (!in_roster) fprintf(stream, "[%s \"%s\"]\n", tv.first.c_str(), tv.second.c_str());
+    if (!in_roster) fprintf(stream, "[%s \"%s\"]\n", tv.first.c_str(), tag_value(tv.second).c_str());
   }
   fprintf(stream, "\n");
 

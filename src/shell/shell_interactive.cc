@@ -272,10 +272,12 @@ void Shell::cmd_loadgame() {
   Board opening = pgn.get_opening();
   if (!opening.is_valid()) {
     const char* fault = nullptr;
-    if (pgn.get_tag("FEN").empty()) printf("No game found in %s.\n", name);
-    else if (!Board().parse_fen(pgn.get_tag("FEN"), &fault))
+    const std::string fen = pgn.get_tag("FEN");
+    if (!pgn.found_game()) printf("No game found in %s.\n", name);
+    else if (!fen.empty() && !Board().parse_fen(fen, &fault))
       printf("Illegal position in the FEN tag of %s (%s).\n", name, fault);
-    else printf("Illegal position in the FEN tag of %s.\n", name);
+    else if (!pgn.get_cut().empty()) printf("%s\n", pgn.cut_line(1).c_str());
+    else printf("No game found in %s.\n", name);
     return;
   }
   // The loaded game keeps the time control in force: with clocks of no time
