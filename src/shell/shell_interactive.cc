@@ -280,11 +280,11 @@ void Shell::cmd_loadgame() {
     else printf("No game found in %s.\n", name);
     return;
   }
+  // A game cut part-way is loaded up to the cut, and the cut is told.
+  if (!pgn.get_cut().empty()) printf("%s\n", pgn.cut_line(1).c_str());
   // The loaded game keeps the time control in force: with clocks of no time
   // control the engine, if it is to move, would search without end and read
   // no more input.
-  // A game cut part-way is loaded up to the cut, and the cut is told.
-  if (!pgn.get_cut().empty()) printf("%s\n", pgn.cut_line(1).c_str());
   Game loaded(opening, game->get_initial_clock(WHITE), game->get_initial_clock(BLACK));
   // set_board decides the result of the start position, so a loaded mate
   // or stalemate without moves is already over.
