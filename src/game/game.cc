@@ -1,12 +1,28 @@
 #include "game/game.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "util/debug.h"
+#include "util/util.h"
+
+// The date of today as PGN writes it.
+static std::string today() {
+  time_t now = time(nullptr);
+  struct tm local;
+  char buf[16];
+  if (localtime_r(&now, &local) == nullptr || strftime(buf, sizeof(buf), "%Y.%m.%d", &local) == 0)
+    return "????.??.??";
+  return buf;
+}
 
 GameEntry::GameEntry(const Board& board_, Move move_, const Clock& white_clock,
-                     const Clock& black_clock, MoveAttributes attr_)
-    : board(board_), move(move_), clocks{white_clock, black_clock}, attr(attr_) {}
+                     const Clock& black_clock, MoveAttributes attr_, std::string comment_)
+    : board(board_),
+      move(move_),
+      clocks{white_clock, black_clock},
+      attr(attr_),
+      comment(std::move(comment_)) {}
 
 Game::Game(const Board& board, const Clock& white_clock, const Clock& black_clock)
     : initial_clocks{white_clock, black_clock},
@@ -30,6 +46,11 @@ void Game::set_board(const Board& board) {
   running = false;
   update_result();
   update_hashkeys();
+  // A new game: what was known of the old one does not carry over.
+  tags.clear();
+  told_comment.clear();
+  start_comment.clear();
+  set_tag("Date", today());
 }
 
 bool Game::set_board(const std::string& fen, const char** why) {
@@ -93,7 +114,7 @@ bool Game::undo_move() {
     if (c.is_running()) c.stop();
   // The redo entry holds the position after the move and its clocks.
   redo_list.emplace_back(current_board, entry.get_move(), position_clocks[0], position_clocks[1],
-                         entry.get_attr());
+                         entry.get_attr(), entry.get_comment());
 
   current_board = entry.get_board();
   for (int side = 0; side < 2; side++) clocks[side] = position_clocks[side] = entry.get_clock(side);
@@ -117,7 +138,7 @@ Move Game::redo_move() {
   for (Clock& c : position_clocks)
     if (c.is_running()) c.stop();
   history.emplace_back(current_board, entry.get_move(), position_clocks[0], position_clocks[1],
-                       entry.get_attr());
+                       entry.get_attr(), entry.get_comment());
 
   current_board = entry.get_board();
   for (int side = 0; side < 2; side++) clocks[side] = position_clocks[side] = entry.get_clock(side);
@@ -283,39 +304,131 @@ void Game::print(FILE* stream) const {
   }
 }
 
-void Game::write_pgn(FILE* stream) const {
-  fprintf(stream, "[Event \"unknown\"]\n");
-  fprintf(stream, "[Site \"unknown\"]\n");
-  fprintf(stream, "[Date \"unknown\"]\n");
-  fprintf(stream, "[Round \"unknown\"]\n");
-  fprintf(stream, "[White \"unknown\"]\n");
-  fprintf(stream, "[Black \"unknown\"]\n");
-  fprintf(stream, "[Result \"%s\"]\n", result_str.c_str());
+// ---------------------------------------------------------------------------
+// Tags and comments
 
-  const Board& start = history.empty() ? current_board : history.front().get_board();
-  std::string fen = start.get_fen();
-  if (fen != INITIAL_FEN) fprintf(stream, "[FEN \"%s\"]\n", fen.c_str());
-  fprintf(stream, "\n");
+std::string Game::get_tag(const std::string& name) const {
+  for (const auto& tv : tags)
+    if (tv.first == name) return tv.second;
+  return std::string();
+}
 
-  // Numbers count from 1 whatever the start position says; a game that
-  // begins with black's move begins without a number.
-  int moveno = 1;
-  int line = 0;
-  for (const GameEntry& e : history) {
-    std::string san = e.get_move().san(e.get_board());
-    int n;
-    if (e.get_board().get_side() == WHITE) {
-      n = fprintf(stream, "%d. %s ", moveno, san.c_str());
-    } else {
-      n = fprintf(stream, "%s ", san.c_str());
-      moveno++;
+void Game::set_tag(const std::string& name, const std::string& value) {
+  // The position's own tags are written from the start position.
+  if (name == "SetUp" || name == "FEN") return;
+  for (auto& tv : tags)
+    if (tv.first == name) {
+      tv.second = value;
+      return;
     }
+  tags.emplace_back(name, value);
+}
+
+void Game::set_tags(const std::vector<std::pair<std::string, std::string>>& list) {
+  tags.clear();
+  for (const auto& tv : list) set_tag(tv.first, tv.second);
+}
+
+void Game::set_told_result(const std::string& token, const std::string& comment) {
+  set_tag("Result", token);
+  told_comment = comment;
+}
+
+void Game::set_comment(const std::string& text) {
+  if (history.empty()) start_comment = text;
+  else history.back().set_comment(text);
+}
+
+namespace {
+
+// Movetext with lines broken after 70 characters.
+struct MovetextWriter {
+  FILE* stream;
+  int line = 0;
+
+  void word(const std::string& w) {
+    int n = fprintf(stream, "%s ", w.c_str());
     if (n > 0) line += n;
     if (line > 70) {
       fprintf(stream, "\n");
       line = 0;
     }
   }
+
+  // "{...}" word by word; a "}" inside would end the comment early.
+  void comment(const std::string& text) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : text) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        if (!w.empty()) words.push_back(w);
+        w.clear();
+      } else if (c != '}') {
+        w += c;
+      }
+    }
+    if (!w.empty()) words.push_back(w);
+    for (size_t i = 0; i < words.size(); i++)
+      word((i == 0 ? "{" : "") + words[i] + (i + 1 == words.size() ? "}" : ""));
+  }
+};
+
+// A quote would end the value early (a name told by the interface may hold
+// one); the reader takes no escapes, so it becomes an apostrophe.
+std::string tag_value(std::string v) {
+  for (char& c : v)
+    if (c == '"') c = '\'';
+  return v;
+}
+
+bool is_result_token(const std::string& s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2"; }
+
+}  // namespace
+
+void Game::write_pgn(FILE* stream) const {
+  // The board's own verdict comes first; a told result stands while the
+  // board shows none.
+  std::string told = get_tag("Result");
+  bool use_told = result == RESULT_OPEN && is_result_token(told);
+  const std::string& res = use_told ? told : result_str;
+  const std::string& res_comment = use_told ? told_comment : result_comment;
+
+  static const char* const roster[] = {"Event", "Site", "Date", "Round", "White", "Black"};
+  for (const char* name : roster) {
+    std::string value = get_tag(name);
+    if (value.empty()) value = strcmp(name, "Date") == 0 ? "????.??.??" : "unknown";
+    fprintf(stream, "[%s \"%s\"]\n", name, tag_value(value).c_str());
+  }
+  fprintf(stream, "[Result \"%s\"]\n", res.c_str());
+
+  const Board& start = history.empty() ? current_board : history.front().get_board();
+  std::string fen = start.get_fen();
+  if (fen != INITIAL_FEN) {
+    fprintf(stream, "[SetUp \"1\"]\n");
+    fprintf(stream, "[FEN \"%s\"]\n", fen.c_str());
+  }
+  for (const auto& tv : tags) {
+    bool in_roster = tv.first == "Result";
+    for (const char* name : roster) in_roster = in_roster || tv.first == name;
+    if (!in_roster) fprintf(stream, "[%s \"%s\"]\n", tv.first.c_str(), tag_value(tv.second).c_str());
+  }
   fprintf(stream, "\n");
-  fprintf(stream, "%s {%s}\n", result_str.c_str(), result_comment.c_str());
+
+  // Numbers count on from the start position's; a black move gets its
+  // number with "..." where it opens the movetext or follows a comment.
+  MovetextWriter out{stream};
+  out.comment(start_comment);
+  bool number_black = true;
+  for (const GameEntry& e : history) {
+    const Board& b = e.get_board();
+    std::string san = e.get_move().san(b);
+    if (b.get_side() == WHITE) out.word(strprintf("%d. %s", b.get_moveno(), san.c_str()));
+    else if (number_black) out.word(strprintf("%d... %s", b.get_moveno(), san.c_str()));
+    else out.word(san);
+    out.comment(e.get_comment());
+    number_black = !e.get_comment().empty();
+  }
+  fprintf(stream, "\n");
+  if (use_told && res_comment.empty()) fprintf(stream, "%s\n", res.c_str());
+  else fprintf(stream, "%s {%s}\n", res.c_str(), res_comment.c_str());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -27,19 +28,23 @@ struct MoveAttributes {
 class GameEntry {
  public:
   GameEntry(const Board& board, Move move, const Clock& white_clock, const Clock& black_clock,
-            MoveAttributes attr);
+            MoveAttributes attr, std::string comment = std::string());
 
   const Board& get_board() const { return board; }
   Move get_move() const { return move; }
   // side 0 white, 1 black.
   const Clock& get_clock(int side) const { return clocks[side & 1]; }
   MoveAttributes get_attr() const { return attr; }
+  // The comment after the move (from a loaded game), empty when none.
+  const std::string& get_comment() const { return comment; }
+  void set_comment(const std::string& text) { comment = text; }
 
  private:
   Board board;
   Move move;
   Clock clocks[2];
   MoveAttributes attr;
+  std::string comment;
 };
 
 // Result codes.
@@ -128,8 +133,26 @@ class Game {
   uint64_t get_hashkey(int i) const { return hashkeys[i]; }
   const uint64_t* get_hashkeys() const { return hashkeys; }
 
+  // The game's PGN tags other than the position's (SetUp, FEN), in their
+  // order. A new position (set_board) starts with the Date of today alone.
+  std::string get_tag(const std::string& name) const;
+  void set_tag(const std::string& name, const std::string& value);
+  const std::vector<std::pair<std::string, std::string>>& get_tags() const { return tags; }
+  // All tags at once, as a loaded game brings them.
+  void set_tags(const std::vector<std::pair<std::string, std::string>>& list);
+  // A result the players or the interface told ("1-0", "0-1", "1/2-1/2")
+  // with its reason: written while the board shows none of its own.
+  void set_told_result(const std::string& token, const std::string& comment);
+  // The comment after the last move, or before the first when there is no
+  // move yet.
+  void set_comment(const std::string& text);
+  const std::string& get_start_comment() const { return start_comment; }
+
   // Debugging dump of every history entry.
   void print(FILE* stream) const;
+  // The game as PGN: the seven tags (unknown ones "unknown", an unknown
+  // date "????.??.??"), SetUp and FEN for a set-up position, the other
+  // tags, and the moves numbered from the start position, with comments.
   void write_pgn(FILE* stream) const;
 
  private:
@@ -151,6 +174,9 @@ class Game {
   int claim = RESULT_OPEN;
   std::string result_str;
   std::string result_comment;
+  std::vector<std::pair<std::string, std::string>> tags;
+  std::string told_comment;
+  std::string start_comment;
 };
 
 #endif

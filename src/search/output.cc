@@ -116,7 +116,9 @@ void Search::print_header() {
   printf("Depth   Ply    Time   Score      Nodes  Principal-Variation\n");
 }
 
-void Search::clear_line() { atomic_printf("\r%s\r", BLANK_LINE); }
+void Search::clear_line() {
+  if (line_editing) atomic_printf("\r%s\r", BLANK_LINE);
+}
 
 void Search::pv_text(int depth, char ch, char* buf, size_t size) {
   Board board = tree.get_rootboard();
@@ -151,7 +153,8 @@ void Search::print_result_terminal(int depth, int score, char ch) {
   format_result_terminal(depth, ch, maxply + 1, maxqply + 1, elapsed_time(), shown_score(score),
                          (unsigned)all_nodes(), pv, line, sizeof(line));
   // One write, so that no other output lands between the erase and the line.
-  atomic_printf("\r%s\r%s\n", BLANK_LINE, line);
+  if (line_editing) atomic_printf("\r%s\r%s\n", BLANK_LINE, line);
+  else atomic_printf("%s\n", line);
   fflush(stdout);
 }
 
@@ -172,6 +175,8 @@ void Search::print_thinking(int depth) {
 }
 
 void Search::print_thinking_terminal(int depth) {
+  // A status line overwritten in place means nothing without a terminal.
+  if (!line_editing) return;
   const Node& root = *tree[0];
   Board board = tree.get_rootboard();
   char line[512];

@@ -88,6 +88,9 @@ class Search {
   void set_pawnhashtable(PawnHashTable* table);
   void set_evalcache(EvaluationCache* cache);
   void set_showthinking(bool on) { showthinking.store(on, std::memory_order_relaxed); }
+  // Whether terminal output may redraw its line with carriage returns; off
+  // when standard output is a file or pipe, where such codes are litter.
+  void set_line_editing(bool on) { line_editing.store(on, std::memory_order_relaxed); }
   void set_depthlimit(int n);
   // Stops a search after about n nodes (0: no limit); checked with the time.
   void set_nodelimit(uint64_t n) { nodelimit = n; }
@@ -252,6 +255,7 @@ class Search {
   // Set by the shell's post/nopost and sd, possibly during a background
   // search, hence atomic (relaxed: the search only needs to see it soon).
   std::atomic<bool> showthinking{false};
+  std::atomic<bool> line_editing{true};
 
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown

@@ -437,7 +437,10 @@ void Shell::input() {
 
   for (command_t& c : commands) {
     if (tokens[0] != c.name) continue;
-    if (c.ignore) return;
+    if (c.ignore) {
+      note_told();
+      return;
+    }
     if (c.handler == nullptr) printf("Error (command not implemented): %s\n", tokens[0].c_str());
     else (this->*c.handler)();
     return;
@@ -456,6 +459,33 @@ bool Shell::check_args(int n) {
 }
 
 void Shell::cmd_quit() { quit = true; }
+
+void Shell::note_players(int side) {
+  if (side != WHITE && side != BLACK) return;
+  game->set_tag(side == WHITE ? "White" : "Black", myname);
+  const std::string& other = playboth ? myname : opponent_name;
+  if (!other.empty()) game->set_tag(side == WHITE ? "Black" : "White", other);
+}
+
+void Shell::note_told() {
+  // The words after the command, joined by single blanks.
+  auto rest = [this](size_t from) {
+    std::string text;
+    for (size_t i = from; i < tokens.size(); i++) text += (text.empty() ? "" : " ") + tokens[i];
+    return text;
+  };
+  if (tokens[0] == "name" && tokens.size() > 1) {
+    // Entered as a player when the engine next moves: then its colour is sure.
+    opponent_name = rest(1);
+  } else if (tokens[0] == "result" && tokens.size() > 1) {
+    const std::string& r = tokens[1];
+    if (r != "1-0" && r != "0-1" && r != "1/2-1/2") return;
+    std::string comment = rest(2);
+    if (!comment.empty() && comment.front() == '{') comment.erase(0, 1);
+    if (!comment.empty() && comment.back() == '}') comment.pop_back();
+    game->set_told_result(r, comment);
+  }
+}
 
 Shell::Spot Shell::here() const {
   return Spot{game->get_current_board().get_hashkey(), (long)game->get_history().size()};

@@ -186,6 +186,15 @@ class Shell {
   std::vector<source_t> source_stack;  // the last element resumes first
 
   std::string myname;
+  // The opponent's name as the interface told it ("name"), empty when none.
+  std::string opponent_name;
+  // Enters the engine's name, and the opponent's when known, as the players
+  // of the game, the engine playing `side` (nothing for -1); called as the
+  // engine takes its move.
+  void note_players(int side);
+  // What a silently accepted command tells about the game: the opponent's
+  // name ("name") and the result ("result").
+  void note_told();
 
   // Owned; any of the tables and the book may be nullptr (disabled).
   Game* game = nullptr;

@@ -39,6 +39,32 @@ void print_movelist(const Board& board, const Movelist& list) {
   if (n % 7 != 0) printf("\n");
 }
 
+// The longest line of a test file "solve" takes, without its line break.
+constexpr size_t MAX_EPD_LINE = 1023;
+
+// One line of a test file without its line break; too_long when it held
+// more than MAX_EPD_LINE characters (then text is empty, the line is read
+// to its end all the same). False at the end of the file.
+bool read_epd_line(FILE* fp, std::string& text, bool& too_long) {
+  text.clear();
+  too_long = false;
+  int c;
+  bool any = false;
+  while ((c = fgetc(fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (too_long) continue;
+    text += static_cast<char>(c);
+    // A carriage return before the line break is no character of the line.
+    if (text.size() > MAX_EPD_LINE + 1 ||
+        (text.size() == MAX_EPD_LINE + 1 && text.back() != '\r')) {
+      too_long = true;
+      text.clear();
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 void Shell::cmd_show() {
@@ -103,10 +129,21 @@ void Shell::cmd_solve() {
   log("solve: %s\n", name);
 
   int correct = 0, incorrect = 0, skipped = 0;
-  char buf[1024];
-  while (fgets(buf, sizeof(buf), fp) != nullptr) {
+  // Status lines redrawn in place are litter in a file or pipe.
+  search->set_line_editing(is_terminal(stdout));
+  std::string text;
+  bool too_long = false;
+  int lineno = 0;
+  while (read_epd_line(fp, text, too_long)) {
+    lineno++;
     printf("%s", DASHES);
-    EPD epd(buf);
+    // A cut line would leave its tail to be read as a position of its own.
+    if (too_long) {
+      printf("Line %d is longer than %d characters, skipping.\n", lineno, (int)MAX_EPD_LINE);
+      skipped++;
+      continue;
+    }
+    EPD epd(text);
     std::string id = epd.get1("id");
     std::string fen = epd.get_fen();
     printf("[%s] %s\n", id.c_str(), fen.c_str());
@@ -123,7 +160,8 @@ void Shell::cmd_solve() {
     printf("\n");
 
     std::vector<std::string> bm = epd.get("bm");
-    if (bm.empty()) {
+    std::vector<std::string> am = epd.get("am");
+    if (bm.empty() && am.empty()) {
       printf("No best move associated to this position, skipping.\n");
       skipped++;
       continue;
@@ -136,9 +174,16 @@ void Shell::cmd_solve() {
       continue;
     }
 
-    printf("Best move:");
-    for (const std::string& m : bm) printf(" %s", m.c_str());
-    printf("\n");
+    if (!bm.empty()) {
+      printf("Best move:");
+      for (const std::string& m : bm) printf(" %s", m.c_str());
+      printf("\n");
+    }
+    if (!am.empty()) {
+      printf("Avoid move:");
+      for (const std::string& m : am) printf(" %s", m.c_str());
+      printf("\n");
+    }
 
     if (hashtable != nullptr) {
       printf("Clearing hash table.\n");
@@ -165,13 +210,13 @@ void Shell::cmd_solve() {
     Move best = search->get_best();
     std::string san = best.san(board);
 
-    bool ok = false;
-    for (const std::string& m : bm) {
-      if (m == san) {
-        ok = true;
-        break;
-      }
-    }
+    // Moves are compared, not their texts: "Qxf7" names the move "Qxf7#".
+    auto listed = [&](const std::vector<std::string>& moves) {
+      for (const std::string& m : moves)
+        if (read_written_move(board, m) == best) return true;
+      return false;
+    };
+    bool ok = (bm.empty() || listed(bm)) && !listed(am);
     if (ok) correct++;
     else incorrect++;
     const char* verdict = ok ? "correct" : "incorrect";
@@ -182,6 +227,7 @@ void Shell::cmd_solve() {
            skipped);
   }
   if (ferror(fp)) printf("Cannot read %s: %s\n", name, strerror(errno));
+  search->set_line_editing(true);
   log("solve finished: correct %d/%d\n", correct, correct + incorrect);
   fclose(fp);
 }
@@ -226,12 +272,16 @@ void Shell::cmd_loadgame() {
   Board opening = pgn.get_opening();
   if (!opening.is_valid()) {
     const char* fault = nullptr;
-    if (pgn.get_tag("FEN").empty()) printf("No game found in %s.\n", name);
-    else if (!Board().parse_fen(pgn.get_tag("FEN"), &fault))
+    const std::string fen = pgn.get_tag("FEN");
+    if (!pgn.found_game()) printf("No game found in %s.\n", name);
+    else if (!fen.empty() && !Board().parse_fen(fen, &fault))
       printf("Illegal position in the FEN tag of %s (%s).\n", name, fault);
-    else printf("Illegal position in the FEN tag of %s.\n", name);
+    else if (!pgn.get_cut().empty()) printf("%s\n", pgn.cut_line(1).c_str());
+    else printf("No game found in %s.\n", name);
     return;
   }
+  // A game cut part-way is loaded up to the cut, and the cut is told.
+  if (!pgn.get_cut().empty()) printf("%s\n", pgn.cut_line(1).c_str());
   // The loaded game keeps the time control in force: with clocks of no time
   // control the engine, if it is to move, would search without end and read
   // no more input.
@@ -239,7 +289,16 @@ void Shell::cmd_loadgame() {
   // set_board decides the result of the start position, so a loaded mate
   // or stalemate without moves is already over.
   loaded.set_board(opening);
-  for (Move move : pgn.get_moves()) loaded.make_move(move, MoveAttributes(false, false));
+  loaded.set_tags(pgn.get_tags());
+  if (!pgn.get_result_comment().empty())
+    loaded.set_told_result(pgn.get_tag("Result"), pgn.get_result_comment());
+  const std::vector<std::string>& comments = pgn.get_comments();
+  loaded.set_comment(comments[0]);
+  size_t ply = 0;
+  for (Move move : pgn.get_moves()) {
+    loaded.make_move(move, MoveAttributes(false, false));
+    loaded.set_comment(comments[++ply]);
+  }
 
   printf("--- begin read game ---\n");
   loaded.write_pgn(stdout);

@@ -92,6 +92,7 @@ void Shell::engine_move() {
     game->set_clock(side, clock);
   }
   game->start();
+  note_players(side);
 
   // Step 3-5: the book first, then a synchronous search.
   Board board = game->get_board();

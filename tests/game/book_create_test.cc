@@ -104,9 +104,9 @@ using Listing = std::vector<std::pair<std::string, uint32_t>>;
 
 TEST_F(BookCreate, WholeOutputOfASmallCollection) {
   std::string out =
-      create(game("1. e4 e5 2. Nf3 1-0") + game("1. e4 c5 0-1") + game("1. d4 d5 *"), 1, 1);
+      create(game("1. e4 e5 2. Nf3 1-0") + game("1. e4 c5 0-1") + game("1. d4 d5 *"), 2, 1);
   EXPECT_EQ(out,
-            "Reading games: 3 games read, 1 games skipped due to errors\n"
+            "Reading games: 3 games read, 0 games skipped due to errors\n"
             "Total number of different positions in games: 3\n"
             "Sorting and filtering book contents: 100%\r"
             "\n"
@@ -118,14 +118,22 @@ TEST_F(BookCreate, WholeOutputOfASmallCollection) {
             "3 entries written, 0 irresolvable collisions\n");
 }
 
-TEST_F(BookCreate, DepthOneRecordsFirstMoveAndReply) {
-  create(game("1. e4 e5 2. Nf3 Nc6 1-0") + game("1. e4 c5 2. Nf3 0-1") + game("1. d4 d5 *"), 1, 1);
+// Depth N keeps exactly the first N plies of each game.
+TEST_F(BookCreate, DepthKeepsExactlyThatManyPlies) {
+  const std::string games =
+      game("1. e4 e5 2. Nf3 Nc6 1-0") + game("1. e4 c5 2. Nf3 0-1") + game("1. d4 d5 *");
+  create(games, 2, 1);
   EXPECT_EQ(listing({}), (Listing{{"e4", 2}, {"d4", 1}}));
   Listing after_e4 = listing({"e4"});
   std::sort(after_e4.begin(), after_e4.end());
   EXPECT_EQ(after_e4, (Listing{{"c5", 1}, {"e5", 1}}));
   EXPECT_EQ(listing({"d4"}), (Listing{{"d5", 1}}));
-  EXPECT_EQ(listing({"e4", "e5"}), Listing{});  // ply 3 is beyond depth 1
+  EXPECT_EQ(listing({"e4", "e5"}), Listing{});  // ply 3 is beyond depth 2
+
+  std::string out = create(games, 1, 1);
+  EXPECT_EQ(figure(out, "Total number of different positions in games: "), "1");
+  EXPECT_EQ(listing({}), (Listing{{"e4", 2}, {"d4", 1}}));
+  EXPECT_EQ(listing({"e4"}), Listing{});
 }
 
 TEST_F(BookCreate, DepthZeroRecordsWholeGames) {
@@ -228,7 +236,7 @@ TEST_F(BookCreate, SinglePositionBook) {
 TEST_F(BookCreate, EmptyPgnFile) {
   std::string out = create("", 10, 2);
   EXPECT_EQ(out,
-            "Reading games: 0 games read, 1 games skipped due to errors\n"
+            "Reading games: 0 games read, 0 games skipped due to errors\n"
             "Total number of different positions in games: 0\n"
             "\n"
             "Average number of moves per position: 0.00\n"
@@ -240,11 +248,13 @@ TEST_F(BookCreate, EmptyPgnFile) {
   EXPECT_EQ(book_size(), 0u);
 }
 
-TEST_F(BookCreate, FailedGamesAreSkippedWhole) {
-  // The second game has a variation: its moves before it do not count.
-  std::string out =
-      create(game("1. e4 e5 *") + game("1. d4 d5 (1... Nf6) 2. c4 *") + game("1. e4 c5 *"), 2, 1);
-  EXPECT_EQ(figure(out, "Reading games: "), "2 games read, 2 games skipped due to errors");
+TEST_F(BookCreate, CutGamesAreToldAndSkippedWhole) {
+  // The second game has an illegal move: its moves before it do not count.
+  // Variations are passed over, and the end of the file is no game.
+  std::string out = create(
+      game("1. e4 e5 *") + game("1. d4 d5 2. Ke3 *") + game("1. e4 (1. c4) c5 *") + "\n\n\n", 2, 1);
+  EXPECT_EQ(figure(out, "Reading games: "), "2 games read, 1 games skipped due to errors");
+  EXPECT_NE(out.find("Game 2 cut at move 2: illegal move Ke3\n"), std::string::npos) << out;
   EXPECT_EQ(listing({}), (Listing{{"e4", 2}}));
   EXPECT_EQ(listing({"d4"}), Listing{});
 }
@@ -256,7 +266,7 @@ TEST_F(BookCreate, ProgressLineEvery231Games) {
   EXPECT_EQ(out.substr(0, out.find("Total")),
             "Reading games: 231 games read, 0 games skipped due to errors\r"
             "Reading games: 462 games read, 0 games skipped due to errors\r"
-            "Reading games: 462 games read, 1 games skipped due to errors\n");
+            "Reading games: 462 games read, 0 games skipped due to errors\n");
 }
 
 TEST_F(BookCreate, UnopenableFilesReportAndCreateNothing) {
@@ -302,7 +312,7 @@ TEST_F(BookCreate, AFailedWriteIsToldAndKeepsTheOldBook) {
         limit.rlim_cur = limit.rlim_max = 256;  // the book needs 488 bytes
         setrlimit(RLIMIT_FSIZE, &limit);
         if (freopen("/dev/null", "w", stdout) == nullptr) exit(3);
-        bool ok = Book::create_from_pgn(path("book.dat"), path("many.pgn"), 1, 1);
+        bool ok = Book::create_from_pgn(path("book.dat"), path("many.pgn"), 2, 1);
         exit(ok ? 1 : fs::exists(path("book.dat.tmp")) ? 2 : 0);
       },
       testing::ExitedWithCode(0), "^Cannot write .*/book\\.dat: File too large\n$");
@@ -404,11 +414,11 @@ TEST_F(BookCreate, CollectionBookAnswersForItsPositions) {
   unsigned long read = 0, skipped = 0, written = 0, collisions = 0;
   ASSERT_EQ(sscanf(figures.c_str(), "%lu games read, %lu", &read, &skipped), 2) << figures;
   ASSERT_EQ(sscanf(last_line(out).c_str(), "%lu entries written, %lu", &written, &collisions), 2);
-  // Games with variations are rejected by the reader; the rest are read.
-  EXPECT_GE(read, 350u);
-  EXPECT_GE(read + skipped, 414u);  // 413 games and the failed read at the end
+  // Every game is read, variations and all.
+  EXPECT_EQ(read, 413u);
+  EXPECT_EQ(skipped, 0u);
 
-  // Depth 10: the positions at plies 0 to 10 give their moves (plies 1 to 11).
+  // Depth 10: the positions at plies 0 to 9 give their moves (plies 1 to 10).
   write_text(path("all.pgn"), pgn);
   FILE* fp = fopen(path("all.pgn").c_str(), "r");
   ASSERT_NE(fp, nullptr);
@@ -420,7 +430,7 @@ TEST_F(BookCreate, CollectionBookAnswersForItsPositions) {
     games++;
     Board b = g.get_opening();
     std::vector<Move> moves = g.get_moves();
-    for (size_t i = 0; i < moves.size() && i <= 10; i++) {
+    for (size_t i = 0; i < moves.size() && i < 10; i++) {
       auto& slot =
           seen.try_emplace(b.get_hashkey(), b, std::map<uint32_t, uint32_t>{}).first->second;
       slot.second[static_cast<uint32_t>(moves[i])]++;

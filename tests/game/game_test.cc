@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -73,7 +74,7 @@ TEST_F(GameTest, ConstructedGameIsNotSetUp) {
   EXPECT_EQ(game.get_nr_hashkeys(), 0);
   // Its PGN carries the empty texts.
   EXPECT_EQ(capture([&](FILE* fp) { game.write_pgn(fp); }),
-            "[Event \"unknown\"]\n[Site \"unknown\"]\n[Date \"unknown\"]\n"
+            "[Event \"unknown\"]\n[Site \"unknown\"]\n[Date \"????.??.??\"]\n"
             "[Round \"unknown\"]\n[White \"unknown\"]\n[Black \"unknown\"]\n"
             "[Result \"\"]\n\n\n {}\n");
 }
@@ -536,9 +537,16 @@ TEST_F(GameTest, CopiesAreIndependent) {
   EXPECT_EQ(game.redo_move().str(), "e7e5");
 }
 
-const char TAGS_UNKNOWN[] =
-    "[Event \"unknown\"]\n[Site \"unknown\"]\n[Date \"unknown\"]\n"
-    "[Round \"unknown\"]\n[White \"unknown\"]\n[Black \"unknown\"]\n";
+// The tags of a game set up today of which nothing else is known.
+std::string tags_unknown() {
+  char date[16];
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  strftime(date, sizeof(date), "%Y.%m.%d", &local);
+  return std::string("[Event \"unknown\"]\n[Site \"unknown\"]\n[Date \"") + date +
+         "\"]\n[Round \"unknown\"]\n[White \"unknown\"]\n[Black \"unknown\"]\n";
+}
 
 TEST_F(GameTest, WritePgnFromOpeningPosition) {
   Game game = game_from(START);
@@ -550,7 +558,7 @@ TEST_F(GameTest, WritePgnFromOpeningPosition) {
        "Ke1 Nf4 g3 Nxh3 Kd2 Kb5 Rd6 Kc5 Ra6 Nf2 g4 Bd3 Re6");
   std::string out = capture([&](FILE* fp) { game.write_pgn(fp); });
   EXPECT_EQ(out,
-            std::string(TAGS_UNKNOWN) + "[Result \"*\"]\n\n" +
+            tags_unknown() + "[Result \"*\"]\n\n" +
                 "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 \n"
                 "8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 11. c4 c6 12. cxb5 axb5 13. Nc3 Bb7 14. Bg5 \n"
                 "b4 15. Nb1 h6 16. Bh4 c5 17. dxe5 Nxe4 18. Bxe7 Qxe7 19. exd6 Qf6 20. Nbd2 \n"
@@ -584,9 +592,9 @@ TEST_F(GameTest, WritePgnFromAnotherPositionWritesTheFirstFen) {
   play(game, "Ra7 Kd8 Kd2 Kc8 Kc3 Kb8 Re7 Ka8 Kb4 Kb8 Kb5 Ka8 Kb6 Kb8 Re8#");
   EXPECT_EQ(game.get_result(), RESULT_WHITE_MATES);
   EXPECT_EQ(capture([&](FILE* fp) { game.write_pgn(fp); }),
-            std::string(TAGS_UNKNOWN) + "[Result \"1-0\"]\n[FEN \"" + fen + "\"]\n\n" +
-                "1. Ra7 Kd8 2. Kd2 Kc8 3. Kc3 Kb8 4. Re7 Ka8 5. Kb4 Kb8 6. Kb5 Ka8 7. Kb6 \n"
-                "Kb8 8. Re8# \n"
+            tags_unknown() + "[Result \"1-0\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n" +
+                "30. Ra7 Kd8 31. Kd2 Kc8 32. Kc3 Kb8 33. Re7 Ka8 34. Kb4 Kb8 35. Kb5 Ka8 \n"
+                "36. Kb6 Kb8 37. Re8# \n"
                 "1-0 {White mates}\n");
 }
 
@@ -595,12 +603,49 @@ TEST_F(GameTest, WritePgnOfGameStartingWithBlack) {
   Game game = game_from(fen);
   play(game, "Kd7 Ra7+ Kc6");
   EXPECT_EQ(capture([&](FILE* fp) { game.write_pgn(fp); }),
-            std::string(TAGS_UNKNOWN) + "[Result \"*\"]\n[FEN \"" + fen + "\"]\n\n" +
-                "Kd7 2. Ra7+ Kc6 \n* {Open}\n");
+            tags_unknown() + "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n" +
+                "30... Kd7 31. Ra7+ Kc6 \n* {Open}\n");
   // Without moves, the FEN tag is the current position's.
   Game empty = game_from(fen);
-  EXPECT_EQ(capture([&](FILE* fp) { empty.write_pgn(fp); }),
-            std::string(TAGS_UNKNOWN) + "[Result \"*\"]\n[FEN \"" + fen + "\"]\n\n\n* {Open}\n");
+  EXPECT_EQ(
+      capture([&](FILE* fp) { empty.write_pgn(fp); }),
+      tags_unknown() + "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n\n* {Open}\n");
+}
+
+TEST_F(GameTest, WritePgnKeepsTagsCommentsAndAToldResult) {
+  Game game = game_from("4k3/8/8/8/8/8/8/R3K3 b - - 5 30");
+  game.set_tags({{"White", "Smith"}, {"Annotator", "X"}, {"FEN", "ignored"}, {"Event", "Cup"}});
+  game.set_comment("Before all.");
+  play(game, "Kd7");
+  game.set_comment("A king move, with a } inside.");
+  play(game, "Ra7+ Kc6");
+  game.set_comment("Last.");
+  // A comment goes along when its move is taken back and replayed.
+  ASSERT_TRUE(game.undo_move());
+  ASSERT_FALSE(game.redo_move() == Move());
+  game.set_told_result("0-1", "White resigns");
+  EXPECT_EQ(game.get_tag("Date"), "");  // the loaded tags replace today's date
+  EXPECT_EQ(capture([&](FILE* fp) { game.write_pgn(fp); }),
+            "[Event \"Cup\"]\n[Site \"unknown\"]\n[Date \"????.??.??\"]\n[Round \"unknown\"]\n"
+            "[White \"Smith\"]\n[Black \"unknown\"]\n[Result \"0-1\"]\n[SetUp \"1\"]\n"
+            "[FEN \"4k3/8/8/8/8/8/8/R3K3 b - - 5 30\"]\n[Annotator \"X\"]\n\n"
+            "{Before all.} 30... Kd7 {A king move, with a inside.} 31. Ra7+ Kc6 {Last.} \n"
+            "\n0-1 {White resigns}\n");
+  // A told result without a reason has no comment.
+  game.set_told_result("1-0", "");
+  EXPECT_NE(capture([&](FILE* fp) { game.write_pgn(fp); }).find("} \n\n1-0\n"), std::string::npos);
+  // The board's own result outranks a told one.
+  Game mated = game_from(START);
+  play(mated, "f3 e5 g4");
+  mated.set_told_result("1-0", "Black resigns");
+  play(mated, "Qh4#");
+  std::string out = capture([&](FILE* fp) { mated.write_pgn(fp); });
+  EXPECT_NE(out.find("[Result \"0-1\"]"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n0-1 {Black mates}\n"), std::string::npos) << out;
+  // A new position forgets all of it.
+  ASSERT_TRUE(game.set_board(START));
+  out = capture([&](FILE* fp) { game.write_pgn(fp); });
+  EXPECT_EQ(out, tags_unknown() + "[Result \"*\"]\n\n\n* {Open}\n");
 }
 
 TEST_F(GameTest, PrintDump) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -49,11 +48,12 @@ std::vector<GameText> split_games(const std::string& path) {
   return games;
 }
 
-// Moves kept when the game is read, what stops it, and why.
+// The main line of a game: comments, ";" remarks, "%" lines, NAGs and
+// variations (nested too) passed over.
 struct Scan {
-  std::vector<std::string> moves;  // SAN words before the stop
-  std::string stop;                // "", "variation", "; comment", "% line"
+  std::vector<std::string> moves;  // SAN words
   bool has_result = false;
+  int variations = 0;  // how many "(" were passed over
 };
 
 bool is_result(const std::string& w) {
@@ -63,14 +63,12 @@ bool is_result(const std::string& w) {
 Scan scan(const GameText& g) {
   Scan s;
   bool in_comment = false;
+  int depth = 0;
   for (const std::string& raw : g.movetext_lines) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!in_comment && !line.empty() && line[0] == '%') {
-      s.stop = "% line";
-      return s;
-    }
-    // Drop comments, keep the rest as words.
+    if (!in_comment && !line.empty() && line[0] == '%') continue;
+    // Drop comments and remarks, set the parentheses apart.
     std::string text;
     for (char c : line) {
       if (in_comment) {
@@ -79,20 +77,26 @@ Scan scan(const GameText& g) {
       } else if (c == '{') {
         in_comment = true;
         text += ' ';
+      } else if (c == ';') {
+        break;
+      } else if (c == '(' || c == ')') {
+        text += std::string(" ") + c + " ";
       } else {
         text += c;
       }
     }
     std::istringstream words(text);
     for (std::string w; words >> w;) {
-      if (w.find('(') != std::string::npos) {
-        s.stop = "variation";
-        return s;
+      if (w == "(") {
+        depth++;
+        s.variations++;
+        continue;
       }
-      if (w.find(';') != std::string::npos) {
-        s.stop = "; comment";
-        return s;
+      if (w == ")") {
+        depth--;
+        continue;
       }
+      if (depth > 0) continue;
       // A move number glued to its move: "12.e4", "12...e5".
       size_t i = 0;
       while (i < w.size() && isdigit(static_cast<unsigned char>(w[i]))) i++;
@@ -103,6 +107,7 @@ Scan scan(const GameText& g) {
         continue;
       }
       if (w.empty() || w[0] == '$') continue;
+      if (w.find_first_not_of("!?+-=/") == std::string::npos) continue;
       if (is_result(w)) {
         s.has_result = true;
         return s;
@@ -129,70 +134,41 @@ TEST(PgnCollection, ReadsTheRealGames) {
   std::sort(files.begin(), files.end());
   ASSERT_EQ(files.size(), 5u);
 
-  int total = 0, read = 0, skipped = 0;
-  std::map<std::string, int> reasons;
-  std::ostringstream report;
+  int total = 0, with_variations = 0;
   for (const std::string& path : files) {
     std::vector<GameText> games = split_games(path);
     FILE* fp = fopen(path.c_str(), "r");
     ASSERT_NE(fp, nullptr) << path;
     std::string name = std::filesystem::path(path).filename().string();
-    int file_read = 0;
     for (size_t i = 0; i < games.size(); i++) {
       SCOPED_TRACE(name + " game " + std::to_string(i + 1));
       Scan expect = scan(games[i]);
       PGN pgn;
-      bool ok = pgn.parse(fp);
+      // Every game is read whole, variations and all.
+      EXPECT_TRUE(pgn.parse(fp));
+      EXPECT_EQ(pgn.get_cut(), "");
       total++;
+      if (expect.variations > 0) with_variations++;
 
-      // Replay the reader's moves; each must be legal, and its SAN must
-      // be the word written in the file.
+      // The reader's moves are the main line as written: each legal, each
+      // the word of the file.
       std::vector<Move> moves = pgn.get_moves();
       Board board = pgn.get_opening();
-      size_t n = std::min(moves.size(), expect.moves.size());
+      ASSERT_EQ(moves.size(), expect.moves.size());
       for (size_t k = 0; k < moves.size(); k++) {
         ASSERT_TRUE(moves[k].is_valid(board) && moves[k].is_legal(board)) << k;
-        if (k < n) {
-          ASSERT_EQ(bare(moves[k].san(board)), bare(expect.moves[k])) << "move " << k + 1;
-        }
+        ASSERT_EQ(bare(moves[k].san(board)), bare(expect.moves[k])) << "move " << k + 1;
         board.make_move(moves[k]);
-      }
-
-      if (expect.stop.empty()) {
-        // Read whole.
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(moves.size(), expect.moves.size());
-        if (ok) {
-          read++;
-          file_read++;
-        }
-      } else {
-        // Rejected where the construct begins; the moves before it stay.
-        EXPECT_FALSE(ok);
-        EXPECT_GE(moves.size(), expect.moves.size());
-        if (!ok) {
-          skipped++;
-          reasons[expect.stop]++;
-          report << "  " << name << " game " << i + 1 << ": " << expect.stop << " after "
-                 << moves.size() << " moves";
-          if (moves.size() > expect.moves.size())
-            report << " (" << moves.size() - expect.moves.size()
-                   << " variation moves happened to be legal)";
-          report << "\n";
-        }
       }
     }
     PGN after;
     EXPECT_FALSE(after.parse(fp)) << name << ": no game after the last one";
+    EXPECT_FALSE(after.found_game());
     fclose(fp);
-    std::cout << name << ": " << games.size() << " games, " << file_read << " read\n";
   }
   EXPECT_EQ(total, 413);
-  EXPECT_EQ(read + skipped, total);
-  std::cout << "read " << read << ", skipped " << skipped << " of " << total << "\n";
-  for (const auto& r : reasons)
-    std::cout << "  skipped for " << r.first << ": " << r.second << "\n";
-  std::cout << report.str();
+  // The collection holds annotated games: the variations are really there.
+  EXPECT_GT(with_variations, 10);
 }
 
 }  // namespace

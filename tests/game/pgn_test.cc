@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "game/game.h"
 #include "util/debug.h"
 #include "util/util.h"
 
@@ -61,7 +62,8 @@ std::string final_fen(const PGN& pgn) {
 
 struct Expected {
   bool ok;
-  std::string moves;  // SAN of the moves kept
+  std::string moves;     // SAN of the moves kept
+  std::string cut = "";  // the reader's reason for a cut, "" when whole
 };
 
 void expect_games(FILE* fp, const std::vector<Expected>& games) {
@@ -70,9 +72,12 @@ void expect_games(FILE* fp, const std::vector<Expected>& games) {
     PGN pgn;
     EXPECT_EQ(pgn.parse(fp), games[i].ok);
     EXPECT_EQ(joined(san_list(pgn)), games[i].moves);
+    EXPECT_EQ(pgn.get_cut(), games[i].cut);
+    EXPECT_TRUE(pgn.found_game());
   }
   PGN last;
   EXPECT_FALSE(last.parse(fp));  // nothing left
+  EXPECT_FALSE(last.found_game());
   EXPECT_TRUE(last.get_moves().empty());
 }
 
@@ -82,8 +87,8 @@ TEST(PgnFile, ConstructedAwkwardGames) {
   expect_games(
       fp,
       {
-          // Comments, NAGs, then a variation: rejected there, moves kept.
-          {false, "e4 e5 Nf3 Nc6"},
+          // Comments, NAGs, nested variations, a ";" remark, "!?" alone.
+          {true, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7"},
           // FEN start with black to move, en passant, underpromotion.
           {true, "O-O-O b4 cxb3 gxh8=N b2 O-O bxa1=Q Rxa1"},
           // After a "%" line; "1.d4" without a space.
@@ -92,8 +97,8 @@ TEST(PgnFile, ConstructedAwkwardGames) {
           {true, "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"},
           // No moves at all.
           {true, ""},
-          // Zero-digit castling is not a move.
-          {false, "e4 e5 Nf3 Nc6 Bc4 Bc5"},
+          // Castling written with zeros.
+          {true, "e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6 d3 d6 c3 O-O"},
       });
   fclose(fp);
 }
@@ -146,40 +151,71 @@ TEST(PgnText, HandMadeGames) {
        "[Event \"x\"]\n\n1.e4 {a comment\nover two\r\nlines} e5 $1 2.Nf3 $14 Nc6 3.Bb5 "
        "{x}3...a6 4.Ba4 *\n",
        {{true, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4"}}},
-      {"no blank line after the tags: the first movetext line is lost",
+      {"no blank line after the tags: the movetext follows at once",
        "[Event \"x\"]\n1. e4 e5\n2. Bc4 Nc6 *\n",
-       {{false, ""}}},
-      {"no blank line, and the rest happens to be legal",
-       "[Event \"x\"]\n1. e4 e5\n2. Nf3 Nc6 *\n",
-       {{true, "Nf3 Nc6"}}},
-      {"variation rejected with earlier moves kept, next game read",
-       "[Event \"a\"]\n\n1. d4 d5 2. c4 (2. Nf3 Nf6) e6 1-0\n\n[Event \"b\"]\n\n1. e4 e5 0-1\n",
-       {{false, "d4 d5 c4"}, {true, "e4 e5"}}},
-      {"rest-of-line comment rejected",
-       "[Event \"a\"]\n\n1. d4 ; a remark\nd5 *\n",
-       {{false, "d4"}}},
-      {"escape line inside the movetext rejected",
-       "[Event \"a\"]\n\n1. d4 d5\n% escape\n2. c4 *\n",
-       {{false, "d4 d5"}}},
+       {{true, "e4 e5 Bc4 Nc6"}}},
+      {"variations passed over, nested and at the end, next game read",
+       "[Event \"a\"]\n\n1. d4 d5 2. c4 (2. Nf3 Nf6 (2... c5) 3. g3) e6 (2... c6)\n1-0\n\n"
+       "[Event \"b\"]\n\n1. e4 e5 0-1\n",
+       {{true, "d4 d5 c4 e6"}, {true, "e4 e5"}}},
+      {"a result inside a variation does not end the game",
+       "[Event \"a\"]\n\n1. d4 (1. e4 e5 *) 1... d5 *\n",
+       {{true, "d4 d5"}}},
+      {"rest-of-line comment passed over, even with words that are moves",
+       "[Event \"a\"]\n\n1. d4 ; 1... e5 would be worse\nd5 ;\n2. c4 *\n",
+       {{true, "d4 d5 c4"}}},
+      {"escape line passed over",
+       "[Event \"a\"]\n\n1. d4 d5\n% escape e4\n2. c4 *\n",
+       {{true, "d4 d5 c4"}}},
+      {"every annotation on every move",
+       "[Event \"a\"]\n\n1. e4! e5? 2. Nf3!! Nc6?? 3. Bb5!? a6?! 4. Ba4 +- Nf6 $1 5. O-O! Be7 "
+       "6. Re1 b5 7. Bb3 d6 8. c3 O-O?! 9. h3 Na5 10. Bc2 c5 11. d4 Qc7 12. Bg5 Nc4 "
+       "13. Bxf6 Bxf6 14. dxe5 dxe5 15. Qd5 Bb7 16. Qxc4?? bxc4 17. Nbd2 Bxe4 18. Nxe4 "
+       "Rfd8 19. Nxf6+!? gxf6 20. Bxh7+! Kxh7 21. Ng5+ fxg5 22. Re4 Qd6 23. Rh4+?? "
+       "Qh6 *\n",
+       {{true,
+         "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Na5 Bc2 c5 d4 Qc7 "
+         "Bg5 Nc4 Bxf6 Bxf6 dxe5 dxe5 Qd5 Bb7 Qxc4 bxc4 Nbd2 Bxe4 Nxe4 Rfd8 Nxf6+ gxf6 "
+         "Bxh7+ Kxh7 Ng5+ fxg5 Re4 Qd6 Rh4+ Qh6"}}},
+      {"castling in every spelling",
+       "[FEN \"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1\"]\n\n1. O-O! O-O-O?! *\n\n"
+       "[FEN \"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1\"]\n\n1. 0-0-0+ 0-0 *\n",
+       {{true, "O-O O-O-O"}, {true, "O-O-O O-O"}}},
+      {"a stray closing parenthesis cuts the game",
+       "[Event \"a\"]\n\n1. d4 d5 ) 2. c4 *\n\n[Event \"b\"]\n\n1. e4 *\n",
+       {{false, "d4 d5", "\")\" without \"(\""}, {true, "e4"}}},
+      {"a variation open at the end of the file cuts the game",
+       "[Event \"a\"]\n\n1. d4 d5 (1... e5 2. dxe5\n",
+       {{false, "d4 d5", "the file ends inside a variation"}}},
+      {"a game without a result ends where the next one begins",
+       "[Event \"a\"]\n\n1. d4 d5\n[Event \"b\"]\n\n1. e4 *\n",
+       {{true, "d4 d5"}, {true, "e4"}}},
       {"result tokens end the game", "[A \"1\"]\n\n1. e4 1/2-1/2 e5\n", {{true, "e4"}}},
       {"coordinate moves and check signs",
        "[A \"1\"]\n\n1. e2e4 e7e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
        {{true, "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"}}},
-      {"illegal move", "[A \"1\"]\n\n1. e4 e5 2. Ke3 *\n", {{false, "e4 e5"}}},
+      {"illegal move: the rest of the game is passed over",
+       "[A \"1\"]\n\n1. e4 e5 2. Ke3 Nf6\n3. d4 *\n\n[B \"2\"]\n\n1. c4 *\n",
+       {{false, "e4 e5", "illegal move Ke3"}, {true, "c4"}}},
       {"text before the first tag section is skipped",
        "some words\n\n  [Event \"indented\"]\n[Event \"x\"]\n\n1. e4 *\n",
        {{true, "e4"}}},
-      {"indented tag line ends the section (and is lost)",
-       "[Event \"x\"]\n  [FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n1. e4 *\n",
-       {{true, "e4"}}},
-      {"malformed tags fail the game, the next game is still read",
-       "[]\n[Event \"x\"]\n\n1. e4 *\n\n[Event]\n\n1. d4 *\n\n[Event \"y\"]\n\n1. c4 *\n",
-       {{false, ""}, {true, "e4"}, {false, ""}, {true, "c4"}}},
+      {"an indented tag line is a tag",
+       "[Event \"x\"]\n  [FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n1. Kb2 *\n",
+       {{true, "Kb2"}}},
+      {"malformed tags cut the game whole, the next game is still read",
+       "[]\n[Event \"x\"]\n\n1. e4 *\n\n[Event]\n[Site \"s\"]\n\n1. d4 *\n\n[Event \"y\"]\n\n1. c4 "
+       "*\n",
+       {{false, "", "malformed tag line"}, {false, "", "malformed tag line"}, {true, "c4"}}},
       {"a FEN tag that does not parse",
        "[FEN \"8/8/8/8/8/8/8/K6k w - -\"]\n\n1. Kb2 *\n\n[Event \"x\"]\n\n1. e4 *\n",
-       {{false, ""}, {true, "e4"}}},
-      {"end of stream inside the tags", "[Event \"x\"]\n[Site \"y\"]", {{false, ""}}},
-      {"end of stream right after the tags", "[Event \"x\"]\n", {{false, ""}}},
+       {{false, "", "the FEN tag does not parse"}, {true, "e4"}}},
+      {"end of stream inside the tags",
+       "[Event \"x\"]\n[Site \"y\"]",
+       {{false, "", "the file ends in the tags"}}},
+      {"end of stream right after the tags",
+       "[Event \"x\"]\n",
+       {{false, "", "the file ends in the tags"}}},
       {"end of stream after the blank line", "[Event \"x\"]\n\n", {{true, ""}}},
   };
   for (const TextCase& c : cases) {
@@ -223,6 +259,83 @@ TEST(PgnText, FenTagWithoutSetUp) {
   EXPECT_EQ(final_fen(pgn), "8/3k4/8/4P3/8/8/8/4K3 b - - 0 41");
 }
 
+TEST(PgnText, CommentsTagsAndResultReasonByPlace) {
+  TextStream in(
+      "[Event \"e\"]\n[White \"w\"]\n[Event \"again\"]\n[Site \"s\"]\n\n"
+      "{first} {second\nline} 1. e4 {after e4} e5 (1... c5 {in a variation}) ; a remark\n"
+      "2. Nf3 $1 Nc6 { spaced } 1-0 {Black resigns}\n");
+  PGN pgn;
+  ASSERT_TRUE(pgn.parse(in.fp));
+  EXPECT_EQ(pgn.get_comments(),
+            (std::vector<std::string>{"first second line", "after e4", "a remark", "", "spaced"}));
+  EXPECT_EQ(pgn.get_tags(), (std::vector<std::pair<std::string, std::string>>{
+                                {"Event", "again"}, {"White", "w"}, {"Site", "s"}}));
+  EXPECT_EQ(pgn.get_result_comment(), "Black resigns");
+}
+
+// What savegame writes, loadgame reads back as the same game: tags, start
+// position, moves and comments; and writing it again gives the same text.
+TEST(PgnText, WrittenGameReadsBackTheSame) {
+  const char* fen = "8/8/8/8/8/8/p5k1/4K3 b - - 3 40";
+  Game game(Board(), Clock(5), Clock(5));
+  ASSERT_TRUE(game.set_board(fen));
+  game.set_tags({{"Event", "Final"}, {"Date", "2024.05.06"}, {"White", "A, B"}, {"ECO", "E00"}});
+  game.set_comment("Before the first move.");
+  Board b = game.get_board();
+  for (const char* san : {"a1=Q+", "Kd2", "Qb2+", "Ke3", "Qc3+", "Ke4"}) {
+    Move m = b.parse_move(san);
+    ASSERT_FALSE(m == Move()) << san;
+    game.make_move(m);
+    b.make_move(m);
+    if (std::string(san) == "Kd2")
+      game.set_comment(
+          "A long comment that runs well past the end of one line of movetext, to be wrapped.");
+  }
+  game.set_told_result("0-1", "White resigns");
+
+  auto write = [](const Game& g) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    g.write_pgn(out);
+    fclose(out);
+    std::string s(text, size);
+    free(text);
+    return s;
+  };
+  const std::string first = write(game);
+  EXPECT_NE(first.find("40... a1=Q+ 41. Kd2 {A long"), std::string::npos) << first;
+
+  TextStream in(first);
+  PGN pgn;
+  ASSERT_TRUE(pgn.parse(in.fp)) << pgn.get_cut();
+  EXPECT_EQ(pgn.get_opening().get_fen(), fen);
+  EXPECT_EQ(joined(san_list(pgn)), "a1=Q+ Kd2 Qb2+ Ke3 Qc3+ Ke4");
+  EXPECT_EQ(pgn.get_tag("Event"), "Final");
+  EXPECT_EQ(pgn.get_tag("White"), "A, B");
+  EXPECT_EQ(pgn.get_tag("Date"), "2024.05.06");
+  EXPECT_EQ(pgn.get_tag("ECO"), "E00");
+  EXPECT_EQ(pgn.get_tag("SetUp"), "1");
+  EXPECT_EQ(pgn.get_tag("Result"), "0-1");
+  EXPECT_EQ(pgn.get_result_comment(), "White resigns");
+  EXPECT_EQ(pgn.get_comments()[0], "Before the first move.");
+  EXPECT_EQ(pgn.get_comments()[2],
+            "A long comment that runs well past the end of one line of movetext, to be wrapped.");
+
+  // Loaded as loadgame does it, and written again.
+  Game loaded(pgn.get_opening(), Clock(5), Clock(5));
+  loaded.set_board(pgn.get_opening());
+  loaded.set_tags(pgn.get_tags());
+  loaded.set_told_result(pgn.get_tag("Result"), pgn.get_result_comment());
+  loaded.set_comment(pgn.get_comments()[0]);
+  size_t ply = 0;
+  for (Move m : pgn.get_moves()) {
+    loaded.make_move(m);
+    loaded.set_comment(pgn.get_comments()[++ply]);
+  }
+  EXPECT_EQ(write(loaded), first);
+}
+
 std::vector<std::string> tokens_of(const std::string& text, size_t size = 1024) {
   TextStream in(text);
   std::vector<char> buf(size + 1, 'Z');
@@ -240,10 +353,16 @@ TEST(PgnToken, Splitting) {
     const char* text;
     std::vector<std::string> tokens;
   } cases[] = {
-      {"1.e4 e5", {"1.", "e4", "e5"}},       {"12...Nf6", {"12.", ".", ".", "Nf6"}},
-      {"e4  e5\n", {"e4", "", "e5", ""}},    {"{a\nb\r\nc} d4", {"{a b  c}", "", "d4"}},
-      {"e4{x y}e5", {"e4{x y}", "e5"}},      {"{open comment", {"{open comment"}},
-      {"$14 (1.d4)", {"$14", "(1.", "d4)"}}, {"", {""}},
+      {"1.e4 e5", {"1.", "e4", "e5"}},
+      {"12...Nf6", {"12.", ".", ".", "Nf6"}},
+      {"e4  e5\n", {"e4", "", "e5", ""}},
+      {"{a\nb\r\nc} d4", {"{a b  c}", "", "d4"}},
+      {"e4{x y}e5", {"e4", "{x y}", "e5"}},
+      {"{open comment", {"{open comment"}},
+      {"$14 (1.d4)", {"$14", "(", "1.", "d4", ")", ""}},
+      {"e4\tNf3;rest e5\r\nd4", {"e4", "Nf3", ";rest e5", "d4"}},
+      {"e4; x", {"e4", "; x"}},
+      {"", {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -281,16 +400,31 @@ TEST(PgnToken, LongCommentIsReadToItsEnd) {
   EXPECT_EQ(joined(san_list(pgn)), "d4 d5");
 }
 
-TEST(PgnText, LongLinesAreReadAsSeveralLines) {
-  // A tag line of 1500 characters: its second part does not begin with
-  // "[", so it ends the tag section; the movetext follows the next line.
+TEST(PgnText, TagLineLongerThanTheBufferCutsItsGame) {
+  // Its tail must not be read as movetext, nor its game's other tags as a
+  // game of their own.
   std::string longtag = "[Annotator \"" + std::string(1500, 'x') + "\"]\n";
-  TextStream in("[Event \"x\"]\n" + longtag + "\n1. e4 e5 *\n");
+  TextStream in("[Event \"x\"]\n" + longtag +
+                "[Site \"s\"]\n\n1. e4 e5 *\n\n[Event \"y\"]\n\n1. d4 *\n");
   PGN pgn;
-  EXPECT_TRUE(pgn.parse(in.fp));
-  EXPECT_EQ(joined(san_list(pgn)), "e4 e5");
-  EXPECT_EQ(pgn.get_tag("Annotator"), std::string(1024 - 13, 'x'));
+  EXPECT_FALSE(pgn.parse(in.fp));
+  EXPECT_TRUE(pgn.get_moves().empty());
+  EXPECT_EQ(pgn.cut_line(3), "Game 3 cut in its tags: tag line longer than 1023 characters");
+  PGN next;
+  EXPECT_TRUE(next.parse(in.fp));
+  EXPECT_EQ(joined(san_list(next)), "d4");
+  EXPECT_EQ(next.get_tag("Event"), "y");
 
+  // A line of exactly 1023 characters and its line break still fits.
+  std::string fits = "[Annotator \"" + std::string(1024 - 15, 'x') + "\"]\n";
+  ASSERT_EQ(fits.size(), 1024u);
+  TextStream ok("[Event \"x\"]\n" + fits + "\n1. e4 *\n");
+  PGN whole;
+  EXPECT_TRUE(whole.parse(ok.fp));
+  EXPECT_EQ(whole.get_tag("Annotator"), std::string(1024 - 15, 'x'));
+}
+
+TEST(PgnText, LongJunkLinesBeforeAGame) {
   // Junk lines far longer than the buffer before a game.
   TextStream junk(std::string(5000, '-') + "\n" + std::string(3000, ' ') +
                   "\n[Event \"x\"]\n\n1. c4 *\n");
@@ -434,6 +568,8 @@ TEST(Epd, Operations) {
       {"8/8/8/8/8/8/8/K6k w - - noop; bm Ka2;", "noop", {}},
       {"8/8/8/8/8/8/8/K6k w - - noop; bm Ka2;", "bm", {"Ka2"}},
       {"8/8/8/8/8/8/8/K6k w - -   bm  Ka2  ;", "bm", {"Ka2"}},
+      {"8/8/8/8/8/8/8/K6k\tw\t-\t-\tbm\tKa2\t Kb2;\tid\t\"a\tb\";", "bm", {"Ka2", "Kb2"}},
+      {"8/8/8/8/8/8/8/K6k\tw\t-\t-\tbm\tKa2\t Kb2;\tid\t\"a\tb\";", "id", {"a\tb"}},
       // Cut off by the end of the line: the operand or opcode is dropped.
       {"8/8/8/8/8/8/8/K6k w - - bm Ka2", "bm", {}},
       {"8/8/8/8/8/8/8/K6k w - - bm Ka2 Kb2", "bm", {"Ka2"}},
@@ -465,7 +601,9 @@ TEST(Epd, MoveCounters) {
       {"8/8/8/8/8/8/8/K6k w - -\r\n", "8/8/8/8/8/8/8/K6k w - - 0 1"},
       // Missing fields stay empty; the FEN fails later.
       {"8/8/8/8/8/8/8/K6k w", "8/8/8/8/8/8/8/K6k w   0 1"},
-      {"8/8/8/8/8/8/8/K6k  w - -", "8/8/8/8/8/8/8/K6k  w - 0 1"},
+      // Runs of blanks, tabs too, separate fields.
+      {"8/8/8/8/8/8/8/K6k  w - -", "8/8/8/8/8/8/8/K6k w - - 0 1"},
+      {" 8/8/8/8/8/8/8/K6k\tw \t- -\t\tbm Ka2;", "8/8/8/8/8/8/8/K6k w - - 0 1"},
       {"", "    0 1"},
   };
   for (const Case& c : cases) {

@@ -242,15 +242,22 @@ TEST_F(PolyglotBookTest, WrittenBookReadsBackWithItsWeights) {
   for (const PolyglotEntry& e : got) castling |= e.move == ((4 << 6) | 7);
   EXPECT_TRUE(castling);
 
-  // Depth and minimum count as for the own format: depth 1 keeps the first
-  // move and the reply, a minimum of 2 drops the moves played once.
+  // Depth and minimum count as for the own format: depth 2 keeps the first
+  // move and the reply, depth 1 the first move alone, a minimum of 2 drops
+  // the moves played once.
   testing::internal::CaptureStdout();
-  ASSERT_TRUE(Book::create_from_pgn(bin, pgn, 1, 2));
+  ASSERT_TRUE(Book::create_from_pgn(bin, pgn, 2, 2));
   testing::internal::GetCapturedStdout();
   Book small(bin);
   EXPECT_EQ(listing(small, start), " e4          5 (100.0%)\n");
   EXPECT_EQ(listing(small, after("e2e4")), " e5          1 (100.0%)\n");
   EXPECT_EQ(listing(small, after("e2e4 e7e5")), "(nothing)");
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(Book::create_from_pgn(bin, pgn, 1, 2));
+  testing::internal::GetCapturedStdout();
+  Book first(bin);
+  EXPECT_EQ(listing(first, start), " e4          5 (100.0%)\n");
+  EXPECT_EQ(listing(first, after("e2e4")), "(nothing)");
 }
 
 // Weights are 16 bits: a position whose largest score passes 65535 is
