@@ -161,6 +161,8 @@ class alignas(16) Board {
   Move parse_move(const std::string& text) const;
   Move parse_move_1(const std::string& text) const;
   Move do_parse_move_1(const std::string& text) const;
+  // Whether the side to move has any legal move.
+  bool has_legal_move() const;
   bool is_mate() const;
   bool is_stalemate() const;
   // Insufficient material, in two strengths. The search scores a position

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "shell/turn.h"
 #include "util/util.h"
 
 namespace {
@@ -97,7 +98,7 @@ void Shell::engine_move() {
   Board board = game->get_board();
   Move move;
   bool bookmove = false;
-  if (book != nullptr && book->choose(board, move)) {
+  if (book_move(book, board, move)) {
     bookmove = true;
     if (!move.is_valid(board)) BUG("book returned invalid move: %s", move.str().c_str());
     if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());

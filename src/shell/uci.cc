@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -26,6 +27,7 @@
 #include "search/output.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "shell/turn.h"
 #include "util/util.h"
 
 namespace {
@@ -73,15 +75,6 @@ bool read_line(FILE* in, std::string& line, bool& too_long) {
     else too_long = true;
   }
   return !line.empty() || too_long;
-}
-
-bool has_legal_move(const Board& board) {
-  Board b = board;
-  Movelist list;
-  b.generate_captures(list, false);
-  b.generate_noncaptures(list);
-  list.filter_illegal(b);
-  return list.size() > 0;
 }
 
 int mib_of(const char* size) {
@@ -297,8 +290,7 @@ void Session::position(const std::vector<std::string>& words) {
     return;
   }
   for (size_t i = moves_at + 1; i < words.size(); i++) {
-    Board board = game.get_board();
-    Move move = board.parse_move(words[i]);
+    Move move = game.get_current_board().parse_move(words[i]);
     if (move == Move()) {
       uci_printf("info string Illegal move in position: %s (the moves before it are played)\n",
                  words[i].c_str());
@@ -307,7 +299,7 @@ void Session::position(const std::vector<std::string>& words) {
     game.make_move(move);
   }
   stop();
-  *shell.game = game;
+  *shell.game = std::move(game);
 }
 
 void Session::go(const std::vector<std::string>& words) {
@@ -383,23 +375,19 @@ void Session::start(const GoLimits& l, bool ponder) {
   searching = true;
   waiting = infinite;
   pondering = ponder;
-  no_move = !has_legal_move(game.get_current_board());
+  no_move = !game.get_current_board().has_legal_move();
   if (no_move) {
     if (!waiting) send_bestmove();
     return;
   }
 
   // The book answers a move to play; analysis and pondering search.
-  BookEntry entry;
-  if (!infinite && own_book && shell.book != nullptr && l.searchmoves.empty() &&
-      shell.book->lookup(game.get_current_board(), entry)) {
-    Move m = entry.choose();
-    if (m != Move() && m.is_valid(game.get_current_board()) &&
-        m.is_legal(game.get_current_board())) {
-      uci_printf("bestmove %s\n", m.str().c_str());
-      searching = false;
-      return;
-    }
+  Move m;
+  if (!infinite && own_book && l.searchmoves.empty() &&
+      book_move(shell.book, game.get_current_board(), m)) {
+    uci_printf("bestmove %s\n", m.str().c_str());
+    searching = false;
+    return;
   }
 
   // The engine's own clock modes: movestogo a control of moves, an
@@ -570,6 +558,14 @@ bool redirect_stdout_for_uci() {
 }
 
 void run_uci(Shell& shell, FILE* in) {
+  // A byte a read() made a long "position" line cost a millisecond. Here
+  // the session reads every line itself (the search never polls the
+  // input), so standard input can be buffered; nothing has been read
+  // through it yet (the first line was read below stdio).
+  // The buffer is given: the C library keeps a stream's one-byte buffer
+  // when asked for a buffer of its own.
+  static char buffer[1 << 16];
+  if (in == stdin) setvbuf(stdin, buffer, _IOFBF, sizeof buffer);
   // "go" before any "position" searches the start position.
   shell.game->set_board(INITIAL_FEN);
   shell.search->set_protocol(Protocol::UCI);
