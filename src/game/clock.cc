@@ -130,6 +130,9 @@ static const int32_t MIN_MARGIN = 8;
 // the interface reset or changed.
 static const int32_t MAX_LAG = 50;
 
+// 10 ms is 1 cs, 11 ms 2 cs: the reserve is never less than asked.
+static int64_t overhead_cs(int32_t ms) { return (int64_t(ms) + 9) / 10; }
+
 int32_t Clock::margin() const {
   // A share of the time at stake: the scheduler's stalls and the check
   // interval of the search matter more when the clock is short, and a
@@ -140,7 +143,7 @@ int32_t Clock::margin() const {
   int64_t share = mode == EXACT ? stake / 8 : stake / 16;
   if (share > 100) share = 100;
   if (share < 0) share = 0;
-  return clamp32(MIN_MARGIN + 2 * int64_t(lag) + share);
+  return clamp32(MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(overhead_ms) + share);
 }
 
 int32_t Clock::next_lag(int32_t estimate, int32_t ours, int32_t gui) {
@@ -188,7 +191,7 @@ void Clock::allocate_time() {
   // Every later move of the control costs its latency too, out of the
   // same time.
   if (mode == CONVENTIONAL && remaining_moves > 1)
-    usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag));
+    usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(overhead_ms));
   if (usable < 0) usable = 0;
   bool refilled = mode == CONVENTIONAL && remaining_moves == 1;
   uint32_t hard = static_cast<uint32_t>(refilled ? usable : usable / 2);

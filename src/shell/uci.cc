@@ -34,6 +34,8 @@ namespace {
 
 const char AUTHOR[] = "The Tarnwick developers";
 const int MAX_TABLE_MIB = 2047;  // the table sizes are ints of bytes
+const int DEFAULT_MOVE_OVERHEAD = 10;  // ms
+const int MAX_MOVE_OVERHEAD = 5000;
 
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> words;
@@ -45,6 +47,16 @@ std::vector<std::string> split(const std::string& line) {
     if (i > start) words.push_back(line.substr(start, i - start));
   }
   return words;
+}
+
+// Where the n-th word (from 0) of the line begins, as split() counts them.
+size_t word_offset(const std::string& line, size_t n) {
+  size_t i = 0;
+  for (size_t k = 0;; k++) {
+    while (i < line.size() && isspace((unsigned char)line[i])) i++;
+    if (k == n || i >= line.size()) return i;
+    while (i < line.size() && !isspace((unsigned char)line[i])) i++;
+  }
 }
 
 // A whole word of decimal digits, optionally signed, within [lo, hi].
@@ -110,7 +122,7 @@ class Session {
 
  private:
   void handshake();
-  void setoption(const std::vector<std::string>& words);
+  void setoption(const std::string& line, const std::vector<std::string>& words);
   void position(const std::vector<std::string>& words);
   void go(const std::vector<std::string>& words);
   void start(const GoLimits& limits, bool ponder);
@@ -138,6 +150,9 @@ class Session {
   // The Threads option (0: never set); the search is given it as it starts,
   // when no search thread runs.
   unsigned threads_option = 0;
+  // Milliseconds a move kept in hand for the interface, on top of the
+  // margin the clock keeps anyway.
+  int32_t move_overhead = DEFAULT_MOVE_OVERHEAD;
 };
 
 void Session::handshake() {
@@ -154,6 +169,8 @@ void Session::handshake() {
   uci_printf("option name Eval Cache type spin default %d min 0 max %d\n",
              mib_of(DEFAULT_EVALCACHESIZE), MAX_TABLE_MIB);
   uci_printf("option name Threads type spin default 1 min 1 max %u\n", Search::MAX_THREADS);
+  uci_printf("option name Move Overhead type spin default %d min 0 max %d\n",
+             DEFAULT_MOVE_OVERHEAD, MAX_MOVE_OVERHEAD);
   uci_printf("uciok\n");
 }
 
@@ -165,7 +182,7 @@ void Session::clear_tables() {
 
 // "setoption name <id> [value <x>]"; the name may have blanks and, as the
 // protocol has it, any case.
-void Session::setoption(const std::vector<std::string>& words) {
+void Session::setoption(const std::string& line, const std::vector<std::string>& words) {
   size_t value_at = words.size();
   for (size_t i = 2; i < words.size(); i++)
     if (words[i] == "value") {
@@ -179,6 +196,15 @@ void Session::setoption(const std::vector<std::string>& words) {
   std::string name = join(words, 2, value_at);
   bool has_value = value_at < words.size();
   std::string value = has_value ? join(words, value_at + 1, words.size()) : "";
+  // A string option takes the rest of the line as sent, after "value" and
+  // one blank: a path may hold runs of blanks. Only the carriage return a
+  // Windows interface may add is dropped.
+  std::string verbatim;
+  if (has_value && !value.empty()) {
+    size_t at = word_offset(line, value_at) + 5;
+    if (at < line.size()) verbatim = line.substr(at + 1);
+    if (!verbatim.empty() && verbatim.back() == '\r') verbatim.pop_back();
+  }
   auto is = [&](const char* n) { return strcasecmp(name.c_str(), n) == 0; };
   auto need_value = [&]() {
     if (!has_value || value.empty()) {
@@ -235,6 +261,17 @@ void Session::setoption(const std::vector<std::string>& words) {
       return;
     }
     threads_option = (unsigned)n;
+  } else if (is("Move Overhead")) {
+    if (!need_value()) return;
+    long long ms;
+    if (!read_number(value, 0, MAX_MOVE_OVERHEAD, ms)) {
+      uci_printf(
+          "info string Bad value for option %s: %s (a whole number of milliseconds from 0 to "
+          "%d)\n",
+          name.c_str(), value.c_str(), MAX_MOVE_OVERHEAD);
+      return;
+    }
+    move_overhead = (int32_t)ms;
   } else if (is("Clear Hash")) {
     stop();
     clear_tables();
@@ -252,11 +289,11 @@ void Session::setoption(const std::vector<std::string>& words) {
     // The book in use stays until the new one has opened.
     Book* old = shell.book;
     shell.book = nullptr;
-    shell.set_book(value.c_str());
+    shell.set_book(verbatim.c_str());
     if (shell.book == nullptr) {
       shell.book = old;
       shell.search->set_book(old);
-      uci_printf("info string Cannot open book file %s (book unchanged)\n", value.c_str());
+      uci_printf("info string Cannot open book file %s (book unchanged)\n", verbatim.c_str());
       return;
     }
     delete old;
@@ -401,6 +438,7 @@ void Session::start(const GoLimits& l, bool ponder) {
     int moves = (int)std::min<long long>(l.movestogo, INT_MAX);
     clock = Clock::with_centiseconds(moves, (int32_t)t, (int32_t)inc);
   }
+  clock.set_move_overhead(move_overhead);
   game.set_clock(side, clock);
   game.start();
 
@@ -426,8 +464,11 @@ void Session::start(const GoLimits& l, bool ponder) {
             ? strprintf("%u cs a move", clock.get_limit())
             : strprintf("%d cs left, %u cs increment, %u moves", (int)clock.get_remaining(),
                         clock.get_increment(), clock.get_remaining_moves());
-    uci_printf("info string search: %s, clock %s (%s), depth limit %d, node limit %lld\n",
-               modes[mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes);
+    uci_printf(
+        "info string search: %s, clock %s (%s), depth limit %d, node limit %lld, move overhead "
+        "%d ms (margin %d cs)\n",
+        modes[mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
+        (int)clock.get_move_overhead(), (int)clock.margin());
   }
   search.start_thread(game, mode, side);
 }
@@ -496,7 +537,7 @@ void Session::run() {
       if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) debug = words[1] == "on";
       else uci_printf("info string Usage: debug on|off\n");
     } else if (cmd == "setoption") {
-      setoption(words);
+      setoption(line, words);
     } else if (cmd == "register") {
       // No registration is needed.
     } else if (cmd == "ucinewgame") {

@@ -555,16 +555,38 @@ TEST_F(ClockTest, MarginGrowsWithTheTimeAtStakeAndWithLag) {
   struct Case {
     Clock clock;
     int32_t lag, margin;
+    int32_t overhead_ms = 0;
   } cases[] = {
       {Clock::control(0, 100, 0), 0, 8 + 6},         {Clock::control(0, 1000, 0), 0, 8 + 62},
       {Clock::control(0, 100000, 0), 0, 8 + 100},  // the share stops at a second
       {Clock::control(0, 1000, 0), 10, 8 + 20 + 62}, {Clock::per_move(100), 0, 8 + 12},
       {Clock::per_move(100), 15, 8 + 30 + 12},
+      // The user's reserve comes on top of the lag, rounded up to centiseconds.
+      {Clock::control(0, 1000, 0), 0, 8 + 1 + 62, 10},
+      {Clock::control(0, 1000, 0), 10, 8 + 20 + 2 + 62, 11},
+      {Clock::per_move(100), 0, 8 + 50 + 12, 500},
+      {Clock::per_move(100), 0, 8 + 12, -30},  // nothing below none
   };
   for (Case& c : cases) {
     c.clock.set_lag(c.lag);
-    EXPECT_EQ(c.clock.margin(), c.margin) << c.clock.get_mode() << " lag " << c.lag;
+    c.clock.set_move_overhead(c.overhead_ms);
+    EXPECT_EQ(c.clock.margin(), c.margin)
+        << c.clock.get_mode() << " lag " << c.lag << " overhead " << c.overhead_ms;
   }
+}
+
+// Each move left in a control costs the reserve again: the plan of the
+// first move keeps it for all of them.
+TEST_F(ClockTest, MoveOverheadIsKeptForEveryMoveOfAControl) {
+  Clock plain = Clock::control(2, 100, 0);
+  Clock reserved = Clock::control(2, 100, 0);
+  reserved.set_move_overhead(100);  // 10 cs a move
+  plain.allocate_time();
+  reserved.allocate_time();
+  // Half of what is usable: 100 less the margin (8 + 6, and 10 more with
+  // the reserve) less the next move's latency (8, and 10 more).
+  EXPECT_EQ(plain.get_max(), (100u - 14 - 8) / 2);
+  EXPECT_EQ(reserved.get_max(), (100u - 24 - 18) / 2);
 }
 
 TEST_F(ClockTest, LagIsLearnedFromTheInterfacesClock) {
