@@ -107,6 +107,8 @@ struct GoLimits {
   long long movetime = -1;
   bool infinite = false;
   bool ponder = false;
+  // A limit was named, whether or not its value was taken.
+  bool asked = false;
   std::vector<Move> searchmoves;
 
   // Anything that ends the search by itself.
@@ -383,6 +385,7 @@ void Session::go(const std::vector<std::string>& words) {
       uci_printf("info string Unknown word in go: %s\n", w.c_str());
       continue;
     }
+    l.asked = true;
     long long v;
     if (i + 1 >= words.size() || !read_number(words[i + 1], lo, LLONG_MAX, v)) {
       uci_printf("info string Bad value for go %s: %s\n", w.c_str(),
@@ -395,8 +398,17 @@ void Session::go(const std::vector<std::string>& words) {
     if (field == &l.time[BLACK]) l.has_time[BLACK] = true;
     i++;
   }
-  // Without a limit the search runs until stop, as "infinite".
-  if (!l.limited(shell.game->get_side())) l.infinite = true;
+  // A go that names limits but none that holds for the side to move
+  // (depth 0, only the other side's clock) is no analysis: the interface
+  // waits for a move, which a search of one ply gives at once. Without any
+  // limit the search runs until stop, as "infinite".
+  int side = shell.game->get_side();
+  if (!l.infinite && l.asked && !l.limited(side)) {
+    uci_printf("info string No limit in go for %s to move: searching 1 ply\n",
+               side == WHITE ? "white" : "black");
+    l.depth = 1;
+  }
+  if (!l.limited(side)) l.infinite = true;
 
   stop();
   limits = l;
@@ -541,7 +553,9 @@ void Session::run() {
     } else if (cmd == "register") {
       // No registration is needed.
     } else if (cmd == "ucinewgame") {
-      stop(true);
+      // The open search's move is owed first, as for every command that
+      // ends it.
+      stop();
       shell.game->set_board(INITIAL_FEN);
       clear_tables();
     } else if (cmd == "position") {
