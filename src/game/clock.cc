@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "util/debug.h"
+#include "util/util.h"
 
 // ---------------------------------------------------------------------------
 // Time source
@@ -54,16 +56,44 @@ Clock Clock::per_move(int32_t cs) {
 }
 
 Clock Clock::control(int moves, int32_t base_cs, int32_t inc_cs) {
-  ASSERT(base_cs > 0);
+  ASSERT(base_cs > 0 || (base_cs == 0 && inc_cs > 0));
   Clock c;
   if (inc_cs > 0) c.mode = INCREMENTAL;
   else if (moves > 0) c.mode = CONVENTIONAL;
   else c.mode = SUDDEN_DEATH;
+  // Without a base the increment is all there is: the first move has it in
+  // hand as every later one has, and the plan's share of the control time
+  // is a share of it.
+  if (base_cs == 0) base_cs = inc_cs;
   c.remaining = base_cs;
   c.control_time = static_cast<uint32_t>(base_cs);
   c.remaining_moves = c.control_moves = static_cast<uint32_t>(moves);
   c.increment = inc_cs > 0 ? static_cast<uint32_t>(inc_cs) : 0;
   return c;
+}
+
+bool Clock::from_level(const char* mps_word, const char* base_word, const char* inc_word,
+                       Clock& clock) {
+  // The clocks keep centiseconds in 32 bits; larger settings are refused
+  // rather than left to wrap around.
+  constexpr long long MAX_SECONDS = INT32_MAX / 100;
+  long long mps, minutes, seconds = 0, inc_ms;
+  if (!parse_int(mps_word, 0, INT32_MAX, mps)) return false;
+  std::string base = base_word;
+  size_t colon = base.find(':');
+  if (!parse_int(base.substr(0, colon).c_str(), 0, MAX_SECONDS, minutes)) return false;
+  if (colon != std::string::npos &&
+      !parse_int(base.substr(colon + 1).c_str(), 0, MAX_SECONDS, seconds))
+    return false;
+  if (!parse_seconds(inc_word, MAX_SECONDS * 1000, inc_ms)) return false;
+  long long total = minutes * 60 + seconds;  // both at most MAX_SECONDS: no overflow
+  long long inc_cs = inc_ms / 10;
+  if (total > MAX_SECONDS) return false;
+  // A base of 0 is a control only with an increment of at least 1 cs.
+  if (total == 0 && inc_cs <= 0) return false;
+  clock = control(static_cast<int>(mps), static_cast<int32_t>(total * 100),
+                  static_cast<int32_t>(inc_cs));
+  return true;
 }
 
 Clock Clock::with_centiseconds(int moves, int32_t time_cs, int32_t inc_cs) {

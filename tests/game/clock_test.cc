@@ -90,6 +90,58 @@ TEST_F(ClockTest, ConstructorsChooseModeAndFields) {
   }
 }
 
+// The words of "level": what each makes, and what is refused. A control
+// of an increment alone keeps its first increment in hand.
+TEST_F(ClockTest, LevelWordsMakeTheClock) {
+  struct Case {
+    const char *mps, *base, *inc;
+    bool ok;
+    Clock::Mode mode = Clock::NONE;
+    int32_t remaining = 0;
+    uint32_t increment = 0, moves = 0;
+  } cases[] = {
+      {"40", "5", "0", true, Clock::CONVENTIONAL, 30000, 0, 40},
+      {"0", "2", "12", true, Clock::INCREMENTAL, 12000, 1200, 0},
+      {"0", "0:30", "0.1", true, Clock::INCREMENTAL, 3000, 10, 0},
+      {"0", "5", "0", true, Clock::SUDDEN_DEATH, 30000, 0, 0},
+      {"0", "0", "1", true, Clock::INCREMENTAL, 100, 100, 0},
+      {"0", "0:00", "0.5", true, Clock::INCREMENTAL, 50, 50, 0},
+      {"40", "0", "2", true, Clock::INCREMENTAL, 200, 200, 40},
+      {"0", "0", "0", false},
+      {"40", "0", "0", false},
+      {"0", "0", "0.001", false},  // under a centisecond is no increment
+      {"-1", "5", "0", false},
+      {"40x", "5", "0", false},
+      {"40", "5:3x", "0", false},
+      {"40", "5", "1s", false},
+      {"0", "357914", "0", false},  // beyond the 32-bit centisecond clock
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mps << " " << c.base << " " << c.inc);
+    Clock clock = Clock::per_move(700);
+    ASSERT_EQ(Clock::from_level(c.mps, c.base, c.inc, clock), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(clock.get_mode(), Clock::EXACT);  // unchanged
+      continue;
+    }
+    EXPECT_EQ(clock.get_mode(), c.mode);
+    EXPECT_EQ(clock.get_remaining(), c.remaining);
+    EXPECT_EQ(clock.get_increment(), c.increment);
+    EXPECT_EQ(clock.get_remaining_moves(), c.moves);
+  }
+
+  // 1 s a move without a base: the plan stays below half of what is in
+  // hand, and each move's increment refills the clock.
+  Clock clock;
+  ASSERT_TRUE(Clock::from_level("0", "0", "1", clock));
+  clock.allocate_time();
+  EXPECT_EQ(clock.get_limit(), 43u);  // (100 - (8 + 6)) / 2
+  clock.start();
+  advance_cs(43);
+  clock.stop();
+  EXPECT_EQ(clock.get_remaining(), 100 + 100 - 43);
+}
+
 TEST_F(ClockTest, CentisecondClocksKeepIncrementsUnderASecond) {
   // What a UCI "go" gives: times and increments in milliseconds, here in
   // centiseconds; 0.1 s of increment is incremental, not sudden death.
