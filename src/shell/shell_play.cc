@@ -388,9 +388,10 @@ void Shell::cmd_ping() {
 
 void Shell::cmd_setboard() {
   stop_background_search();
-  if (!check_args(6)) return;
+  // Four fields at least (the counters may be left out), six at most.
+  if (!check_args(4)) return;
   std::string fen = tokens[1];
-  for (int i = 2; i <= 6; i++) fen += " " + tokens[i];
+  for (size_t i = 2; i <= 6 && i < tokens.size(); i++) fen += " " + tokens[i];
   const char* why = nullptr;
   lag_reference = -1;
   if (game->set_board(fen, &why)) {
