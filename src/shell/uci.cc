@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -146,6 +145,7 @@ class Session {
   // The open "go" has no legal move to give.
   bool no_move = false;
   GoLimits limits;
+  Game scratch{Board(), Clock(), Clock()};
   bool own_book = true;
   bool ponder_option = false;
   bool debug = false;
@@ -313,7 +313,9 @@ void Session::position(const std::vector<std::string>& words) {
       moves_at = i;
       break;
     }
-  Game game{Board(), Clock(), Clock()};
+  // Set up aside, so that a bad FEN changes nothing; the same game each
+  // time, so that its record keeps its room from one move list to the next.
+  Game& game = scratch;
   if (words.size() >= 2 && words[1] == "startpos" && (moves_at == 2 || words.size() == 2)) {
     if (!game.set_board(INITIAL_FEN)) return;
   } else if (words.size() >= 3 && words[1] == "fen") {
@@ -338,7 +340,7 @@ void Session::position(const std::vector<std::string>& words) {
     game.make_move(move);
   }
   stop();
-  *shell.game = std::move(game);
+  *shell.game = game;
 }
 
 void Session::go(const std::vector<std::string>& words) {
