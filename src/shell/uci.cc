@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/movelist.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/book.h"
