@@ -227,7 +227,7 @@ int piece_of_letter(char ch) {
 
 bool Board::parse_fen(const char* fen, const char** why) { return read_fen(fen, why, true); }
 
-bool Board::read_fen(const char* fen, const char** why, bool piece_limits) {
+bool Board::read_fen(const char* fen, const char** why, bool strict) {
   const char* dummy;
   const char*& reason = why != nullptr ? *why : dummy;
   reason = nullptr;
@@ -259,13 +259,18 @@ bool Board::read_fen(const char* fen, const char** why, bool piece_limits) {
     return false;
   }
   side_ch = side_word[0];
-  if (!scan.number(half)) {
+  // The move counters may be left out together (the four fields of an
+  // EPD position): no quiet moves yet, move 1.
+  scan.skip();
+  if (!*scan.p) {
+    half = 0;
+    full = 1;
+  } else if (!scan.number(half)) {
     scan.skip();
     reason = *scan.p ? "the halfmove clock is no whole number from 0 to 2147483647"
                      : "fewer than six fields";
     return false;
-  }
-  if (!scan.number(full)) {
+  } else if (!scan.number(full)) {
     scan.skip();
     reason = *scan.p ? "the move number is no whole number from 0 to 2147483647"
                      : "fewer than six fields";
@@ -333,8 +338,8 @@ bool Board::read_fen(const char* fen, const char** why, bool piece_limits) {
   static const char* const kings[2] = {"white needs exactly one king",
                                        "black needs exactly one king"};
   for (int c = WHITE; c <= BLACK; c++) {
-    if (piece_limits && colour_bb[c].popcnt() > 16) reason = too_many_pieces[c];
-    else if (piece_limits && piece_bb[c][PAWN].popcnt() > 8) reason = too_many_pawns[c];
+    if (strict && colour_bb[c].popcnt() > 16) reason = too_many_pieces[c];
+    else if (strict && piece_bb[c][PAWN].popcnt() > 8) reason = too_many_pawns[c];
     else if (piece_bb[c][KING].popcnt() != 1) reason = kings[c];
     else if (piece_bb[c][PAWN] & (rank_bb[0] | rank_bb[7])) reason = "a pawn on rank 1 or 8";
     if (reason != nullptr) return false;
@@ -372,13 +377,26 @@ bool Board::read_fen(const char* fen, const char** why, bool piece_limits) {
     }
   }
 
-  // Step 6: en passant square.
+  // Step 6: en passant square: the square a pawn of the side not to move
+  // has just passed over, on its third rank, empty, with the pawn in front
+  // of it. The program's own positions may claim any such square.
   if (ep[0] != '-') {
     if (ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')) {
       reason = "the en passant field is no square on rank 3 or 6";
       return false;
     }
-    set_epsq(square(ep[0] - 'a', ep[1] - '1'));
+    const int sq = square(ep[0] - 'a', ep[1] - '1');
+    const int mover = side == WHITE ? BLACK : WHITE;
+    if (strict && ep[1] != (mover == WHITE ? '3' : '6')) {
+      reason = "the en passant square is not on the rank the last move passed";
+      return false;
+    }
+    if (strict && (blocker.testbit(sq) ||
+                   !piece_bb[mover][PAWN].testbit(mover == WHITE ? sq + 8 : sq - 8))) {
+      reason = "the en passant square has no pawn that just passed it";
+      return false;
+    }
+    set_epsq(sq);
   }
 
   // Steps 7 and 8: the move counters, then the whole position checked.

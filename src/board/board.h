@@ -53,7 +53,9 @@ class alignas(16) Board {
   }
   // A FEN the parser refuses is a fatal error. The program's own positions
   // may hold more pieces than a game can (the move generator's stress
-  // positions); every other rule of parse_fen holds.
+  // positions) and name an en passant square no pawn has passed (the
+  // tests of what the parser and the keys make of such a claim); every
+  // other rule of parse_fen holds.
   explicit Board(const std::string& fen);
   explicit Board(const char* fen) : Board(std::string(fen)) {}
 
@@ -134,7 +136,9 @@ class alignas(16) Board {
   // Only a position that could stand on a board is taken: eight ranks of
   // eight squares, one king and at most 16 pieces and 8 pawns a side, no
   // pawn on rank 1 or 8, castling rights only with king and rook at home,
-  // move counters from 0 to INT_MAX, the side not to move not in check.
+  // move counters from 0 to INT_MAX (both may be left out: 0 and 1), an
+  // en passant square only empty and behind a pawn of the side that just
+  // moved, the side not to move not in check.
   // On failure `why` (when given) names the first fault found.
   bool parse_fen(const std::string& fen, const char** why = nullptr);
   bool parse_fen(const char* fen, const char** why = nullptr);
@@ -161,6 +165,8 @@ class alignas(16) Board {
   Move parse_move(const std::string& text) const;
   Move parse_move_1(const std::string& text) const;
   Move do_parse_move_1(const std::string& text) const;
+  // Whether the side to move has any legal move.
+  bool has_legal_move() const;
   bool is_mate() const;
   bool is_stalemate() const;
   // Insufficient material, in two strengths. The search scores a position
@@ -184,7 +190,7 @@ class alignas(16) Board {
   bool check_invariants(std::string* why = nullptr) const;
 
  private:
-  bool read_fen(const char* fen, const char** why, bool piece_limits);
+  bool read_fen(const char* fen, const char** why, bool strict);
   void copy_from(const Board& other) {
 #if defined(__SSE2__)
     static_assert(sizeof(Board) % 16 == 0);

@@ -3,9 +3,46 @@
 
 #include "util/debug.h"
 
+namespace {
+
+// The squares and promotion piece of coordinate text ("e2e4", "e7e8q", and
+// "e7e8Q" as some interfaces write it); promote is -1 without a promotion.
+bool read_coordinates(const std::string& text, int& from, int& to, int& promote) {
+  if (text.size() != 4 && text.size() != 5) return false;
+  auto file = [](char c) { return c >= 'a' && c <= 'h'; };
+  auto rank = [](char c) { return c >= '1' && c <= '8'; };
+  if (!file(text[0]) || !rank(text[1]) || !file(text[2]) || !rank(text[3])) return false;
+  from = square(text[0] - 'a', text[1] - '1');
+  to = square(text[2] - 'a', text[3] - '1');
+  promote = -1;
+  if (text.size() == 5) {
+    switch (text[4]) {
+      case 'n': case 'N': promote = KNIGHT; break;
+      case 'b': case 'B': promote = BISHOP; break;
+      case 'r': case 'R': promote = ROOK; break;
+      case 'q': case 'Q': promote = QUEEN; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Move Board::parse_move(const std::string& text) const {
   Movelist list;
   generate_moves(list, true);
+  // Coordinates, what interfaces send, are matched by their squares alone:
+  // a game's move list of hundreds of moves is read without writing SAN.
+  int from, to, promote;
+  if (read_coordinates(text, from, to, promote)) {
+    for (unsigned i = 0; i < list.size(); i++) {
+      Move m = list[i];
+      if (m.from() != from || m.to() != to) continue;
+      if (m.is_promotion() ? m.promote_to() != promote : promote >= 0) continue;
+      if (is_legal_move(m)) return m;
+    }
+  }
   list.filter_illegal(*this);
   for (unsigned i = 0; i < list.size(); i++) {
     Move m = list[i];
@@ -200,19 +237,19 @@ Move Board::do_parse_move_1(const std::string& text) const {
   return Move();
 }
 
-bool Board::is_mate() const {
+bool Board::has_legal_move() const {
   Movelist list;
-  generate_moves(list, true);
-  list.filter_illegal(*this);
-  return in_check() && list.size() == 0;
+  generate_moves(list, false);
+  for (unsigned i = 0; i < list.size(); i++)
+    if (is_legal_move(list[i])) return true;
+  return false;
 }
 
-bool Board::is_stalemate() const {
-  Movelist list;
-  generate_moves(list, true);
-  list.filter_illegal(*this);
-  return !in_check() && list.size() == 0;
-}
+// The game's record asks both after every move: the check test first, and
+// the first legal move ends the search.
+bool Board::is_mate() const { return in_check() && !has_legal_move(); }
+
+bool Board::is_stalemate() const { return !in_check() && !has_legal_move(); }
 
 bool Board::is_material_draw() const {
   if (material[WHITE] == 0 && material[BLACK] == 0) return true;

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "util/debug.h"
+#include "util/util.h"
 
 // ---------------------------------------------------------------------------
 // Time source
@@ -54,16 +56,44 @@ Clock Clock::per_move(int32_t cs) {
 }
 
 Clock Clock::control(int moves, int32_t base_cs, int32_t inc_cs) {
-  ASSERT(base_cs > 0);
+  ASSERT(base_cs > 0 || (base_cs == 0 && inc_cs > 0));
   Clock c;
   if (inc_cs > 0) c.mode = INCREMENTAL;
   else if (moves > 0) c.mode = CONVENTIONAL;
   else c.mode = SUDDEN_DEATH;
+  // Without a base the increment is all there is: the first move has it in
+  // hand as every later one has, and the plan's share of the control time
+  // is a share of it.
+  if (base_cs == 0) base_cs = inc_cs;
   c.remaining = base_cs;
   c.control_time = static_cast<uint32_t>(base_cs);
   c.remaining_moves = c.control_moves = static_cast<uint32_t>(moves);
   c.increment = inc_cs > 0 ? static_cast<uint32_t>(inc_cs) : 0;
   return c;
+}
+
+bool Clock::from_level(const char* mps_word, const char* base_word, const char* inc_word,
+                       Clock& clock) {
+  // The clocks keep centiseconds in 32 bits; larger settings are refused
+  // rather than left to wrap around.
+  constexpr long long MAX_SECONDS = INT32_MAX / 100;
+  long long mps, minutes, seconds = 0, inc_ms;
+  if (!parse_int(mps_word, 0, INT32_MAX, mps)) return false;
+  std::string base = base_word;
+  size_t colon = base.find(':');
+  if (!parse_int(base.substr(0, colon).c_str(), 0, MAX_SECONDS, minutes)) return false;
+  if (colon != std::string::npos &&
+      !parse_int(base.substr(colon + 1).c_str(), 0, MAX_SECONDS, seconds))
+    return false;
+  if (!parse_seconds(inc_word, MAX_SECONDS * 1000, inc_ms)) return false;
+  long long total = minutes * 60 + seconds;  // both at most MAX_SECONDS: no overflow
+  long long inc_cs = inc_ms / 10;
+  if (total > MAX_SECONDS) return false;
+  // A base of 0 is a control only with an increment of at least 1 cs.
+  if (total == 0 && inc_cs <= 0) return false;
+  clock = control(static_cast<int>(mps), static_cast<int32_t>(total * 100),
+                  static_cast<int32_t>(inc_cs));
+  return true;
 }
 
 Clock Clock::with_centiseconds(int moves, int32_t time_cs, int32_t inc_cs) {
@@ -130,6 +160,9 @@ static const int32_t MIN_MARGIN = 8;
 // the interface reset or changed.
 static const int32_t MAX_LAG = 50;
 
+// 10 ms is 1 cs, 11 ms 2 cs: the reserve is never less than asked.
+static int64_t overhead_cs(int32_t ms) { return (int64_t(ms) + 9) / 10; }
+
 int32_t Clock::margin() const {
   // A share of the time at stake: the scheduler's stalls and the check
   // interval of the search matter more when the clock is short, and a
@@ -140,7 +173,7 @@ int32_t Clock::margin() const {
   int64_t share = mode == EXACT ? stake / 8 : stake / 16;
   if (share > 100) share = 100;
   if (share < 0) share = 0;
-  return clamp32(MIN_MARGIN + 2 * int64_t(lag) + share);
+  return clamp32(MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(overhead_ms) + share);
 }
 
 int32_t Clock::next_lag(int32_t estimate, int32_t ours, int32_t gui) {
@@ -188,7 +221,7 @@ void Clock::allocate_time() {
   // Every later move of the control costs its latency too, out of the
   // same time.
   if (mode == CONVENTIONAL && remaining_moves > 1)
-    usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag));
+    usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(overhead_ms));
   if (usable < 0) usable = 0;
   bool refilled = mode == CONVENTIONAL && remaining_moves == 1;
   uint32_t hard = static_cast<uint32_t>(refilled ? usable : usable / 2);

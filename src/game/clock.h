@@ -42,9 +42,16 @@ class Clock {
   // else moves > 0 conventional, else sudden death.
   Clock(int moves, int secs, int inc);
   // The same in centiseconds, for fractions of a second (level 0 1 0.5,
-  // st 0.5): cs > 0 per move; base_cs > 0.
+  // st 0.5): cs > 0 per move; base_cs > 0, or 0 with an increment (each
+  // move then has its increment before it, the first one too).
   static Clock per_move(int32_t cs);
   static Clock control(int moves, int32_t base_cs, int32_t inc_cs);
+  // The clock of an xboard "level MPS BASE INC": moves per control (0: the
+  // whole game), the base as minutes or "min:sec", the increment in seconds
+  // with fractions ("0.1" for 10+0.1). "level 0 0 1" is an incremental
+  // control of 1 s a move without a base. False, with `clock` unchanged, for
+  // words that are no such numbers or a control without any time.
+  static bool from_level(const char* mps, const char* base, const char* inc, Clock& clock);
   // The forms for interfaces that send milliseconds (UCI): a clock with
   // time_cs below 1 has no time left; exact mode with cs for every move.
   static Clock with_centiseconds(int moves, int32_t time_cs, int32_t inc_cs);
@@ -81,6 +88,11 @@ class Clock {
   // move, writing ours, the scheduler of a loaded machine): the plan keeps
   // it in hand in every mode. Grows with the time at stake and with lag.
   int32_t margin() const;
+  // A reserve per move the user sets for the interface (a protocol's "Move
+  // Overhead"), in milliseconds, kept on top of the learned lag; the
+  // margin holds it rounded up to whole centiseconds. Negative counts as 0.
+  int32_t get_move_overhead() const { return overhead_ms; }
+  void set_move_overhead(int32_t ms) { overhead_ms = ms < 0 ? 0 : ms; }
   // Latency the interface's own clock showed beyond ours on earlier moves.
   int32_t get_lag() const { return lag; }
   void set_lag(int32_t cs) { lag = cs < 0 ? 0 : cs; }
@@ -119,6 +131,7 @@ class Clock {
   uint32_t control_moves = 0;
   uint32_t increment = 0;
   int32_t lag = 0;
+  int32_t overhead_ms = 0;
 };
 
 #endif

@@ -371,9 +371,13 @@ void Search::main() {
 
   ASSERT(tree[0]->get_movelist_size() > 0);
 
-  // Step 10: a forced move in a timed search needs no search.
+  // Step 10: a forced move in a timed search needs no search. A UCI
+  // interface still gets a line with a real depth and score: one ply of it.
+  // The selective depth is this search's own, even then.
+  maxply = maxqply = 0;
   if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
-    report(root_score, '.');  // as depth 0
+    if (get_protocol() == Protocol::UCI) iterate(1);
+    else report(root_score, '.');  // as depth 0
   } else {
     start_helpers();
     iterate();
@@ -392,7 +396,7 @@ void Search::report(int score, char ch) {
   output(SearchEvent::RESULT, score, ch);
 }
 
-void Search::iterate() {
+void Search::iterate(int most) {
   int alpha = -MATE_VALUE;
   int beta = MATE_VALUE;
   iteration_depth = 1;
@@ -454,7 +458,7 @@ void Search::iterate() {
     }
 
     iteration_depth++;
-    if (iteration_depth > depthlimit) return;
+    if (iteration_depth > depthlimit || iteration_depth > most) return;
   }
 }
 

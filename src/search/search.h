@@ -173,7 +173,8 @@ class Search {
 
   // Iterative deepening and the root.
   void main();
-  void iterate();
+  // Deepens to the depth limit, or to `most` plies when that is less.
+  void iterate(int most = MAXDEPTH);
   int search_root(int depth, int alpha, int beta);
   void reset_statistics();
   void prepare_root();

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "shell/turn.h"
 #include "util/util.h"
 
 namespace {
@@ -98,7 +99,7 @@ void Shell::engine_move() {
   Board board = game->get_board();
   Move move;
   bool bookmove = false;
-  if (book != nullptr && book->choose(board, move)) {
+  if (book_move(book, board, move)) {
     bookmove = true;
     if (!move.is_valid(board)) BUG("book returned invalid move: %s", move.str().c_str());
     if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());
@@ -296,35 +297,12 @@ void Shell::cmd_level() {
   const char* mps_word = tokens[1].c_str();
   const char* base_word = tokens[2].c_str();
   const char* inc_word = tokens[3].c_str();
-
-  // Step 1-3: moves per control, base time as "min:sec" or "min", and
-  // the increment in seconds, fractions included ("0.1" for 10+0.1).
-  long long mps, minutes, seconds = 0, inc;
-  if (!parse_int(mps_word, 0, INT_MAX, mps)) mps = -1;
-  std::string base = base_word;
-  size_t colon = base.find(':');
-  if (!parse_int(base.substr(0, colon).c_str(), 0, MAX_CLOCK_SECONDS, minutes) ||
-      (colon != std::string::npos &&
-       !parse_int(base.substr(colon + 1).c_str(), 0, MAX_CLOCK_SECONDS, seconds)))
-    minutes = -1;
-  long long inc_ms;
-  inc = parse_seconds(inc_word, MAX_CLOCK_SECONDS * 1000, inc_ms) ? inc_ms / 10 : -1;
-
-  // Step 4: refuse what no clock can hold; the bounds also keep the sum
-  // below from overflowing.
-  long long total = 0;
-  if (minutes >= -MAX_CLOCK_SECONDS && minutes <= MAX_CLOCK_SECONDS &&
-      seconds >= -MAX_CLOCK_SECONDS && seconds <= MAX_CLOCK_SECONDS) {
-    total = minutes * 60 + seconds;
-  }
-  if (mps < 0 || mps > INT_MAX || total <= 0 || total > MAX_CLOCK_SECONDS || inc < 0 ||
-      inc > MAX_CLOCK_SECONDS * 100) {
+  Clock clock;
+  if (!Clock::from_level(mps_word, base_word, inc_word, clock)) {
     atomic_printf("Illegal argument to command `level': %s %s %s\n", mps_word, base_word, inc_word);
     return;
   }
-
-  // Step 5-6: one clock for both sides.
-  Clock clock = Clock::control((int)mps, (int32_t)(total * 100), (int32_t)inc);
+  // One clock for both sides.
   game->set_clocks(clock, clock);
   lag_reference = -1;
 }
@@ -411,9 +389,10 @@ void Shell::cmd_ping() {
 
 void Shell::cmd_setboard() {
   stop_background_search();
-  if (!check_args(6)) return;
+  // Four fields at least (the counters may be left out), six at most.
+  if (!check_args(4)) return;
   std::string fen = tokens[1];
-  for (int i = 2; i <= 6; i++) fen += " " + tokens[i];
+  for (size_t i = 2; i <= 6 && i < tokens.size(); i++) fen += " " + tokens[i];
   const char* why = nullptr;
   lag_reference = -1;
   if (game->set_board(fen, &why)) {

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/movelist.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/book.h"
@@ -26,12 +25,15 @@
 #include "search/output.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "shell/turn.h"
 #include "util/util.h"
 
 namespace {
 
 const char AUTHOR[] = "The Tarnwick developers";
 const int MAX_TABLE_MIB = 2047;  // the table sizes are ints of bytes
+const int DEFAULT_MOVE_OVERHEAD = 10;  // ms
+const int MAX_MOVE_OVERHEAD = 5000;
 
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> words;
@@ -43,6 +45,16 @@ std::vector<std::string> split(const std::string& line) {
     if (i > start) words.push_back(line.substr(start, i - start));
   }
   return words;
+}
+
+// Where the n-th word (from 0) of the line begins, as split() counts them.
+size_t word_offset(const std::string& line, size_t n) {
+  size_t i = 0;
+  for (size_t k = 0;; k++) {
+    while (i < line.size() && isspace((unsigned char)line[i])) i++;
+    if (k == n || i >= line.size()) return i;
+    while (i < line.size() && !isspace((unsigned char)line[i])) i++;
+  }
 }
 
 // A whole word of decimal digits, optionally signed, within [lo, hi].
@@ -75,15 +87,6 @@ bool read_line(FILE* in, std::string& line, bool& too_long) {
   return !line.empty() || too_long;
 }
 
-bool has_legal_move(const Board& board) {
-  Board b = board;
-  Movelist list;
-  b.generate_captures(list, false);
-  b.generate_noncaptures(list);
-  list.filter_illegal(b);
-  return list.size() > 0;
-}
-
 int mib_of(const char* size) {
   int bytes = 0;
   if (!parse_size(size, bytes) || bytes <= 0) return 0;
@@ -102,6 +105,8 @@ struct GoLimits {
   long long movetime = -1;
   bool infinite = false;
   bool ponder = false;
+  // A limit was named, whether or not its value was taken.
+  bool asked = false;
   std::vector<Move> searchmoves;
 
   // Anything that ends the search by itself.
@@ -117,7 +122,7 @@ class Session {
 
  private:
   void handshake();
-  void setoption(const std::vector<std::string>& words);
+  void setoption(const std::string& line, const std::vector<std::string>& words);
   void position(const std::vector<std::string>& words);
   void go(const std::vector<std::string>& words);
   void start(const GoLimits& limits, bool ponder);
@@ -139,12 +144,16 @@ class Session {
   // The open "go" has no legal move to give.
   bool no_move = false;
   GoLimits limits;
+  Game scratch{Board(), Clock(), Clock()};
   bool own_book = true;
   bool ponder_option = false;
   bool debug = false;
   // The Threads option (0: never set); the search is given it as it starts,
   // when no search thread runs.
   unsigned threads_option = 0;
+  // Milliseconds a move kept in hand for the interface, on top of the
+  // margin the clock keeps anyway.
+  int32_t move_overhead = DEFAULT_MOVE_OVERHEAD;
 };
 
 void Session::handshake() {
@@ -161,6 +170,8 @@ void Session::handshake() {
   uci_printf("option name Eval Cache type spin default %d min 0 max %d\n",
              mib_of(DEFAULT_EVALCACHESIZE), MAX_TABLE_MIB);
   uci_printf("option name Threads type spin default 1 min 1 max %u\n", Search::MAX_THREADS);
+  uci_printf("option name Move Overhead type spin default %d min 0 max %d\n",
+             DEFAULT_MOVE_OVERHEAD, MAX_MOVE_OVERHEAD);
   uci_printf("uciok\n");
 }
 
@@ -172,7 +183,7 @@ void Session::clear_tables() {
 
 // "setoption name <id> [value <x>]"; the name may have blanks and, as the
 // protocol has it, any case.
-void Session::setoption(const std::vector<std::string>& words) {
+void Session::setoption(const std::string& line, const std::vector<std::string>& words) {
   size_t value_at = words.size();
   for (size_t i = 2; i < words.size(); i++)
     if (words[i] == "value") {
@@ -186,6 +197,15 @@ void Session::setoption(const std::vector<std::string>& words) {
   std::string name = join(words, 2, value_at);
   bool has_value = value_at < words.size();
   std::string value = has_value ? join(words, value_at + 1, words.size()) : "";
+  // A string option takes the rest of the line as sent, after "value" and
+  // one blank: a path may hold runs of blanks. Only the carriage return a
+  // Windows interface may add is dropped.
+  std::string verbatim;
+  if (has_value && !value.empty()) {
+    size_t at = word_offset(line, value_at) + 5;
+    if (at < line.size()) verbatim = line.substr(at + 1);
+    if (!verbatim.empty() && verbatim.back() == '\r') verbatim.pop_back();
+  }
   auto is = [&](const char* n) { return strcasecmp(name.c_str(), n) == 0; };
   auto need_value = [&]() {
     if (!has_value || value.empty()) {
@@ -242,6 +262,17 @@ void Session::setoption(const std::vector<std::string>& words) {
       return;
     }
     threads_option = (unsigned)n;
+  } else if (is("Move Overhead")) {
+    if (!need_value()) return;
+    long long ms;
+    if (!read_number(value, 0, MAX_MOVE_OVERHEAD, ms)) {
+      uci_printf(
+          "info string Bad value for option %s: %s (a whole number of milliseconds from 0 to "
+          "%d)\n",
+          name.c_str(), value.c_str(), MAX_MOVE_OVERHEAD);
+      return;
+    }
+    move_overhead = (int32_t)ms;
   } else if (is("Clear Hash")) {
     stop();
     clear_tables();
@@ -259,11 +290,11 @@ void Session::setoption(const std::vector<std::string>& words) {
     // The book in use stays until the new one has opened.
     Book* old = shell.book;
     shell.book = nullptr;
-    shell.set_book(value.c_str());
+    shell.set_book(verbatim.c_str());
     if (shell.book == nullptr) {
       shell.book = old;
       shell.search->set_book(old);
-      uci_printf("info string Cannot open book file %s (book unchanged)\n", value.c_str());
+      uci_printf("info string Cannot open book file %s (book unchanged)\n", verbatim.c_str());
       return;
     }
     delete old;
@@ -281,7 +312,9 @@ void Session::position(const std::vector<std::string>& words) {
       moves_at = i;
       break;
     }
-  Game game{Board(), Clock(), Clock()};
+  // Set up aside, so that a bad FEN changes nothing; the same game each
+  // time, so that its record keeps its room from one move list to the next.
+  Game& game = scratch;
   if (words.size() >= 2 && words[1] == "startpos" && (moves_at == 2 || words.size() == 2)) {
     if (!game.set_board(INITIAL_FEN)) return;
   } else if (words.size() >= 3 && words[1] == "fen") {
@@ -297,8 +330,7 @@ void Session::position(const std::vector<std::string>& words) {
     return;
   }
   for (size_t i = moves_at + 1; i < words.size(); i++) {
-    Board board = game.get_board();
-    Move move = board.parse_move(words[i]);
+    Move move = game.get_current_board().parse_move(words[i]);
     if (move == Move()) {
       uci_printf("info string Illegal move in position: %s (the moves before it are played)\n",
                  words[i].c_str());
@@ -354,6 +386,7 @@ void Session::go(const std::vector<std::string>& words) {
       uci_printf("info string Unknown word in go: %s\n", w.c_str());
       continue;
     }
+    l.asked = true;
     long long v;
     if (i + 1 >= words.size() || !read_number(words[i + 1], lo, LLONG_MAX, v)) {
       uci_printf("info string Bad value for go %s: %s\n", w.c_str(),
@@ -366,8 +399,17 @@ void Session::go(const std::vector<std::string>& words) {
     if (field == &l.time[BLACK]) l.has_time[BLACK] = true;
     i++;
   }
-  // Without a limit the search runs until stop, as "infinite".
-  if (!l.limited(shell.game->get_side())) l.infinite = true;
+  // A go that names limits but none that holds for the side to move
+  // (depth 0, only the other side's clock) is no analysis: the interface
+  // waits for a move, which a search of one ply gives at once. Without any
+  // limit the search runs until stop, as "infinite".
+  int side = shell.game->get_side();
+  if (!l.infinite && l.asked && !l.limited(side)) {
+    uci_printf("info string No limit in go for %s to move: searching 1 ply\n",
+               side == WHITE ? "white" : "black");
+    l.depth = 1;
+  }
+  if (!l.limited(side)) l.infinite = true;
 
   stop();
   limits = l;
@@ -383,23 +425,19 @@ void Session::start(const GoLimits& l, bool ponder) {
   searching = true;
   waiting = infinite;
   pondering = ponder;
-  no_move = !has_legal_move(game.get_current_board());
+  no_move = !game.get_current_board().has_legal_move();
   if (no_move) {
     if (!waiting) send_bestmove();
     return;
   }
 
   // The book answers a move to play; analysis and pondering search.
-  BookEntry entry;
-  if (!infinite && own_book && shell.book != nullptr && l.searchmoves.empty() &&
-      shell.book->lookup(game.get_current_board(), entry)) {
-    Move m = entry.choose();
-    if (m != Move() && m.is_valid(game.get_current_board()) &&
-        m.is_legal(game.get_current_board())) {
-      uci_printf("bestmove %s\n", m.str().c_str());
-      searching = false;
-      return;
-    }
+  Move m;
+  if (!infinite && own_book && l.searchmoves.empty() &&
+      book_move(shell.book, game.get_current_board(), m)) {
+    uci_printf("bestmove %s\n", m.str().c_str());
+    searching = false;
+    return;
   }
 
   // The engine's own clock modes: movestogo a control of moves, an
@@ -413,6 +451,7 @@ void Session::start(const GoLimits& l, bool ponder) {
     int moves = (int)std::min<long long>(l.movestogo, INT_MAX);
     clock = Clock::with_centiseconds(moves, (int32_t)t, (int32_t)inc);
   }
+  clock.set_move_overhead(move_overhead);
   game.set_clock(side, clock);
   game.start();
 
@@ -438,8 +477,11 @@ void Session::start(const GoLimits& l, bool ponder) {
             ? strprintf("%u cs a move", clock.get_limit())
             : strprintf("%d cs left, %u cs increment, %u moves", (int)clock.get_remaining(),
                         clock.get_increment(), clock.get_remaining_moves());
-    uci_printf("info string search: %s, clock %s (%s), depth limit %d, node limit %lld\n",
-               modes[mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes);
+    uci_printf(
+        "info string search: %s, clock %s (%s), depth limit %d, node limit %lld, move overhead "
+        "%d ms (margin %d cs)\n",
+        modes[mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
+        (int)clock.get_move_overhead(), (int)clock.margin());
   }
   search.start_thread(game, mode, side);
 }
@@ -508,11 +550,13 @@ void Session::run() {
       if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) debug = words[1] == "on";
       else uci_printf("info string Usage: debug on|off\n");
     } else if (cmd == "setoption") {
-      setoption(words);
+      setoption(line, words);
     } else if (cmd == "register") {
       // No registration is needed.
     } else if (cmd == "ucinewgame") {
-      stop(true);
+      // The open search's move is owed first, as for every command that
+      // ends it.
+      stop();
       shell.game->set_board(INITIAL_FEN);
       clear_tables();
     } else if (cmd == "position") {
@@ -570,6 +614,14 @@ bool redirect_stdout_for_uci() {
 }
 
 void run_uci(Shell& shell, FILE* in) {
+  // A byte a read() made a long "position" line cost a millisecond. Here
+  // the session reads every line itself (the search never polls the
+  // input), so standard input can be buffered; nothing has been read
+  // through it yet (the first line was read below stdio).
+  // The buffer is given: the C library keeps a stream's one-byte buffer
+  // when asked for a buffer of its own.
+  static char buffer[1 << 16];
+  if (in == stdin) setvbuf(stdin, buffer, _IOFBF, sizeof buffer);
   // "go" before any "position" searches the start position.
   shell.game->set_board(INITIAL_FEN);
   shell.search->set_protocol(Protocol::UCI);

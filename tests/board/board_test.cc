@@ -38,12 +38,16 @@ TEST(Fen, AcceptedForms) {
       // Sixteen pieces and eight pawns a side, promoted pieces among them.
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", nullptr},
       {"QQQQQQQQ/QQQQQQQK/8/8/8/8/8/k7 b - - 0 1", nullptr},
-      // The side to move may be in check; the en passant square is not
-      // compared with the pawns.
+      // The side to move may be in check; an en passant square needs only
+      // the pawn that passed it, not one that can take.
       {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", nullptr},
-      {"4k3/8/8/8/8/8/8/4K3 w - a6 0 1", nullptr},
-      {"4k3/8/8/8/8/8/8/4K3 w - h3 0 1", nullptr},
-      {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", nullptr},
+      {"4k3/8/8/p7/8/8/8/4K3 w - a6 0 1", nullptr},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", nullptr},
+      {"4k3/8/8/8/7P/8/8/4K3 b - h3 0 1", nullptr},
+      // The move counters may be left out together.
+      {"8/8/8/8/8/8/8/K6k w - -", "8/8/8/8/8/8/8/K6k w - - 0 1"},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e3", "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 w - -  \t", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
   };
   for (const FenCase& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -70,6 +74,8 @@ struct RefusedFen {
 
 TEST(Fen, RefusedFormsWithTheirReason) {
   const char* fields = "fewer than six fields";
+  const char* ep_rank = "the en passant square is not on the rank the last move passed";
+  const char* ep_pawn = "the en passant square has no pawn that just passed it";
   const char* fewer_squares = "a rank has fewer than 8 squares";
   const char* more_squares = "a rank has more than 8 squares";
   const char* letter = "a character of the placement is no piece, digit or \"/\"";
@@ -82,7 +88,7 @@ TEST(Fen, RefusedFormsWithTheirReason) {
   const RefusedFen cases[] = {
       {"", fields},
       {"   ", fields},
-      {"8/8/8/8/8/8/8/K6k w - -", fields},
+      {"8/8/8/8/8/8/8/K6k w -", fields},
       {"8/8/8/8/8/8/8/K6k w - - 0", fields},
       {"8/8/8/8/8/8/8/K6k", fields},
       // Counters: whole numbers from 0 to the largest int.
@@ -154,6 +160,16 @@ TEST(Fen, RefusedFormsWithTheirReason) {
       {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", ep},
       {"4k3/8/8/8/8/8/8/4K3 w - E3 0 1", ep},
       {"4k3/8/8/8/8/8/8/4K3 w - 33 0 1", ep},
+      // An en passant square that no pawn of the side that just moved has
+      // passed: the wrong rank for the side to move, no pawn in front of it,
+      // or a piece on it.
+      {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", ep_rank},
+      {"4k3/8/8/p7/8/8/8/4K3 b - a6 0 1", ep_rank},
+      {"4k3/8/8/8/8/8/8/4K3 w - a6 0 1", ep_pawn},
+      {"4k3/8/8/8/8/8/8/4K3 b - h3 0 1", ep_pawn},
+      {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", ep_pawn},
+      {"4k3/8/8/4P3/8/8/8/4K3 w - e6 0 1", ep_pawn},  // a pawn of the side to move
+      {"4k3/8/4n3/4p3/8/8/8/4K3 w - e6 0 1", ep_pawn},
   };
   for (const RefusedFen& c : cases) {
     SCOPED_TRACE(c.fen);

@@ -25,8 +25,9 @@ TEST(FuzzRegress, PushOntoNamedEnPassantSquare) {
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " " + c.text);
-    Board b;
-    ASSERT_TRUE(b.parse_fen(c.fen));
+    // The claims without a passed pawn are no longer read from a user, but
+    // the move parser must still cope with a board that holds one.
+    Board b(c.fen);
     Move m = b.parse_move_1(c.text);
     ASSERT_NE(m, Move());
     EXPECT_EQ(m.str(), c.expect);

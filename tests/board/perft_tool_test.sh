@@ -36,7 +36,7 @@ check "divide with a fen" 0 "$(printf 'e2e4: 1\ne2e3: 1\nh1g2: 1\nh1g1: 1\nNodes
 check "mate" 0 "Nodes: 0" "" -- 2 "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"
 
 check "bad fen" 1 "" "Illegal FEN: 8/8/8 w - - 0 1" -- 2 8/8/8 w - - 0 1
-check "short fen" 1 "" "Illegal FEN: 8/8/8/8/8/8/8/K6k w - -" -- 2 8/8/8/8/8/8/8/K6k w - -
+check "short fen" 1 "" "Illegal FEN: 8/8/8/8/8/8/8/K6k w -" -- 2 8/8/8/8/8/8/8/K6k w -
 check "bad depth" 1 "" "Illegal depth: x" -- x
 check "negative depth" 1 "" "Illegal depth: -1" -- -1
 check "depth with junk" 1 "" "Illegal depth: 3x" -- 3x

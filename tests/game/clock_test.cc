@@ -90,6 +90,58 @@ TEST_F(ClockTest, ConstructorsChooseModeAndFields) {
   }
 }
 
+// The words of "level": what each makes, and what is refused. A control
+// of an increment alone keeps its first increment in hand.
+TEST_F(ClockTest, LevelWordsMakeTheClock) {
+  struct Case {
+    const char *mps, *base, *inc;
+    bool ok;
+    Clock::Mode mode = Clock::NONE;
+    int32_t remaining = 0;
+    uint32_t increment = 0, moves = 0;
+  } cases[] = {
+      {"40", "5", "0", true, Clock::CONVENTIONAL, 30000, 0, 40},
+      {"0", "2", "12", true, Clock::INCREMENTAL, 12000, 1200, 0},
+      {"0", "0:30", "0.1", true, Clock::INCREMENTAL, 3000, 10, 0},
+      {"0", "5", "0", true, Clock::SUDDEN_DEATH, 30000, 0, 0},
+      {"0", "0", "1", true, Clock::INCREMENTAL, 100, 100, 0},
+      {"0", "0:00", "0.5", true, Clock::INCREMENTAL, 50, 50, 0},
+      {"40", "0", "2", true, Clock::INCREMENTAL, 200, 200, 40},
+      {"0", "0", "0", false},
+      {"40", "0", "0", false},
+      {"0", "0", "0.001", false},  // under a centisecond is no increment
+      {"-1", "5", "0", false},
+      {"40x", "5", "0", false},
+      {"40", "5:3x", "0", false},
+      {"40", "5", "1s", false},
+      {"0", "357914", "0", false},  // beyond the 32-bit centisecond clock
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mps << " " << c.base << " " << c.inc);
+    Clock clock = Clock::per_move(700);
+    ASSERT_EQ(Clock::from_level(c.mps, c.base, c.inc, clock), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(clock.get_mode(), Clock::EXACT);  // unchanged
+      continue;
+    }
+    EXPECT_EQ(clock.get_mode(), c.mode);
+    EXPECT_EQ(clock.get_remaining(), c.remaining);
+    EXPECT_EQ(clock.get_increment(), c.increment);
+    EXPECT_EQ(clock.get_remaining_moves(), c.moves);
+  }
+
+  // 1 s a move without a base: the plan stays below half of what is in
+  // hand, and each move's increment refills the clock.
+  Clock clock;
+  ASSERT_TRUE(Clock::from_level("0", "0", "1", clock));
+  clock.allocate_time();
+  EXPECT_EQ(clock.get_limit(), 43u);  // (100 - (8 + 6)) / 2
+  clock.start();
+  advance_cs(43);
+  clock.stop();
+  EXPECT_EQ(clock.get_remaining(), 100 + 100 - 43);
+}
+
 TEST_F(ClockTest, CentisecondClocksKeepIncrementsUnderASecond) {
   // What a UCI "go" gives: times and increments in milliseconds, here in
   // centiseconds; 0.1 s of increment is incremental, not sudden death.
@@ -555,16 +607,38 @@ TEST_F(ClockTest, MarginGrowsWithTheTimeAtStakeAndWithLag) {
   struct Case {
     Clock clock;
     int32_t lag, margin;
+    int32_t overhead_ms = 0;
   } cases[] = {
       {Clock::control(0, 100, 0), 0, 8 + 6},         {Clock::control(0, 1000, 0), 0, 8 + 62},
       {Clock::control(0, 100000, 0), 0, 8 + 100},  // the share stops at a second
       {Clock::control(0, 1000, 0), 10, 8 + 20 + 62}, {Clock::per_move(100), 0, 8 + 12},
       {Clock::per_move(100), 15, 8 + 30 + 12},
+      // The user's reserve comes on top of the lag, rounded up to centiseconds.
+      {Clock::control(0, 1000, 0), 0, 8 + 1 + 62, 10},
+      {Clock::control(0, 1000, 0), 10, 8 + 20 + 2 + 62, 11},
+      {Clock::per_move(100), 0, 8 + 50 + 12, 500},
+      {Clock::per_move(100), 0, 8 + 12, -30},  // nothing below none
   };
   for (Case& c : cases) {
     c.clock.set_lag(c.lag);
-    EXPECT_EQ(c.clock.margin(), c.margin) << c.clock.get_mode() << " lag " << c.lag;
+    c.clock.set_move_overhead(c.overhead_ms);
+    EXPECT_EQ(c.clock.margin(), c.margin)
+        << c.clock.get_mode() << " lag " << c.lag << " overhead " << c.overhead_ms;
   }
+}
+
+// Each move left in a control costs the reserve again: the plan of the
+// first move keeps it for all of them.
+TEST_F(ClockTest, MoveOverheadIsKeptForEveryMoveOfAControl) {
+  Clock plain = Clock::control(2, 100, 0);
+  Clock reserved = Clock::control(2, 100, 0);
+  reserved.set_move_overhead(100);  // 10 cs a move
+  plain.allocate_time();
+  reserved.allocate_time();
+  // Half of what is usable: 100 less the margin (8 + 6, and 10 more with
+  // the reserve) less the next move's latency (8, and 10 more).
+  EXPECT_EQ(plain.get_max(), (100u - 14 - 8) / 2);
+  EXPECT_EQ(reserved.get_max(), (100u - 24 - 18) / 2);
 }
 
 TEST_F(ClockTest, LagIsLearnedFromTheInterfacesClock) {

@@ -94,7 +94,7 @@ TEST_F(GameTest, SetBoardFromFen) {
   // A FEN that does not parse changes nothing: the game goes on.
   bool was_running = game.is_running();
   const char* why = nullptr;
-  EXPECT_FALSE(game.set_board("8/8/8/8/8/8/8/K6k w - -", &why));
+  EXPECT_FALSE(game.set_board("8/8/8/8/8/8/8/K6k w -", &why));
   EXPECT_STREQ(why, "fewer than six fields");
   EXPECT_EQ(game.get_result(), RESULT_OPEN);
   EXPECT_EQ(game.get_history().size(), 2u);
