@@ -150,7 +150,7 @@ class Book {
   // Closes the book after a failed read, with one line saying why.
   void drop(const std::string& why);
 
-  std::string name;   // as opened, for messages
+  std::string name;  // as opened, for messages
   bool dropped = false;
   bool swap = false;  // the file's byte order differs from the host's
   BookHeader header;
