@@ -134,8 +134,8 @@ static std::string default_book() {
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
     exe[n] = '\0';
-    std::filesystem::path installed = std::filesystem::path(exe).parent_path() /
-                                      TARNWICK_BIN_TO_DATA / DEFAULT_BOOK;
+    std::filesystem::path installed =
+        std::filesystem::path(exe).parent_path() / TARNWICK_BIN_TO_DATA / DEFAULT_BOOK;
     if (exists(installed.lexically_normal().string())) return installed.lexically_normal().string();
   } else {
     std::string installed = TARNWICK_DATADIR "/" DEFAULT_BOOK;

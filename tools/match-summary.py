@@ -3,6 +3,9 @@
 
   match-summary.py PGN LOGDIR GAMES TC RUNS SECONDS PLAYED
 
+LOGDIR holds xboard's output of each run (xboard-runN.log), its debug files
+and "segments": one line "N SAVED" per run, the games in the PGN after it.
+
 Prints the RESULT line (Tarnwick's W-L-D and every fault: time forfeits,
 illegal moves, false claims, crashes, unfinished games), xboard's own tally
 and the least time Tarnwick had left after a move. Exit status 0 when every
@@ -30,6 +33,7 @@ FAULTS = [
 ]
 w = l = d = unfinished = 0
 faults = {k: [0, 0] for k in ("time", "illegal", "claim", "crash")}  # [Tarnwick, opponent]
+filed = []  # per game: [fault or None, who committed it (0 Tarnwick, 1 opponent)]
 for g in games:
     white, result = tag(g, "White"), tag(g, "Result")
     side = 0 if white == me else 1            # Tarnwick's colour
@@ -58,8 +62,37 @@ for g in games:
             break
     if kind == "crash" and score is None:
         kind = None
+    filed.append([kind, who])
+
+# An engine that dies while on move leaves a loss on time in the PGN, and
+# xboard ends the run saying "Error writing to first (or second) chess
+# program". The segments file of match.sh holds, per xboard run, the games
+# saved after it: the last game of such a run is refiled as a crash, or a
+# crash is counted without a game when that game was not lost by it.
+try:
+    segments = [line.split() for line in open(logdir + "/segments")]
+except OSError:
+    segments = []
+extra_crash = [0, 0]
+for run, saved in segments:
+    try:
+        log = open("%s/xboard-run%s.log" % (logdir, run), errors="replace").read()
+    except OSError:
+        continue
+    for who, role in ((0, "first"), (1, "second")):
+        if not re.search(r"Error writing to %s chess program|%s chess program.*exit" % (role, role),
+                         log, re.I):
+            continue
+        i = int(saved) - 1
+        if 0 <= i < len(filed) and filed[i][0] in ("time", "crash") and filed[i][1] == who:
+            filed[i][0] = "crash"
+        else:
+            extra_crash[who] += 1
+for kind, who in filed:
     if kind is not None:
         faults[kind][who] += 1
+for who in (0, 1):
+    faults["crash"][who] += extra_crash[who]
 
 # xboard's own tally (Tarnwick is its first engine), which also counts
 # games that never reached the PGN file because no move was made.

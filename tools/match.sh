@@ -152,6 +152,8 @@ while :; do
   done
   wait "$group_pid" 2>/dev/null
   group_pid=
+  # Games saved after this run, for telling a crash from a loss on time.
+  echo "$runs $(cat "$pgn" 2>/dev/null | grep -c '^\[Result ' || true)" >> "$logdir/segments"
   if (( $(count_games) == done_games )); then stalls=$((stalls + 1)); else stalls=0; fi
 done
 

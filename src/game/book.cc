@@ -236,38 +236,36 @@ Book::Book(const std::string& path) {
     throw BookException(strprintf("Cannot read %s: %s\n", path.c_str(), e.get_msg().c_str()),
                         e.get_errno());
   }
-  {
-    if (header.magic != MAGIC) {
-      // No own header: a Polyglot book, or no book at all.
-      std::string fault = PolyglotBook::check(file, length);
-      if (fault.empty()) {
-        polyglot = std::make_unique<PolyglotBook>(file, length);
-        header = BookHeader(0);
-        swap = false;
-        return;
-      }
-      // A file that the own layout fills exactly is an own book with a
-      // foreign or damaged magic; that message tells more.
-      auto fills = [length](uint32_t slots) {
-        return HEADER_BYTES + static_cast<long long>(slots) * BookEntry::SLOT_SIZE == length;
-      };
-      if (length >= PolyglotEntry::SIZE && !fills(header.size) &&
-          !fills(__builtin_bswap32(header.size))) {
-        fclose(file);
-        file = nullptr;
-        throw BookException(
-            strprintf("%s is no opening book: it has no Tarnwick book header, and %s\n",
-                      path.c_str(), fault.c_str()));
-      }
-      unsigned long magic = header.magic;
+  if (header.magic != MAGIC) {
+    // No own header: a Polyglot book, or no book at all.
+    std::string fault = PolyglotBook::check(file, length);
+    if (fault.empty()) {
+      polyglot = std::make_unique<PolyglotBook>(file, length);
+      header = BookHeader(0);
+      swap = false;
+      return;
+    }
+    // A file that the own layout fills exactly is an own book with a
+    // foreign or damaged magic; that message tells more.
+    auto fills = [length](uint32_t slots) {
+      return HEADER_BYTES + static_cast<long long>(slots) * BookEntry::SLOT_SIZE == length;
+    };
+    if (length >= PolyglotEntry::SIZE && !fills(header.size) &&
+        !fills(__builtin_bswap32(header.size))) {
       fclose(file);
       file = nullptr;
       throw BookException(
-          strprintf("%s seems to be no Tarnwick opening book (magic = 0x%0lx, should be 0x%0lx)\n",
-                    path.c_str(), magic, static_cast<unsigned long>(MAGIC)) +
-          "Maybe you are trying to use an opening book for Tarnwick with Brackenlea or vice "
-          "versa.\n");
+          strprintf("%s is no opening book: it has no Tarnwick book header, and %s\n", path.c_str(),
+                    fault.c_str()));
     }
+    unsigned long magic = header.magic;
+    fclose(file);
+    file = nullptr;
+    throw BookException(
+        strprintf("%s seems to be no Tarnwick opening book (magic = 0x%0lx, should be 0x%0lx)\n",
+                  path.c_str(), magic, static_cast<unsigned long>(MAGIC)) +
+        "Maybe you are trying to use an opening book for Tarnwick with Brackenlea or vice "
+        "versa.\n");
   }
 
   unsigned long long needed =
@@ -331,8 +329,7 @@ void Book::finish() {
 void Book::read_header() {
   unsigned char buf[HEADER_BYTES];
   if (fseek(file, 0, SEEK_SET) != 0) book_read_failure(file);
-  if (fread(buf, 1, sizeof buf, file) != sizeof buf)
-    book_read_failure(file);
+  if (fread(buf, 1, sizeof buf, file) != sizeof buf) book_read_failure(file);
   header.size = get32(buf, swap);
   header.magic = get32(buf + 4, swap);
 }
@@ -352,10 +349,8 @@ BookEntry Book::read_entry(uint32_t slot) {
         static_cast<int>(header.size));
   unsigned char buf[BookEntry::SLOT_SIZE];
   long offset = HEADER_BYTES + static_cast<long>(slot) * BookEntry::SLOT_SIZE;
-  if (fseek(file, offset, SEEK_SET) != 0)
-    book_read_failure(file);
-  if (fread(buf, 1, sizeof buf, file) != sizeof buf)
-    book_read_failure(file);
+  if (fseek(file, offset, SEEK_SET) != 0) book_read_failure(file);
+  if (fread(buf, 1, sizeof buf, file) != sizeof buf) book_read_failure(file);
   return decode(buf, swap);
 }
 

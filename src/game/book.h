@@ -75,9 +75,10 @@ class Book {
 
   // Opens an existing book for reading, in the own format or Polyglot's,
   // told apart by content: the own format has its header, a Polyglot book
-  // is a whole number of 16-byte entries sorted by key. Throws
-  // BookException when the file cannot be opened, is neither or is shorter
-  // than its header says.
+  // is a whole number of 16-byte entries sorted by key (a sample is checked
+  // here, the rest by the lookups that read it). Throws BookException when
+  // the file cannot be opened, is neither or is shorter than its header
+  // says. The file is read unbuffered, as it is at each lookup.
   explicit Book(const std::string& path);
   // Creates a new book of `size` empty slots in host byte order, replacing
   // any file of that name; throws BookException when it cannot be opened.
@@ -150,7 +151,7 @@ class Book {
   // Closes the book after a failed read, with one line saying why.
   void drop(const std::string& why);
 
-  std::string name;   // as opened, for messages
+  std::string name;  // as opened, for messages
   bool dropped = false;
   bool swap = false;  // the file's byte order differs from the host's
   BookHeader header;

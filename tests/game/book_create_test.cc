@@ -356,7 +356,8 @@ std::vector<std::string> collection_games() {
   std::vector<std::string> games;
   for (size_t at = all.find("[Event "); at != std::string::npos;) {
     size_t next = all.find("\n[Event ", at + 1);
-    std::string text = all.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+    std::string text =
+        all.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
     FILE* fp = fmemopen(text.data(), text.size(), "r");
     PGN g;
     if (fp != nullptr && g.parse(fp)) games.push_back(text);
@@ -374,7 +375,8 @@ TEST_F(BookCreate, SmallBooksHoldEveryMove) {
   std::vector<std::vector<std::string>> books;
   for (size_t i = 0; i < 40; i++) books.push_back({games[i]});
   for (size_t i = 0; i + 10 <= 100; i += 10)
-    books.emplace_back(games.begin() + static_cast<long>(i), games.begin() + static_cast<long>(i + 10));
+    books.emplace_back(games.begin() + static_cast<long>(i),
+                       games.begin() + static_cast<long>(i + 10));
   for (size_t k = 0; k < books.size(); k++) {
     SCOPED_TRACE(testing::Message() << "book " << k << " of " << books[k].size() << " games");
     std::string pgn;
@@ -397,7 +399,8 @@ TEST_F(BookCreate, SmallBooksHoldEveryMove) {
         bool listed = false;
         for (unsigned i = 0; i < e.nr_moves(); i++) listed = listed || e.moves[i] == m;
         // Four places: a position reached more often may list other moves.
-        EXPECT_TRUE(listed || e.nr_moves() == BookEntry::MAX_MOVES) << b.get_fen() << " " << m.str();
+        EXPECT_TRUE(listed || e.nr_moves() == BookEntry::MAX_MOVES)
+            << b.get_fen() << " " << m.str();
         b.make_move(m);
       }
     }
