@@ -64,6 +64,11 @@ class Clock {
   uint32_t stop();
 
   uint32_t get_elapsed_time();
+  // The same in milliseconds.
+  uint32_t get_elapsed_ms() {
+    if (running) update();
+    return elapsed_ms;
+  }
   uint32_t get_limit() const { return limit; }
   uint32_t get_max() const { return max; }
   bool is_running() const { return running; }
@@ -81,6 +86,10 @@ class Clock {
   // move, writing ours, the scheduler of a loaded machine): the plan keeps
   // it in hand in every mode. Grows with the time at stake and with lag.
   int32_t margin() const;
+  // Time the interface takes to pass our move on, in milliseconds: kept
+  // in hand on every move.
+  int32_t get_move_overhead_ms() const { return move_overhead_ms; }
+  void set_move_overhead_ms(int32_t ms) { move_overhead_ms = ms < 0 ? 0 : ms; }
   // Latency the interface's own clock showed beyond ours on earlier moves.
   int32_t get_lag() const { return lag; }
   void set_lag(int32_t cs) { lag = cs < 0 ? 0 : cs; }
@@ -100,8 +109,11 @@ class Clock {
   // nullptr (printed as "??").
   void allocate_more_time(const char* reason = nullptr);
   // True once the move has used its allocation. A mode-none clock never
-  // times out.
+  // times out. Read to the millisecond, so that a short fixed time is
+  // neither overrun nor cut by a centisecond.
   bool timeout();
+  // The same against the hard limit (max) instead of the plan.
+  bool past_max();
 
   void print(FILE* stream);
 
@@ -111,6 +123,7 @@ class Clock {
   int32_t start_sec = 0;
   int32_t start_usec = 0;
   uint32_t elapsed = 0;
+  uint32_t elapsed_ms = 0;
   uint32_t limit = 0;
   uint32_t max = 0;
   int32_t remaining = 0;
@@ -119,6 +132,7 @@ class Clock {
   uint32_t control_moves = 0;
   uint32_t increment = 0;
   int32_t lag = 0;
+  int32_t move_overhead_ms = 10;
 };
 
 #endif

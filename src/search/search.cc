@@ -377,6 +377,12 @@ void Search::main() {
   } else {
     start_helpers();
     iterate();
+    if (running_helpers > 0) {
+      // The helpers wind down while the move goes out.
+      for (unsigned i = 0; i < running_helpers; i++) helpers[i]->search.stop = true;
+      if (mode == MODE_TIMED && move_ready_fn)
+        move_ready_fn(move_ready_arg, tree[0]->get_best(), expected_reply());
+    }
     stop_helpers();
   }
 
