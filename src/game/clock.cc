@@ -110,7 +110,7 @@ void Clock::start() {
   TimeStamp now = current_time();
   start_sec = now.sec;
   start_usec = now.usec;
-  elapsed = 0;
+  elapsed = elapsed_ms = 0;
   running = true;
 }
 
@@ -120,7 +120,9 @@ void Clock::update() {
   // Signed arithmetic: the microsecond difference is often negative, and
   // the division truncates toward zero.
   int32_t cs = (now.sec - start_sec) * 100 + (now.usec - start_usec) / 10000;
+  int32_t ms = (now.sec - start_sec) * 1000 + (now.usec - start_usec) / 1000;
   elapsed = static_cast<uint32_t>(cs);
+  elapsed_ms = static_cast<uint32_t>(ms);
 }
 
 uint32_t Clock::stop() {
@@ -164,13 +166,18 @@ static const int32_t MAX_LAG = 50;
 static int64_t overhead_cs(int32_t ms) { return (int64_t(ms) + 9) / 10; }
 
 int32_t Clock::margin() const {
+  if (mode == EXACT) {
+    // A fixed time per move is the interface's own limit, known ahead:
+    // the overhead, and a fiftieth of the rest for the check interval of
+    // the search and for writing the move.
+    int64_t overhead = overhead_cs(overhead_ms) + 2 * int64_t(lag);
+    int64_t rest = int64_t(control_time) - overhead;
+    return clamp32(overhead + (rest > 0 ? rest / 50 : 0));
+  }
   // A share of the time at stake: the scheduler's stalls and the check
   // interval of the search matter more when the clock is short, and a
   // long think can afford them.
-  // A fixed time per move is all at stake on every move, and the
-  // interface's lag on it is never reported: a larger share.
-  int64_t stake = mode == EXACT ? int64_t(control_time) : int64_t(remaining);
-  int64_t share = mode == EXACT ? stake / 8 : stake / 16;
+  int64_t share = int64_t(remaining) / 16;
   if (share > 100) share = 100;
   if (share < 0) share = 0;
   return clamp32(MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(overhead_ms) + share);
@@ -263,7 +270,13 @@ bool Clock::timeout() {
     return elapsed >= limit;
   }
   update();
-  return elapsed >= limit;
+  return uint64_t(elapsed_ms) >= uint64_t(limit) * 10;
+}
+
+bool Clock::past_max() {
+  if (mode == NONE) return false;
+  update();
+  return uint64_t(elapsed_ms) >= uint64_t(max) * 10;
 }
 
 // ---------------------------------------------------------------------------

@@ -71,6 +71,11 @@ class Clock {
   uint32_t stop();
 
   uint32_t get_elapsed_time();
+  // The same in milliseconds.
+  uint32_t get_elapsed_ms() {
+    if (running) update();
+    return elapsed_ms;
+  }
   uint32_t get_limit() const { return limit; }
   uint32_t get_max() const { return max; }
   bool is_running() const { return running; }
@@ -112,8 +117,11 @@ class Clock {
   // nullptr (printed as "??").
   void allocate_more_time(const char* reason = nullptr);
   // True once the move has used its allocation. A mode-none clock never
-  // times out.
+  // times out. Read to the millisecond, so that a short fixed time is
+  // neither overrun nor cut by a centisecond.
   bool timeout();
+  // The same against the hard limit (max) instead of the plan.
+  bool past_max();
 
   void print(FILE* stream);
 
@@ -123,6 +131,7 @@ class Clock {
   int32_t start_sec = 0;
   int32_t start_usec = 0;
   uint32_t elapsed = 0;
+  uint32_t elapsed_ms = 0;
   uint32_t limit = 0;
   uint32_t max = 0;
   int32_t remaining = 0;
@@ -131,7 +140,7 @@ class Clock {
   uint32_t control_moves = 0;
   uint32_t increment = 0;
   int32_t lag = 0;
-  int32_t overhead_ms = 0;
+  int32_t overhead_ms = 10;  // the common interfaces' default
 };
 
 #endif

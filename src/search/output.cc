@@ -381,6 +381,12 @@ void Search::output(SearchEvent event, int score, char ch) {
 
 Move Search::get_ponder_move() {
   main_mutex.lock();
+  Move reply = expected_reply();
+  main_mutex.unlock();
+  return reply;
+}
+
+Move Search::expected_reply() {
   Board board = tree.get_rootboard();
   Move best = tree[0]->get_best();
   Move reply;
@@ -391,6 +397,5 @@ Move Search::get_ponder_move() {
     else if (hashtable && hashtable->probe(board, entry)) reply = entry.move;
     if ((uint32_t)reply == 0 || !reply.is_valid(board) || !reply.is_legal(board)) reply = Move();
   }
-  main_mutex.unlock();
   return reply;
 }

@@ -381,6 +381,12 @@ void Search::main() {
   } else {
     start_helpers();
     iterate();
+    if (running_helpers > 0) {
+      // The helpers wind down while the move goes out.
+      for (unsigned i = 0; i < running_helpers; i++) helpers[i]->search.stop = true;
+      if (mode == MODE_TIMED && move_ready_fn)
+        move_ready_fn(move_ready_arg, tree[0]->get_best(), expected_reply());
+    }
     stop_helpers();
   }
 
@@ -437,7 +443,10 @@ void Search::iterate(int most) {
       report(score, '.');
       alpha = score - 50;
       beta = score + 50;
-      if (abs(score) >= MATE_THRESHOLD) return;
+      // A mate no farther than this depth is proven; one farther away
+      // may come from the table's earlier searches, and stopping on it
+      // plays a move that need not bring the mate any closer.
+      if (abs(score) >= MATE_THRESHOLD && MATE_VALUE - abs(score) <= iteration_depth) return;
       if (banked) {
         Move best = tree[0]->get_best();
         if (iteration_depth >= 4 && best != previous_best) {
@@ -733,6 +742,11 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta) {
   // on and a check is no longer answered by every evasion.
   const bool recaptures_only = impossible_root && node.qdepth >= CROWDED_QS_DEPTH;
   if (recaptures_only) node.in_check = false;
+
+  // A quiet move from the full-width search may come back to a position
+  // of the game or the tree: a draw, which a depth-one iteration must see
+  // as well. Captures further on never repeat.
+  if (node.qdepth == 0 && is_draw()) return 0;
 
   // Step 2: the table, without a depth test: any stored search reaches at
   // least this deep.

@@ -102,6 +102,15 @@ class Search {
     finished_fn = fn;
     finished_arg = arg;
   }
+  // Called on the search's thread when a timed search has chosen its
+  // move, before its helper threads are joined, with the move and the
+  // reply it expects (Move() when none): joining can take a while on a
+  // loaded machine, and the move must not wait for it.
+  using MoveReady = void (*)(void* arg, Move best, Move reply);
+  void set_move_ready_callback(MoveReady fn, void* arg) {
+    move_ready_fn = fn;
+    move_ready_arg = arg;
+  }
   void set_param(const std::string& name, const std::string& value);
   // Search threads (1 and up); takes effect at the next search.
   void set_threads(unsigned n) {
@@ -222,6 +231,9 @@ class Search {
   std::vector<Move> searchmoves;
   void (*finished_fn)(void*) = nullptr;
   void* finished_arg = nullptr;
+  MoveReady move_ready_fn = nullptr;
+  void* move_ready_arg = nullptr;
+  Move expected_reply();  // get_ponder_move with main_mutex held
   unsigned maxply = 0, maxqply = 0;
   SearchMode mode = MODE_TIMED;
   std::atomic<unsigned> threads{1};

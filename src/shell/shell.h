@@ -217,6 +217,10 @@ class Shell {
   bool read_ahead_eof = false;
   Interrupt interrupt = KEEP_THINKING;
   bool own_search = false;  // engine_move's search runs (not solve's)
+  // engine_move's move went out as soon as the search chose it, before
+  // the search's helper threads were joined.
+  bool move_sent = false;
+  static void move_ready(void* self, Move best, Move reply);
   // A position of the game: its key and the number of moves before it.
   struct Spot {
     uint64_t key = 0;

@@ -107,7 +107,10 @@ void Shell::engine_move() {
     DBG(1, "starting search...");
     interrupt = KEEP_THINKING;
     own_search = true;
+    move_sent = false;
+    search->set_move_ready_callback(&Shell::move_ready, this);
     search->start(*game, engine_side);
+    search->set_move_ready_callback(nullptr, nullptr);
     own_search = false;
     DBG(1, "search terminated");
     // "force" and "new" take the move back before it was made; "quit"
@@ -128,7 +131,8 @@ void Shell::engine_move() {
   game->make_move(move, MoveAttributes(true, bookmove));
   lag_reference = (long)game->get_history().size();
   if (xboard) {
-    atomic_printf("move %s\n", move.str().c_str());
+    if (!move_sent) atomic_printf("move %s\n", move.str().c_str());
+    move_sent = false;
   } else {
     printf("\n");
     game->get_board().print(stdout, move);
@@ -144,6 +148,17 @@ void Shell::engine_move() {
     atomic_printf("1/2-1/2 {%s}\n", game->get_claim_comment().c_str());
     announced = here();
   }
+}
+
+// The search's move, sent before it joins its helpers; not when the input
+// read during the search took the move back or ends the program.
+void Shell::move_ready(void* self, Move best, Move /*reply*/) {
+  Shell& s = *static_cast<Shell*>(self);
+  if (!s.xboard || s.interrupt == ABANDON || s.interrupt == END_PROGRAM) return;
+  const Board& board = s.game->get_board();
+  if (!best.is_valid(board) || !best.is_legal(board)) return;  // engine_move reports it
+  atomic_printf("move %s\n", best.str().c_str());
+  s.move_sent = true;
 }
 
 void Shell::print_result() {

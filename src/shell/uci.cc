@@ -131,6 +131,7 @@ class Session {
   void ponderhit();
   void send_bestmove();
   static void finished(void* self);
+  static void move_ready(void* self, Move best, Move reply);
   void clear_tables();
 
   Shell& shell;
@@ -466,6 +467,7 @@ void Session::start(const GoLimits& l, bool ponder) {
   search.set_nodelimit((uint64_t)l.nodes);
   search.set_searchmoves(l.searchmoves);
   search.set_finished_callback(&Session::finished, this);
+  search.set_move_ready_callback(&Session::move_ready, this);
   if (threads_option != 0) search.set_threads(threads_option);
   SearchMode mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
   if (debug) {
@@ -494,6 +496,18 @@ void Session::send_bestmove() {
   }
   Move best = shell.search->get_best();
   Move reply = shell.search->get_ponder_move();
+  if (reply != Move())
+    uci_printf("bestmove %s ponder %s\n", best.str().c_str(), reply.str().c_str());
+  else uci_printf("bestmove %s\n", best.str().c_str());
+}
+
+// On the search thread, once a timed search has chosen its move and before
+// it joins its helpers: the move goes out at once.
+void Session::move_ready(void* self, Move best, Move reply) {
+  Session& s = *static_cast<Session*>(self);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.searching || s.waiting || s.no_move) return;
+  s.searching = false;
   if (reply != Move())
     uci_printf("bestmove %s ponder %s\n", best.str().c_str(), reply.str().c_str());
   else uci_printf("bestmove %s\n", best.str().c_str());
@@ -576,6 +590,7 @@ void Session::run() {
   // The search thread must not outlive the session.
   stop(true);
   shell.search->set_finished_callback(nullptr, nullptr);
+  shell.search->set_move_ready_callback(nullptr, nullptr);
 }
 
 }  // namespace

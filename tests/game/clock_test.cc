@@ -264,23 +264,54 @@ TEST_F(ClockTest, NoTimeRemainingGivesZeroAllocation) {
 TEST_F(ClockTest, ExactModeStopsShortOfItsFixedTimeByTheMargin) {
   Clock clock(5);
   EXPECT_EQ(clock.get_limit(), 500u);  // the setting, as the clock shows it
-  EXPECT_EQ(clock.margin(), 8 + 500 / 8);
+  EXPECT_EQ(clock.margin(), 1 + 499 / 50);  // the overhead and a fiftieth of the rest
   clock.allocate_time();
-  EXPECT_EQ(clock.get_limit(), 430u);
-  EXPECT_EQ(clock.get_max(), 430u);
+  EXPECT_EQ(clock.get_limit(), 490u);
+  EXPECT_EQ(clock.get_max(), 490u);
   clock.allocate_more_time("fail low");
-  EXPECT_EQ(clock.get_limit(), 430u);
+  EXPECT_EQ(clock.get_limit(), 490u);
   clock.check_limit();
-  EXPECT_EQ(clock.get_limit(), 430u);
+  EXPECT_EQ(clock.get_limit(), 490u);
   EXPECT_NE(print_to_string(clock).find("Time per move: 5.00 sec"), std::string::npos);
 
   clock.start();
-  advance_cs(429);
+  advance_cs(489);
   EXPECT_FALSE(clock.timeout());
   advance_cs(1);
   EXPECT_TRUE(clock.timeout());
-  EXPECT_EQ(clock.stop(), 430u);
-  EXPECT_EQ(clock.get_limit(), 430u);  // nothing to settle
+  EXPECT_EQ(clock.stop(), 490u);
+  EXPECT_EQ(clock.get_limit(), 490u);  // nothing to settle
+}
+
+// A fixed time per move is used to at least 97% of what is left once the
+// move overhead is taken off, and never reached; the limit is read to the
+// millisecond.
+TEST_F(ClockTest, ExactModeUsesNearlyAllOfItsTime) {
+  struct Case {
+    int32_t cs, overhead_ms;
+    uint32_t limit;
+  } cases[] = {
+      {500, 10, 490},  // st 5, movetime 5000
+      {200, 10, 196},  // movetime 2000
+      {10, 10, 9},     // movetime 100
+      {500, 100, 481},  // a larger overhead: 500 - 10 - 490 / 50
+      {1, 10, 0},       // nothing left once the overhead is off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cs << " cs, overhead " << c.overhead_ms << " ms");
+    Clock clock = Clock::per_move(c.cs);
+    clock.set_move_overhead(c.overhead_ms);
+    clock.allocate_time();
+    EXPECT_EQ(clock.get_limit(), c.limit);
+    EXPECT_EQ(clock.get_max(), c.limit);
+    EXPECT_GE(clock.get_limit() * 100.0, 97.0 * (c.cs - c.overhead_ms / 10) - 100.0);
+    clock.start();
+    fake_ms += int64_t(c.limit) * 10 - 1;
+    EXPECT_EQ(clock.timeout(), c.limit == 0);
+    fake_ms += 1;
+    EXPECT_TRUE(clock.timeout());
+    EXPECT_TRUE(clock.past_max());
+  }
 }
 
 TEST_F(ClockTest, ModeNoneNeverTimesOut) {
@@ -600,7 +631,7 @@ TEST_F(ClockTest, FractionsOfASecond) {
   Clock st = Clock::per_move(50);  // st 0.5
   EXPECT_EQ(st.get_mode(), Clock::EXACT);
   st.allocate_time();
-  EXPECT_EQ(st.get_limit(), 50u - (8 + 50 / 8));
+  EXPECT_EQ(st.get_limit(), 50u - 1);
 }
 
 TEST_F(ClockTest, MarginGrowsWithTheTimeAtStakeAndWithLag) {
@@ -611,13 +642,15 @@ TEST_F(ClockTest, MarginGrowsWithTheTimeAtStakeAndWithLag) {
   } cases[] = {
       {Clock::control(0, 100, 0), 0, 8 + 6},         {Clock::control(0, 1000, 0), 0, 8 + 62},
       {Clock::control(0, 100000, 0), 0, 8 + 100},  // the share stops at a second
-      {Clock::control(0, 1000, 0), 10, 8 + 20 + 62}, {Clock::per_move(100), 0, 8 + 12},
-      {Clock::per_move(100), 15, 8 + 30 + 12},
+      {Clock::control(0, 1000, 0), 10, 8 + 20 + 62},
+      // A fixed time per move keeps the overhead and the lag, and a fiftieth
+      // of the rest.
+      {Clock::per_move(100), 0, 100 / 50}, {Clock::per_move(100), 15, 30 + 70 / 50},
       // The user's reserve comes on top of the lag, rounded up to centiseconds.
       {Clock::control(0, 1000, 0), 0, 8 + 1 + 62, 10},
       {Clock::control(0, 1000, 0), 10, 8 + 20 + 2 + 62, 11},
-      {Clock::per_move(100), 0, 8 + 50 + 12, 500},
-      {Clock::per_move(100), 0, 8 + 12, -30},  // nothing below none
+      {Clock::per_move(100), 0, 50 + 50 / 50, 500},
+      {Clock::per_move(100), 0, 100 / 50, -30},  // nothing below none
   };
   for (Case& c : cases) {
     c.clock.set_lag(c.lag);
@@ -632,6 +665,7 @@ TEST_F(ClockTest, MarginGrowsWithTheTimeAtStakeAndWithLag) {
 TEST_F(ClockTest, MoveOverheadIsKeptForEveryMoveOfAControl) {
   Clock plain = Clock::control(2, 100, 0);
   Clock reserved = Clock::control(2, 100, 0);
+  plain.set_move_overhead(0);
   reserved.set_move_overhead(100);  // 10 cs a move
   plain.allocate_time();
   reserved.allocate_time();

@@ -67,6 +67,45 @@ TEST(Search, MateInTwo) {
   EXPECT_TRUE(best == "c6b6" || best == "c6c7") << best;
 }
 
+// A won ending played out, each side with its own table as in a real
+// game: the table's mate scores from the last move must not end a shallow
+// iteration on a mate it cannot see, nor may the winner come back to a
+// position it stood in before. A node limit stops the searches inside an
+// iteration as the clock does, and keeps the games deterministic.
+TEST(Search, WonEndingsAreMatedWithoutARepetition) {
+  struct Case {
+    const char* fen;
+    int moves;  // the most moves of the winner before the mate
+  };
+  const Case cases[] = {
+      {"7k/8/8/8/8/8/2Q5/K7 w - - 0 1", 20},     // KQ v K
+      {"8/8/4k3/8/8/8/3R4/4K3 w - - 0 1", 35},   // KR v K
+      {"8/8/4k3/8/8/8/8/R3K2R w - - 0 1", 25},   // KRR v K
+      {"8/3k4/8/8/8/8/8/2B1K2R w - - 0 1", 35},  // KRB v K
+      {"4k3/8/8/8/8/8/2q5/7K b - - 0 1", 20},    // KQ v K, black wins
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    Engine side[2];
+    Game game = game_of(c.fen);
+    const int winner = game.get_side();
+    int moves = 0;
+    while (game.get_result() == RESULT_OPEN && moves <= c.moves) {
+      Engine& e = side[game.get_side()];
+      e.search.set_nodelimit(150000);
+      e.search.start(game, game.get_side());
+      Move m = e.search.get_best();
+      ASSERT_TRUE(m.is_legal(game.get_current_board())) << m.str();
+      if (game.get_side() == winner) moves++;
+      game.make_move(m, MoveAttributes(true, false));
+      ASSERT_EQ(game.repetitions(game.get_current_board()), 0)
+          << "repeated after " << m.str() << " at " << game.get_current_board().get_fen();
+    }
+    EXPECT_EQ(game.get_result(), winner == WHITE ? RESULT_WHITE_MATES : RESULT_BLACK_MATES)
+        << "after " << moves << " moves at " << game.get_current_board().get_fen();
+  }
+}
+
 TEST(Search, BeingMatedIsAMateScoreToo) {
   Engine e;
   // Black to move cannot stop Ra8 mate... except by running: Kf8 is met by

@@ -83,6 +83,9 @@ class SearchTester {
     return n;
   }
 
+  // The helpers whose threads have not been joined yet.
+  static unsigned running_helpers(const Search& s) { return s.running_helpers; }
+
   // Output.
   static void print_header(Search& s) { s.print_header(); }
   static void print_result_terminal(Search& s, int depth, int score, char ch) {

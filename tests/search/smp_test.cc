@@ -40,6 +40,32 @@ struct Engine {
   }
 };
 
+// The move of a timed search goes out before its helpers are joined: a
+// helper slow to wake on a loaded machine must not cost the clock.
+TEST(SmpSearch, TheMoveIsReadyBeforeTheHelpersAreJoined) {
+  struct Seen {
+    Search* search = nullptr;
+    int calls = 0;
+    unsigned unjoined = 0;
+    Move best;
+  } seen;
+  Engine e(4);
+  seen.search = &e.search;
+  e.search.set_move_ready_callback(
+      [](void* arg, Move best, Move) {
+        Seen& s = *static_cast<Seen*>(arg);
+        s.calls++;
+        s.unjoined = SearchTester::running_helpers(*s.search);
+        s.best = best;
+      },
+      &seen);
+  std::string best = e.run("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 6);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.unjoined, 3u);
+  EXPECT_EQ(seen.best.str(), best);
+  EXPECT_EQ(SearchTester::running_helpers(e.search), 0u);  // joined once the search returns
+}
+
 TEST(SmpSearch, FourThreadsFindTheMove) {
   struct Case {
     const char* fen;
