@@ -140,7 +140,7 @@ class Clock {
   uint32_t control_moves = 0;
   uint32_t increment = 0;
   int32_t lag = 0;
-  int32_t overhead_ms = 10;  // the common interfaces' default
+  int32_t overhead_ms = 0;  // the protocols set their option's value
 };
 
 #endif
