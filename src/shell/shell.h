@@ -30,6 +30,16 @@ class Shell {
 
   typedef void (Shell::*handler_t)();
 
+  // What a line read during the engine's own search does to that search.
+  enum DuringSearch : unsigned char {
+    WAITS,      // runs after the move, in its turn; the search goes on
+    PASSES,     // the same, but changes nothing the move depends on
+    ANSWERS,    // its fixed reply is given at once; nothing else happens
+    ABANDONS,   // the search ends without a move ("force", "new")
+    ENDS,       // the program ends without a move ("quit")
+    MOVES_NOW,  // the search ends and its best move is played ("?")
+  };
+
   // One row of the command table. A null handler is a command known by name
   // only ("Error (command not implemented): ...").
   struct command_t {
@@ -37,6 +47,7 @@ class Shell {
     handler_t handler;
     bool ignore;  // accepted silently; changed by "ignore" and "obey"
     const char* help;
+    DuringSearch during_search = WAITS;
   };
 
   static constexpr int NUM_COMMANDS = 64;
@@ -92,11 +103,14 @@ class Shell {
   // What input read during the engine's own search asks of that search.
   enum Interrupt { KEEP_THINKING = 0, MOVE_NOW, ABANDON, END_PROGRAM };
   // Reads, without waiting, the lines standard input holds while the engine
-  // thinks on its own move, up to the first that must wait for the move;
-  // true when one of them ends the search (`interrupt` tells how).
+  // thinks on its own move; true when one of them ends the search
+  // (`interrupt` tells how). Those with a fixed reply are answered at once.
   bool poll_input();
-  // The verdict of the lines read ahead so far; MOVE_NOW removes its "?".
-  Interrupt scan_read_ahead(bool take_move_now, bool* must_wait = nullptr);
+  // The verdict of the lines read ahead so far, by the command table's
+  // during_search column; MOVE_NOW removes its "?".
+  Interrupt scan_read_ahead(bool take_move_now);
+  // Lines read ahead at most; past them the rest waits in the pipe.
+  static constexpr size_t MAX_READ_AHEAD = 4096;
 
   // The main loop; returns when `quit` is set or input ends.
   void main();
