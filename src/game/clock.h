@@ -81,6 +81,13 @@ class Clock {
   // move, writing ours, the scheduler of a loaded machine): the plan keeps
   // it in hand in every mode. Grows with the time at stake and with lag.
   int32_t margin() const;
+  // What the interface and the pipes take of each move beyond what any
+  // clock sees, in milliseconds (0 to MAX_MOVE_OVERHEAD, default 10): part
+  // of every margin. One setting for the program, whichever protocol sets it.
+  static constexpr int DEFAULT_MOVE_OVERHEAD = 10;
+  static constexpr int MAX_MOVE_OVERHEAD = 5000;
+  static void set_move_overhead(int ms);
+  static int get_move_overhead();
   // Latency the interface's own clock showed beyond ours on earlier moves.
   int32_t get_lag() const { return lag; }
   void set_lag(int32_t cs) { lag = cs < 0 ? 0 : cs; }

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "util/config.h"
 #include "util/util.h"
 
 // The command table. Rows whose handler is nullptr are known by name only;
@@ -83,9 +84,11 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"redo", &Shell::cmd_redo, false, ""},
     {"cores", &Shell::cmd_cores, false, "", PASSES},
     {"threads", &Shell::cmd_threads, false, "Show or set the number of search threads", PASSES},
+    {"option", &Shell::cmd_option, false, ""},
+    {"memory", &Shell::cmd_memory, false, ""},
 };
 
-Shell::Shell() {
+Shell::Shell() : book_file(DEFAULT_BOOK) {
   set_myname(nullptr);
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
@@ -118,6 +121,8 @@ void Shell::set_book(const char* filename) {
   stop_background_search();
   delete book;
   book = nullptr;
+  own_book = filename != nullptr;
+  if (filename != nullptr) book_file = filename;
   if (filename != nullptr) {
     try {
       book = new Book(filename);
@@ -157,18 +162,21 @@ static void resize_table(std::unique_ptr<Table>& table, int bytes, const char* n
 void Shell::set_hashsize(int bytes) {
   stop_background_search();
   resize_table(hashtable, bytes, "Hash table", "a hash table");
+  hash_bytes = hashtable ? bytes : 0;
   search->set_hashtable(hashtable.get());
 }
 
 void Shell::set_pawnhashsize(int bytes) {
   stop_background_search();
   resize_table(pawnhashtable, bytes, "Pawn hash table", "a pawn hash table");
+  pawnhash_bytes = pawnhashtable ? bytes : 0;
   search->set_pawnhashtable(pawnhashtable.get());
 }
 
 void Shell::set_evalcachesize(int bytes) {
   stop_background_search();
   resize_table(evalcache, bytes, "Evaluation cache", "an evaluation cache");
+  evalcache_bytes = evalcache ? bytes : 0;
   search->set_evalcache(evalcache.get());
 }
 

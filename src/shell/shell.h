@@ -50,7 +50,7 @@ class Shell {
     DuringSearch during_search = WAITS;
   };
 
-  static constexpr int NUM_COMMANDS = 64;
+  static constexpr int NUM_COMMANDS = 66;
   static command_t commands[NUM_COMMANDS];
 
   Shell();
@@ -184,6 +184,10 @@ class Shell {
   void cmd_redo();
   void cmd_cores();
   void cmd_threads();
+  void cmd_option();
+  void cmd_memory();
+  // The "feature option=..." lines of the settings an interface shows.
+  std::string option_features() const;
 
   bool get_xboard() const { return xboard; }
   const std::string& get_myname() const { return myname; }
@@ -200,6 +204,14 @@ class Shell {
   std::vector<source_t> source_stack;  // the last element resumes first
 
   std::string myname;
+
+  // The table sizes last set (bytes), and the book file with whether it is
+  // used: what the interface's settings dialog shows.
+  int hash_bytes = 0;
+  int pawnhash_bytes = 0;
+  int evalcache_bytes = 0;
+  std::string book_file;
+  bool own_book = false;
 
   // Owned; any of the tables and the book may be nullptr (disabled).
   Game* game = nullptr;

@@ -265,7 +265,10 @@ void Shell::cmd_xboard() { set_xboard(true); }
 
 void Shell::cmd_protover() {
   if (!check_args(1)) return;
-  std::string line = "feature";
+  // The settings first: the interface takes them until "done=1".
+  std::string line = option_features();
+  line += "feature memory=1\n";
+  line += "feature";
   line += " myname=\"" + myname + "\"";
   line += " variants=\"normal\"";
   line += " ping=1 setboard=1 time=1 sigint=0 colors=0";

@@ -209,6 +209,30 @@ TEST_F(ClockTest, NoTimeRemainingGivesZeroAllocation) {
   EXPECT_EQ(conv.get_max(), 0u);
 }
 
+// The move overhead moves every margin by its difference from the default
+// (rounded up to whole centiseconds), and the plan stops that much earlier.
+TEST_F(ClockTest, MoveOverheadWidensTheMargin) {
+  struct Case {
+    int overhead_ms;
+    int margin;  // of a 5-second exact clock
+  } cases[] = {{Clock::DEFAULT_MOVE_OVERHEAD, 8 + 500 / 8},
+               {0, 7 + 500 / 8},
+               {15, 9 + 500 / 8},
+               {1010, 108 + 500 / 8},
+               {Clock::MAX_MOVE_OVERHEAD + 1, 507 + 500 / 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overhead_ms);
+    Clock::set_move_overhead(c.overhead_ms);
+    Clock clock(5);
+    EXPECT_EQ(clock.margin(), c.margin);
+    clock.allocate_time();
+    EXPECT_EQ(clock.get_limit(), c.margin < 500 ? (uint32_t)(500 - c.margin) : 0u);
+  }
+  Clock::set_move_overhead(-5);
+  EXPECT_EQ(Clock::get_move_overhead(), 0);
+  Clock::set_move_overhead(Clock::DEFAULT_MOVE_OVERHEAD);
+}
+
 TEST_F(ClockTest, ExactModeStopsShortOfItsFixedTimeByTheMargin) {
   Clock clock(5);
   EXPECT_EQ(clock.get_limit(), 500u);  // the setting, as the clock shows it
