@@ -274,8 +274,8 @@ std::string Shell::option_features() const {
                  MAX_TABLE_MIB);
   s += strprintf("feature option=\"Eval Cache -spin %d 0 %d\"\n", mib_of(evalcache_bytes),
                  MAX_TABLE_MIB);
-  s += strprintf("feature option=\"Book File -file %s\"\n", book_file.c_str());
-  s += strprintf("feature option=\"Own Book -check %d\"\n", own_book ? 1 : 0);
+  s += strprintf("feature option=\"BookFile -file %s\"\n", book_file.c_str());
+  s += strprintf("feature option=\"OwnBook -check %d\"\n", own_book ? 1 : 0);
   s += strprintf("feature option=\"Move Overhead -spin %d 0 %d\"\n", Clock::get_move_overhead(),
                  Clock::MAX_MOVE_OVERHEAD);
   return s;
@@ -303,10 +303,10 @@ void Shell::cmd_option() {
   } else if (name == "Move Overhead") {
     if (!parse_int(value.c_str(), 0, Clock::MAX_MOVE_OVERHEAD, n)) return bad_value();
     Clock::set_move_overhead(n);
-  } else if (name == "Own Book") {
+  } else if (name == "OwnBook") {
     if (value != "0" && value != "1") return bad_value();
     if ((value == "1") != own_book) set_book(value == "1" ? book_file.c_str() : nullptr);
-  } else if (name == "Book File") {
+  } else if (name == "BookFile") {
     if (value.empty()) return bad_value();
     // The file is kept for when the book is switched on.
     if (own_book) set_book(value.c_str());
