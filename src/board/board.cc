@@ -446,6 +446,17 @@ std::string Board::get_fen() const {
 
 // Checks.
 
+uint64_t Board::repetition_key() const {
+  if (epsq < 0) return hashkey;
+  if (ep_usable())
+    for (Bitboard b = pawn_capt_bb[xside][epsq] & piece_bb[side][PAWN]; b;) {
+      int from = b.firstbit();
+      b.clearbit(from);
+      if (is_legal_move(Move::enpassant(from, epsq))) return hashkey;
+    }
+  return hashkey ^ hashkey_ep[epsq];
+}
+
 uint64_t Board::compute_hashkey() const {
   uint64_t key = 0;
   for (int c = 0; c < 2; c++)

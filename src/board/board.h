@@ -70,6 +70,10 @@ class alignas(16) Board {
   int get_flags() const { return flags; }
   int get_epsq() const { return epsq; }
   uint64_t get_hashkey() const { return hashkey; }
+  // The key for the repetition rule: get_hashkey() without the en passant
+  // square unless a legal en passant capture exists, so that a double step
+  // no pawn can answer does not make its position new.
+  uint64_t repetition_key() const;
   uint64_t get_pawn_hashkey() const { return pawn_hashkey; }
   int get_halfmoves() const { return halfmoves; }
   int get_material(int c) const { return material[c]; }

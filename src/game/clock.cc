@@ -1,5 +1,6 @@
 #include "game/clock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -158,6 +159,15 @@ uint32_t Clock::get_elapsed_time() {
 // The least margin: a process woken from a pipe read and a GUI that reads
 // our move are seldom slower, even on a busy machine.
 static const int32_t MIN_MARGIN = 8;
+// The move overhead is read by a search thread while the shell may set it.
+static std::atomic<int> move_overhead{Clock::DEFAULT_MOVE_OVERHEAD};
+
+void Clock::set_move_overhead(int ms) {
+  move_overhead = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD ? MAX_MOVE_OVERHEAD : ms;
+}
+
+int Clock::get_move_overhead() { return move_overhead; }
+
 // The most a late move is believed to have lost to latency; more is a clock
 // the interface reset or changed.
 static const int32_t MAX_LAG = 50;
@@ -170,7 +180,7 @@ int32_t Clock::margin() const {
     // A fixed time per move is the interface's own limit, known ahead:
     // the overhead, and a fiftieth of the rest for the check interval of
     // the search and for writing the move.
-    int64_t overhead = overhead_cs(overhead_ms) + 2 * int64_t(lag);
+    int64_t overhead = overhead_cs(move_overhead.load(std::memory_order_relaxed)) + 2 * int64_t(lag);
     int64_t rest = int64_t(control_time) - overhead;
     return clamp32(overhead + (rest > 0 ? rest / 50 : 0));
   }
@@ -180,7 +190,7 @@ int32_t Clock::margin() const {
   int64_t share = int64_t(remaining) / 16;
   if (share > 100) share = 100;
   if (share < 0) share = 0;
-  return clamp32(MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(overhead_ms) + share);
+  return clamp32(MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(move_overhead.load(std::memory_order_relaxed)) + share);
 }
 
 int32_t Clock::next_lag(int32_t estimate, int32_t ours, int32_t gui) {
@@ -228,7 +238,7 @@ void Clock::allocate_time() {
   // Every later move of the control costs its latency too, out of the
   // same time.
   if (mode == CONVENTIONAL && remaining_moves > 1)
-    usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(overhead_ms));
+    usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(move_overhead.load(std::memory_order_relaxed)));
   if (usable < 0) usable = 0;
   bool refilled = mode == CONVENTIONAL && remaining_moves == 1;
   uint32_t hard = static_cast<uint32_t>(refilled ? usable : usable / 2);

@@ -94,10 +94,13 @@ class Clock {
   // it in hand in every mode. Grows with the time at stake and with lag.
   int32_t margin() const;
   // A reserve per move the user sets for the interface (a protocol's "Move
-  // Overhead"), in milliseconds, kept on top of the learned lag; the
-  // margin holds it rounded up to whole centiseconds. Negative counts as 0.
-  int32_t get_move_overhead() const { return overhead_ms; }
-  void set_move_overhead(int32_t ms) { overhead_ms = ms < 0 ? 0 : ms; }
+  // Overhead"), in milliseconds (0 to MAX_MOVE_OVERHEAD), kept on top of
+  // the learned lag; the margin holds it rounded up to whole centiseconds.
+  // One setting for the program, whichever protocol sets it.
+  static constexpr int DEFAULT_MOVE_OVERHEAD = 10;
+  static constexpr int MAX_MOVE_OVERHEAD = 5000;
+  static void set_move_overhead(int ms);
+  static int get_move_overhead();
   // Latency the interface's own clock showed beyond ours on earlier moves.
   int32_t get_lag() const { return lag; }
   void set_lag(int32_t cs) { lag = cs < 0 ? 0 : cs; }
@@ -140,7 +143,6 @@ class Clock {
   uint32_t control_moves = 0;
   uint32_t increment = 0;
   int32_t lag = 0;
-  int32_t overhead_ms = 0;  // the protocols set their option's value
 };
 
 #endif

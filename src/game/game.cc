@@ -214,7 +214,8 @@ static bool occurs_twice_before(const std::vector<GameEntry>& history, const Boa
   for (auto it = history.rbegin(); it != history.rend(); ++it) {
     if (is_irreversible(it->get_move())) break;
     const Board& earlier = it->get_board();
-    if (earlier.get_hashkey() == board.get_hashkey() && same_position(earlier, board) && ++n == 2)
+    if (earlier.repetition_key() == board.repetition_key() && same_position(earlier, board) &&
+        ++n == 2)
       return true;
   }
   return false;
@@ -230,8 +231,10 @@ void Game::update_result() {
   else if (current_board.is_dead_position()) set_result(RESULT_MATERIAL);
   else set_result(RESULT_OPEN);
   if (result != RESULT_OPEN) return;
-  // Claims hold from the 100th quiet half-move on, however many follow.
-  if (current_board.get_halfmoves() >= 100) claim = RESULT_FIFTY_MOVES;
+  // Claims hold from the 100th quiet half-move on, however many follow,
+  // but only after a move of this game: an interface that counts the moves
+  // it saw refuses a claim on the position it set up.
+  if (current_board.get_halfmoves() >= 100 && !history.empty()) claim = RESULT_FIFTY_MOVES;
   else if (occurs_twice_before(history, current_board)) claim = RESULT_REPETITION;
 }
 
@@ -242,10 +245,11 @@ std::string Game::get_claim_comment() const {
 }
 
 // Same position for the repetition rule: the move counters and the move
-// history of the pieces do not count.
+// history of the pieces do not count, nor an en passant square no pawn can
+// use (the repetition keys differ when one can).
 static bool same_position(const Board& a, const Board& b) {
   if (a.get_side() != b.get_side() || a.get_flags() != b.get_flags() ||
-      a.get_epsq() != b.get_epsq())
+      a.repetition_key() != b.repetition_key())
     return false;
   for (int c = WHITE; c <= BLACK; c++)
     for (int p = PAWN; p <= KING; p++)
@@ -265,7 +269,7 @@ void Game::update_hashkeys() {
   for (auto it = history.rbegin(); it != history.rend() && nr_hashkeys < MAX_HASHKEYS; ++it) {
     // Nothing before an irreversible move can come back.
     if (is_irreversible(it->get_move())) break;
-    hashkeys[nr_hashkeys++] = it->get_board().get_hashkey();
+    hashkeys[nr_hashkeys++] = it->get_board().repetition_key();
   }
 }
 

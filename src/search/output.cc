@@ -170,8 +170,10 @@ void Search::print_thinking(int depth) {
   unsigned t = elapsed_time();
   next_status = t + 500;
   if (verbosity <= 2 && t <= 299) return;
-  if (get_protocol() == Protocol::XBOARD) print_thinking_xboard(depth);
-  else print_thinking_terminal(depth);
+  // An xboard interface asks for its status line with "." when it wants one;
+  // unasked, the line is noise in its engine output.
+  if (get_protocol() == Protocol::XBOARD) return;
+  print_thinking_terminal(depth);
 }
 
 void Search::print_thinking_terminal(int depth) {
@@ -185,17 +187,6 @@ void Search::print_thinking_terminal(int depth) {
       board.get_side() == BLACK, root.get_current_move().san(board).c_str(),
       root.get_current_move_no() + 1, (int)root.get_movelist_size(), line, sizeof(line));
   atomic_printf("\r%s\r%s\r", BLANK_LINE, line);
-  fflush(stdout);
-}
-
-void Search::print_thinking_xboard(int depth) {
-  if (mode != MODE_ANALYSIS) return;
-  const Node& root = *tree[0];
-  Board board = tree.get_rootboard();
-  int size = (int)root.get_movelist_size();
-  atomic_printf("stat01: %u %u %d %d %d %s\n", elapsed_time(), (unsigned)all_nodes(), depth,
-                size - root.get_current_move_no() - 1, size,
-                root.get_current_move().san(board).c_str());
   fflush(stdout);
 }
 

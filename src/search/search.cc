@@ -843,10 +843,10 @@ bool Search::is_draw() {
 
   // Repetition inside the tree: once is enough. A null move on the way
   // ends the look back: what came before it is no game position.
-  uint64_t key = b.get_hashkey();
+  uint64_t key = b.repetition_key();
   for (int i = (int)tree.top - 1; i >= 0; i--) {
     if (tree[i + 1]->move.is_null()) return false;
-    if (tree[i]->hashkey == key) return true;
+    if (tree[i]->repetition_key == key) return true;
   }
 
   // Repetition with the game since its last irreversible move; only

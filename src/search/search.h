@@ -207,7 +207,6 @@ class Search {
   void print_result_xboard(int depth, int score, char ch);
   void print_thinking(int depth);
   void print_thinking_terminal(int depth);
-  void print_thinking_xboard(int depth);
   void clear_line();
   // Principal variation from the root's best move and the table.
   void pv_text(int depth, char ch, char* buf, size_t size);

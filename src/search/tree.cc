@@ -14,6 +14,7 @@ Tree::Tree(unsigned nr_nodes) {
 
 void Node::enter(Move m) {
   hashkey = board.get_hashkey();
+  repetition_key = board.repetition_key();
   in_check = board.in_check();
   int side = board.get_side();
   material_diff = board.get_material(side) - board.get_material(!side);

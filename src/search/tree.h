@@ -61,6 +61,7 @@ class Node {
   Tree* tree;
   Board board;
   uint64_t hashkey = 0;
+  uint64_t repetition_key = 0;  // Board::repetition_key()
   bool in_check = false;
   int32_t material_diff = 0;
   Movelist movelist;

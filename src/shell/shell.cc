@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "util/config.h"
 #include "util/util.h"
 
 // The command table. Rows whose handler is nullptr are known by name only;
@@ -23,44 +24,44 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"protover", &Shell::cmd_protover, false, ""},
     {"accepted", &Shell::cmd_accepted, false, ""},
     {"rejected", &Shell::cmd_rejected, false, ""},
-    {"new", &Shell::cmd_new, false, "Start a new game"},
+    {"new", &Shell::cmd_new, false, "Start a new game", ABANDONS},
     {"variant", &Shell::cmd_variant, false, ""},
-    {"quit", &Shell::cmd_quit, false, "Quit"},
+    {"quit", &Shell::cmd_quit, false, "Quit", ENDS},
     {"random", nullptr, true, ""},
-    {"force", &Shell::cmd_force, false, "Let engine make no moves at all"},
+    {"force", &Shell::cmd_force, false, "Let engine make no moves at all", ABANDONS},
     {"go", &Shell::cmd_go, false, "Switch sides, let computer make next move"},
-    {"playother", nullptr, false, ""},
-    {"white", nullptr, false, ""},
-    {"black", nullptr, false, ""},
+    {"playother", nullptr, false, "", ANSWERS},
+    {"white", nullptr, false, "", ANSWERS},
+    {"black", nullptr, false, "", ANSWERS},
     {"level", &Shell::cmd_level, false, ""},
     {"st", &Shell::cmd_st, false, ""},
     {"sd", &Shell::cmd_sd, false, ""},
     {"time", &Shell::cmd_time, false, ""},
     {"otim", &Shell::cmd_otim, false, ""},
-    {"usermove", nullptr, false, ""},
-    {"?", &Shell::cmd_movenow, false, ""},
+    {"usermove", nullptr, false, "", ANSWERS},
+    {"?", &Shell::cmd_movenow, false, "", MOVES_NOW},
     {"ping", &Shell::cmd_ping, false, ""},
-    {"draw", nullptr, false, ""},
+    {"draw", nullptr, false, "", ANSWERS},
     {"result", nullptr, true, ""},
     {"setboard", &Shell::cmd_setboard, false, ""},
-    {"edit", nullptr, false, ""},
-    {"hint", nullptr, false, ""},
+    {"edit", nullptr, false, "", ANSWERS},
+    {"hint", nullptr, false, "", ANSWERS},
     {"bk", &Shell::cmd_bk, false, ""},
     {"undo", &Shell::cmd_undo, false, ""},
     {"remove", &Shell::cmd_remove, false, ""},
-    {"hard", &Shell::cmd_hard, false, "Turn on pondering (thinking on opponent's time)"},
-    {"easy", &Shell::cmd_easy, false, "Turn off pondering"},
-    {"post", &Shell::cmd_post, false, "Show thinking output"},
-    {"nopost", &Shell::cmd_nopost, false, "Hide thinking output"},
+    {"hard", &Shell::cmd_hard, false, "Turn on pondering (thinking on opponent's time)", PASSES},
+    {"easy", &Shell::cmd_easy, false, "Turn off pondering", PASSES},
+    {"post", &Shell::cmd_post, false, "Show thinking output", PASSES},
+    {"nopost", &Shell::cmd_nopost, false, "Hide thinking output", PASSES},
     {"analyze", &Shell::cmd_analyze, false, "Enter analysis mode"},
     {"exit", &Shell::cmd_exit, false, "Leave analysis mode"},
     {"name", nullptr, true, ""},
-    {"rating", nullptr, false, ""},
-    {"ics", nullptr, false, ""},
+    {"rating", nullptr, false, "", ANSWERS},
+    {"ics", nullptr, false, "", ANSWERS},
     {"computer", nullptr, true, ""},
-    {"pause", nullptr, false, ""},
-    {"resume", nullptr, false, ""},
-    {".", &Shell::cmd_status, false, ""},
+    {"pause", nullptr, false, "", ANSWERS},
+    {"resume", nullptr, false, "", ANSWERS},
+    {".", &Shell::cmd_status, false, "", PASSES},
     {"verbose", &Shell::cmd_verbose, false, ""},
     {"debug", &Shell::cmd_debug, false, ""},
     {"ignore", &Shell::cmd_ignore, false, ""},
@@ -81,11 +82,13 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"loadgame", &Shell::cmd_loadgame, false, ""},
     {"savegame", &Shell::cmd_savegame, false, ""},
     {"redo", &Shell::cmd_redo, false, ""},
-    {"cores", &Shell::cmd_cores, false, ""},
-    {"threads", &Shell::cmd_threads, false, "Show or set the number of search threads"},
+    {"cores", &Shell::cmd_cores, false, "", PASSES},
+    {"threads", &Shell::cmd_threads, false, "Show or set the number of search threads", PASSES},
+    {"option", &Shell::cmd_option, false, ""},
+    {"memory", &Shell::cmd_memory, false, ""},
 };
 
-Shell::Shell() {
+Shell::Shell() : book_file(DEFAULT_BOOK) {
   set_myname(nullptr);
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
@@ -118,6 +121,8 @@ void Shell::set_book(const char* filename) {
   stop_background_search();
   delete book;
   book = nullptr;
+  own_book = filename != nullptr;
+  if (filename != nullptr) book_file = filename;
   if (filename != nullptr) {
     try {
       book = new Book(filename);
@@ -160,18 +165,21 @@ static void resize_table(std::unique_ptr<Table>& table, int bytes, const char* n
 void Shell::set_hashsize(int bytes) {
   stop_background_search();
   resize_table(hashtable, bytes, "Hash table", "a hash table");
+  hash_bytes = hashtable ? bytes : 0;
   search->set_hashtable(hashtable.get());
 }
 
 void Shell::set_pawnhashsize(int bytes) {
   stop_background_search();
   resize_table(pawnhashtable, bytes, "Pawn hash table", "a pawn hash table");
+  pawnhash_bytes = pawnhashtable ? bytes : 0;
   search->set_pawnhashtable(pawnhashtable.get());
 }
 
 void Shell::set_evalcachesize(int bytes) {
   stop_background_search();
   resize_table(evalcache, bytes, "Evaluation cache", "an evaluation cache");
+  evalcache_bytes = evalcache ? bytes : 0;
   search->set_evalcache(evalcache.get());
 }
 
@@ -354,30 +362,40 @@ static std::string first_word(const std::string& line) {
   return line.substr(start, i - start);
 }
 
-Shell::Interrupt Shell::scan_read_ahead(bool take_move_now, bool* must_wait) {
-  if (must_wait != nullptr) *must_wait = false;
+static const Shell::command_t* find_row(const std::string& word) {
+  for (const Shell::command_t& c : Shell::commands)
+    if (word == c.name) return &c;
+  return nullptr;
+}
+
+Shell::Interrupt Shell::scan_read_ahead(bool take_move_now) {
+  bool waiting = false;  // a line that needs the move before it
   for (auto it = read_ahead.begin(); it != read_ahead.end(); ++it) {
     // A line too long is an error to be told after the move.
     std::string word = it->too_long ? "\n" : first_word(it->text);
-    if (word == "?") {
-      if (take_move_now) read_ahead.erase(it);
-      return MOVE_NOW;
+    if (word.empty() || word[0] == '#') continue;
+    const command_t* c = find_row(word);
+    if (c != nullptr && c->ignore) continue;
+    if (c == nullptr || c->during_search == WAITS) {
+      waiting = true;
+      continue;
     }
-    if (word == "force" || word == "new") return ABANDON;
-    if (word == "quit") return END_PROGRAM;
-    // Lines that change nothing the search depends on can be passed by;
-    // anything else waits for the move, and so does all behind it.
-    bool passes = word.empty() || word[0] == '#' || word == "post" || word == "nopost" ||
-                  word == "hard" || word == "easy" || word == "." || word == "cores" ||
-                  word == "threads";
-    for (const command_t& c : commands)
-      if (word == c.name && c.ignore) passes = true;
-    if (!passes) {
-      if (must_wait != nullptr) *must_wait = true;
-      return KEEP_THINKING;
+    // The interface's "force", "new", "quit" and "?" are obeyed wherever
+    // they stand: the lines before them wait, but must not hide them.
+    switch (c->during_search) {
+      case MOVES_NOW:
+        if (take_move_now) read_ahead.erase(it);
+        return MOVE_NOW;
+      case ABANDONS: return ABANDON;
+      case ENDS: return END_PROGRAM;
+      case WAITS:
+      case PASSES:
+      case ANSWERS: break;
     }
   }
-  return read_ahead_eof ? END_PROGRAM : KEEP_THINKING;
+  // The end of the input ends the search, unless a line read before it
+  // still needs the move (a command file piped in: "go", "savegame").
+  return read_ahead_eof && !waiting ? END_PROGRAM : KEEP_THINKING;
 }
 
 bool Shell::poll_input() {
@@ -385,22 +403,30 @@ bool Shell::poll_input() {
   // read in order, between the moves.
   if (!own_search || playboth || current_source.fp != stdin) return false;
   for (;;) {
-    bool must_wait = false;
-    Interrupt verdict = scan_read_ahead(true, &must_wait);
+    Interrupt verdict = scan_read_ahead(true);
     if (verdict != KEEP_THINKING) {
       interrupt = verdict;
       return true;
     }
-    if (must_wait || read_ahead_eof) return false;
+    // An interface that floods us is read no further until the move.
+    if (read_ahead_eof || read_ahead.size() >= MAX_READ_AHEAD) return false;
     pollfd fd{fileno(stdin), POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0) return false;
     std::string line;
     bool too_long = false;
-    if (get_line_fgets(stdin, nullptr, line, &too_long)) {
-      read_ahead.push_back(ReadAhead{line, too_long});
-    } else {
+    if (!get_line_fgets(stdin, nullptr, line, &too_long)) {
       read_ahead_eof = true;
+      continue;
     }
+    // A command with a fixed reply gets it now, not after the move.
+    std::string word = too_long ? std::string() : first_word(line);
+    const command_t* c = find_row(word);
+    if (c != nullptr && !c->ignore && c->during_search == ANSWERS && c->handler == nullptr) {
+      current_source.lineno++;
+      atomic_printf("Error (command not implemented): %s\n", word.c_str());
+      continue;
+    }
+    read_ahead.push_back(ReadAhead{line, too_long});
   }
 }
 

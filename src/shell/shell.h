@@ -30,6 +30,16 @@ class Shell {
 
   typedef void (Shell::*handler_t)();
 
+  // What a line read during the engine's own search does to that search.
+  enum DuringSearch : unsigned char {
+    WAITS,      // runs after the move, in its turn; the search goes on
+    PASSES,     // the same, but changes nothing the move depends on
+    ANSWERS,    // its fixed reply is given at once; nothing else happens
+    ABANDONS,   // the search ends without a move ("force", "new")
+    ENDS,       // the program ends without a move ("quit")
+    MOVES_NOW,  // the search ends and its best move is played ("?")
+  };
+
   // One row of the command table. A null handler is a command known by name
   // only ("Error (command not implemented): ...").
   struct command_t {
@@ -37,9 +47,10 @@ class Shell {
     handler_t handler;
     bool ignore;  // accepted silently; changed by "ignore" and "obey"
     const char* help;
+    DuringSearch during_search = WAITS;
   };
 
-  static constexpr int NUM_COMMANDS = 64;
+  static constexpr int NUM_COMMANDS = 66;
   static command_t commands[NUM_COMMANDS];
 
   Shell();
@@ -92,11 +103,14 @@ class Shell {
   // What input read during the engine's own search asks of that search.
   enum Interrupt { KEEP_THINKING = 0, MOVE_NOW, ABANDON, END_PROGRAM };
   // Reads, without waiting, the lines standard input holds while the engine
-  // thinks on its own move, up to the first that must wait for the move;
-  // true when one of them ends the search (`interrupt` tells how).
+  // thinks on its own move; true when one of them ends the search
+  // (`interrupt` tells how). Those with a fixed reply are answered at once.
   bool poll_input();
-  // The verdict of the lines read ahead so far; MOVE_NOW removes its "?".
-  Interrupt scan_read_ahead(bool take_move_now, bool* must_wait = nullptr);
+  // The verdict of the lines read ahead so far, by the command table's
+  // during_search column; MOVE_NOW removes its "?".
+  Interrupt scan_read_ahead(bool take_move_now);
+  // Lines read ahead at most; past them the rest waits in the pipe.
+  static constexpr size_t MAX_READ_AHEAD = 4096;
 
   // The main loop; returns when `quit` is set or input ends.
   void main();
@@ -170,6 +184,10 @@ class Shell {
   void cmd_redo();
   void cmd_cores();
   void cmd_threads();
+  void cmd_option();
+  void cmd_memory();
+  // The "feature option=..." lines of the settings an interface shows.
+  std::string option_features() const;
 
   bool get_xboard() const { return xboard; }
   const std::string& get_myname() const { return myname; }
@@ -195,6 +213,14 @@ class Shell {
   // What a silently accepted command tells about the game: the opponent's
   // name ("name") and the result ("result").
   void note_told();
+
+  // The table sizes last set (bytes), and the book file with whether it is
+  // used: what the interface's settings dialog shows.
+  int hash_bytes = 0;
+  int pawnhash_bytes = 0;
+  int evalcache_bytes = 0;
+  std::string book_file;
+  bool own_book = false;
 
   // Owned; any of the tables and the book may be nullptr (disabled).
   Game* game = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "game/clock.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "search/hash.h"
@@ -246,4 +247,89 @@ void Shell::cmd_cores() {
     return;
   }
   set_search_threads((unsigned)std::min<long long>(n, Search::MAX_THREADS));
+}
+
+// ---------------------------------------------------------------------------
+// Settings an xboard interface shows in its engine settings dialog
+
+namespace {
+
+// The largest table an option or "memory" asks for, in MiB: sizes are kept
+// in an int of bytes.
+constexpr int MAX_TABLE_MIB = 2047;
+
+int mib_of(int bytes) { return bytes <= 0 ? 0 : (int)(((long long)bytes + (1 << 20) - 1) >> 20); }
+
+int bytes_of(long long mib) {
+  long long bytes = mib << 20;
+  return bytes > INT_MAX ? INT_MAX : (int)bytes;
+}
+
+}  // namespace
+
+std::string Shell::option_features() const {
+  std::string s;
+  s += strprintf("feature option=\"Hash -spin %d 0 %d\"\n", mib_of(hash_bytes), MAX_TABLE_MIB);
+  s += strprintf("feature option=\"Pawn Hash -spin %d 0 %d\"\n", mib_of(pawnhash_bytes),
+                 MAX_TABLE_MIB);
+  s += strprintf("feature option=\"Eval Cache -spin %d 0 %d\"\n", mib_of(evalcache_bytes),
+                 MAX_TABLE_MIB);
+  s += strprintf("feature option=\"BookFile -file %s\"\n", book_file.c_str());
+  s += strprintf("feature option=\"OwnBook -check %d\"\n", own_book ? 1 : 0);
+  s += strprintf("feature option=\"Move Overhead -spin %d 0 %d\"\n", Clock::get_move_overhead(),
+                 Clock::MAX_MOVE_OVERHEAD);
+  return s;
+}
+
+// "option NAME=VALUE": the interface sets one of the settings that
+// option_features announces. A name may hold blanks; the value is all
+// after the first "=".
+void Shell::cmd_option() {
+  if (!check_args(1)) return;
+  std::string text = tokens[1];
+  for (size_t i = 2; i < tokens.size(); i++) text += " " + tokens[i];
+  size_t eq = text.find('=');
+  std::string name = text.substr(0, eq);
+  std::string value = eq == std::string::npos ? "" : text.substr(eq + 1);
+  auto bad_value = [&] {
+    atomic_printf("Error (bad value for option %s): %s\n", name.c_str(), value.c_str());
+  };
+  int n;
+  if (name == "Hash" || name == "Pawn Hash" || name == "Eval Cache") {
+    if (!parse_int(value.c_str(), 0, MAX_TABLE_MIB, n)) return bad_value();
+    if (name == "Hash") set_hashsize(bytes_of(n));
+    else if (name == "Pawn Hash") set_pawnhashsize(bytes_of(n));
+    else set_evalcachesize(bytes_of(n));
+  } else if (name == "Move Overhead") {
+    if (!parse_int(value.c_str(), 0, Clock::MAX_MOVE_OVERHEAD, n)) return bad_value();
+    Clock::set_move_overhead(n);
+  } else if (name == "OwnBook") {
+    if (value != "0" && value != "1") return bad_value();
+    if ((value == "1") != own_book) set_book(value == "1" ? book_file.c_str() : nullptr);
+  } else if (name == "BookFile") {
+    if (value.empty()) return bad_value();
+    // The file is kept for when the book is switched on.
+    if (own_book) set_book(value.c_str());
+    else book_file = value;
+  } else {
+    atomic_printf("Error (unknown option): %s\n", name.c_str());
+  }
+}
+
+// "memory N": the interface's budget in MiB for all the tables, shared as
+// the default sizes are: eight tenths for the transposition table, a tenth
+// each for the pawn hash table and the evaluation cache.
+void Shell::cmd_memory() {
+  if (!check_args(1)) return;
+  long long mib;
+  if (!parse_int(tokens[1].c_str(), 0, 3LL * MAX_TABLE_MIB, mib)) {
+    atomic_printf("Illegal argument to command 'memory': %s\n", tokens[1].c_str());
+    return;
+  }
+  long long total = mib << 20;
+  long long main = total * 8 / 10, pawn = total / 10, eval = total - main - pawn;
+  auto clamp = [](long long b) { return b > INT_MAX ? INT_MAX : (int)b; };
+  set_hashsize(clamp(main));
+  set_pawnhashsize(clamp(pawn));
+  set_evalcachesize(clamp(eval));
 }

@@ -114,8 +114,8 @@ void Shell::engine_move() {
     own_search = false;
     DBG(1, "search terminated");
     // "force" and "new" take the move back before it was made; "quit"
-    // and the end of input end the program without it.
-    if (interrupt == END_PROGRAM) quit = true;
+    // and the end of input end the program without it, once the lines
+    // read before them have run.
     if (interrupt == ABANDON || interrupt == END_PROGRAM) {
       interrupt = KEEP_THINKING;
       return;
@@ -282,7 +282,10 @@ void Shell::cmd_xboard() { set_xboard(true); }
 
 void Shell::cmd_protover() {
   if (!check_args(1)) return;
-  std::string line = "feature";
+  // The settings first: the interface takes them until "done=1".
+  std::string line = option_features();
+  line += "feature memory=1\n";
+  line += "feature";
   line += " myname=\"" + myname + "\"";
   line += " variants=\"normal\"";
   line += " ping=1 setboard=1 time=1 sigint=0 colors=0";
@@ -297,13 +300,25 @@ void Shell::cmd_accepted() {
   if (!xboard) printf("yeah!\n");
 }
 
-void Shell::cmd_rejected() {
-  if (!check_args(1)) return;
-  atomic_printf("tellusererror Feature `%s' was rejected, expect problems\n", tokens[1].c_str());
+// The features the engine does without: their refusal changes nothing
+// worth telling ("name", "smp", "memory" and the options only add to play).
+static bool optional_feature(const std::string& name) {
+  return name == "name" || name == "smp" || name == "memory" || name == "option" ||
+         name == "myname";
 }
 
+// A refused feature is a note in the engine output, not a dialog that
+// stops the user at every game.
+void Shell::cmd_rejected() {
+  if (!check_args(1)) return;
+  if (optional_feature(tokens[1])) return;
+  atomic_printf("Feature `%s' was rejected, expect problems\n", tokens[1].c_str());
+}
+
+// The one variant announced is the one accepted.
 void Shell::cmd_variant() {
   if (!check_args(1)) return;
+  if (tokens[1] == "normal") return;
   atomic_printf("Error (variant not supported): %s\n", tokens[1].c_str());
 }
 
@@ -411,8 +426,11 @@ void Shell::cmd_setboard() {
   const char* why = nullptr;
   lag_reference = -1;
   if (game->set_board(fen, &why)) {
-    print_result();
-    if (game->get_result() != RESULT_OPEN) announced = here();
+    // A game that goes on needs no word; a decided one its result.
+    if (game->get_result() != RESULT_OPEN) {
+      print_result();
+      announced = here();
+    }
   } else if (xboard) {
     atomic_printf("tellusererror Illegal position: %s\n", why);
   } else {

@@ -29,8 +29,10 @@ class ClockTest : public ::testing::Test {
     old_source = set_time_source(fake_time);
     old_verbosity = verbosity;
     verbosity = 0;
+    Clock::set_move_overhead(0);  // the figures below are without it
   }
   void TearDown() override {
+    Clock::set_move_overhead(Clock::DEFAULT_MOVE_OVERHEAD);
     set_time_source(old_source);
     verbosity = old_verbosity;
   }
@@ -261,7 +263,32 @@ TEST_F(ClockTest, NoTimeRemainingGivesZeroAllocation) {
   EXPECT_EQ(conv.get_max(), 0u);
 }
 
+// The move overhead moves every margin by its difference from the default
+// (rounded up to whole centiseconds), and the plan stops that much earlier.
+TEST_F(ClockTest, MoveOverheadWidensTheMargin) {
+  struct Case {
+    int overhead_ms;
+    int margin;  // of a 5-second exact clock
+  } cases[] = {{Clock::DEFAULT_MOVE_OVERHEAD, 1 + 499 / 50},
+               {0, 500 / 50},
+               {15, 2 + 498 / 50},
+               {1010, 101 + 399 / 50},
+               {Clock::MAX_MOVE_OVERHEAD + 1, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overhead_ms);
+    Clock::set_move_overhead(c.overhead_ms);
+    Clock clock(5);
+    EXPECT_EQ(clock.margin(), c.margin);
+    clock.allocate_time();
+    EXPECT_EQ(clock.get_limit(), c.margin < 500 ? (uint32_t)(500 - c.margin) : 0u);
+  }
+  Clock::set_move_overhead(-5);
+  EXPECT_EQ(Clock::get_move_overhead(), 0);
+  Clock::set_move_overhead(Clock::DEFAULT_MOVE_OVERHEAD);
+}
+
 TEST_F(ClockTest, ExactModeStopsShortOfItsFixedTimeByTheMargin) {
+  Clock::set_move_overhead(Clock::DEFAULT_MOVE_OVERHEAD);
   Clock clock(5);
   EXPECT_EQ(clock.get_limit(), 500u);  // the setting, as the clock shows it
   EXPECT_EQ(clock.margin(), 1 + 499 / 50);  // the overhead and a fiftieth of the rest
@@ -665,9 +692,9 @@ TEST_F(ClockTest, MarginGrowsWithTheTimeAtStakeAndWithLag) {
 TEST_F(ClockTest, MoveOverheadIsKeptForEveryMoveOfAControl) {
   Clock plain = Clock::control(2, 100, 0);
   Clock reserved = Clock::control(2, 100, 0);
-  plain.set_move_overhead(0);
-  reserved.set_move_overhead(100);  // 10 cs a move
+  Clock::set_move_overhead(0);
   plain.allocate_time();
+  Clock::set_move_overhead(100);  // 10 cs a move
   reserved.allocate_time();
   // Half of what is usable: 100 less the margin (8 + 6, and 10 more with
   // the reserve) less the next move's latency (8, and 10 more).

@@ -226,9 +226,14 @@ TEST_F(GameTest, RepetitionNeedsSameCastlingRightsAndEnPassantSquare) {
       // The first two plies lose both short castling rights: the start
       // never recurs, the position after ply 2 does (at 6 and 10).
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "Rg1 Rg8 Rh1 Rh8", 10},
-      // The first position alone has an en passant square: the one after
-      // ply 1 is the first to occur three times.
-      {"4k3/8/8/8/4P3/8/8/4K1N1 b - e3 0 1", "Kd8 Nf3 Ke8 Ng1", 9},
+      // The first position alone has an en passant square a pawn can use:
+      // the one after ply 1 is the first to occur three times.
+      {"4k3/8/8/8/3pP3/8/8/4K1N1 b - e3 0 1", "Kd8 Nf3 Ke8 Ng1", 9},
+      // A square no pawn can use, or only by leaving its king in check,
+      // is no difference: the start recurs.
+      {"4k3/8/8/8/4P3/8/8/4K1N1 b - e3 0 1", "Kd8 Nf3 Ke8 Ng1", 8},
+      {"8/8/8/8/k2pP2R/8/8/4K1N1 b - e3 0 1", "Ka5 Nf3 Ka4 Ng1", 8},
+      {"8/8/8/k7/3pP2R/8/8/4K1N1 b - e3 0 1", "Ka6 Nf3 Ka5 Ng1", 9},
       // Nothing differs: the third occurrence comes after eight plies.
       {"4k3/8/8/8/4P3/8/8/4K1N1 b - - 0 1", "Kd8 Nf3 Ke8 Ng1", 8},
   };
@@ -263,10 +268,13 @@ TEST_F(GameTest, FiftyMoveRuleIsAClaimFromOneHundredOn) {
   game.undo_move();
   EXPECT_EQ(game.get_claim(), RESULT_OPEN);  // back at 99
 
+  // A position set up with the count reached is no claim yet: the claim
+  // needs a move of this game, and holds after any quiet one.
   struct Case {
     int halfmoves;
-    int claim;
-  } cases[] = {{99, RESULT_OPEN},
+    int claim_after_move;
+  } cases[] = {{98, RESULT_OPEN},
+               {99, RESULT_FIFTY_MOVES},
                {100, RESULT_FIFTY_MOVES},
                {101, RESULT_FIFTY_MOVES},
                {150, RESULT_FIFTY_MOVES}};
@@ -274,7 +282,11 @@ TEST_F(GameTest, FiftyMoveRuleIsAClaimFromOneHundredOn) {
     SCOPED_TRACE(c.halfmoves);
     Game g = game_from("4k3/8/8/8/8/8/8/R3K3 w - - " + std::to_string(c.halfmoves) + " 70");
     EXPECT_EQ(g.get_result(), RESULT_OPEN);
-    EXPECT_EQ(g.get_claim(), c.claim);
+    EXPECT_EQ(g.get_claim(), RESULT_OPEN);
+    play(g, "Ra2");
+    EXPECT_EQ(g.get_claim(), c.claim_after_move);
+    g.undo_move();
+    EXPECT_EQ(g.get_claim(), RESULT_OPEN);
   }
 }
 

@@ -332,10 +332,10 @@ TEST_F(SearchOutput, StatusLines) {
   search.set_xboard(false);
   EXPECT_EQ(thinking(4), CLEAR + " 4?    5/ 9    3.50                123  1. h4 (1/20)\r");
   EXPECT_EQ(SearchTester::next_status(search), 850u);
+  // An xboard interface gets its status line only when it asks ("."), in
+  // no mode unasked.
   search.set_xboard(true);
-  EXPECT_EQ(thinking(4), "stat01: 350 123 4 19 20 h4\n");
-  // Only analysis shows the xboard status line.
-  for (SearchMode mode : {MODE_TIMED, MODE_PONDER}) {
+  for (SearchMode mode : {MODE_ANALYSIS, MODE_TIMED, MODE_PONDER}) {
     SearchTester::set_mode(search, mode);
     EXPECT_EQ(thinking(4), "");
   }
@@ -343,7 +343,7 @@ TEST_F(SearchOutput, StatusLines) {
   SearchTester::set_mode(search, MODE_ANALYSIS);
   time.set(0);
   verbosity = 3;
-  EXPECT_EQ(thinking(2), "stat01: 0 123 2 19 20 h4\n");
+  EXPECT_EQ(thinking(2), "");
   search.set_xboard(false);
   time.set(7000);
   EXPECT_EQ(thinking(2), CLEAR + " 2?    5/ 9    1:10                123  1. h4 (1/20)\r");

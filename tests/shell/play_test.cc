@@ -436,11 +436,16 @@ TEST(PlayBackground, AnalysisReportsStatusAndFollowsTheMoves) {
   s.send("protover 2");
   s.send("new");
   s.send("analyze");
-  // Thinking lines of the opening position, then after three seconds the
-  // status line: elapsed, nodes, depth, moves left, 20 root moves, current move.
+  // Thinking lines of the opening position; the status line only when the
+  // interface asks with ".": elapsed, nodes, depth, moves left, 20 root
+  // moves, current move.
   size_t p = s.wait_for(std::string(THINKING) + R"(1\. \S+.*)", 0, 10);
   ASSERT_NE(p, npos) << s.finish();
-  p = s.wait_for(R"(stat01: \d+ \d+ \d+ (1?\d) 20 [NBRQK]?[a-h]?x?[a-h][1-8])", p, 15);
+  // Past the three seconds after which the status line used to come unasked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  EXPECT_EQ(s.lines_after(0).find("stat01"), npos);
+  s.send(".");
+  p = s.wait_for(R"(stat01: \d+ \d+ \d+ (1?\d) 20( [a-h][1-8][a-h][1-8])?)", p, 15);
   ASSERT_NE(p, npos) << s.finish();
 
   s.send("e2e4");  // the analysis moves on to the new position, black to move

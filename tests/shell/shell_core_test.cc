@@ -39,15 +39,29 @@ TEST(CommandTable, RowsInOrderWithFlagsAndHelp) {
       "nopost", "analyze",  "exit",      "name",     "rating",   "ics",     "computer", "pause",
       "resume", ".",        "verbose",   "debug",    "ignore",   "obey",    "help",     "source",
       "echo",   "show",     "solve",     "bench",    "book",     "hash",    "pawnhash", "evalcache",
-      "set",    "get",      "playboth",  "loadgame", "savegame", "redo",    "cores",    "threads"};
+      "set",    "get",      "playboth",  "loadgame", "savegame", "redo",    "cores",    "threads",
+      "option", "memory"};
   static_assert(sizeof(names) / sizeof(names[0]) == Shell::NUM_COMMANDS);
   const std::vector<std::string> ignored = {"random", "result", "name", "computer"};
   const std::vector<std::string> unhandled = {
       "random", "playother", "white",  "black", "usermove", "draw",  "result", "edit",
       "hint",   "name",      "rating", "ics",   "computer", "pause", "resume"};
+  // What a line read during the engine's own search does there.
+  const std::vector<std::pair<std::string, Shell::DuringSearch>> during = {
+      {"force", Shell::ABANDONS}, {"new", Shell::ABANDONS}, {"quit", Shell::ENDS},
+      {"?", Shell::MOVES_NOW},    {"draw", Shell::ANSWERS}, {"hint", Shell::ANSWERS},
+      {"post", Shell::PASSES},    {"ping", Shell::WAITS},   {"setboard", Shell::WAITS}};
   for (int i = 0; i < Shell::NUM_COMMANDS; i++) {
     const Shell::command_t& c = Shell::commands[i];
     EXPECT_STREQ(c.name, names[i]) << "row " << i + 1;
+    for (const auto& [name, d] : during)
+      if (name == c.name) {
+        EXPECT_EQ(c.during_search, d) << c.name;
+      }
+    // A fixed reply is the not-implemented line of a row without handler.
+    if (c.during_search == Shell::ANSWERS) {
+      EXPECT_EQ(c.handler, nullptr) << c.name;
+    }
     bool want_ignore = std::find(ignored.begin(), ignored.end(), c.name) != ignored.end();
     EXPECT_EQ(c.ignore, want_ignore) << c.name;
     if (std::find(unhandled.begin(), unhandled.end(), c.name) != unhandled.end()) {

@@ -64,17 +64,6 @@ inline bool no_mate_possible(const Board& b) {
 // The side to move has only its king: it cannot win on time or otherwise.
 inline bool bare_king(const Board& b, int c) { return b.get_pieces(c).popcnt() == 1; }
 
-// The key two positions must share to count as the same for the repetition
-// rule: the board's key, without the en passant square unless a legal en
-// passant capture exists (the board sets that square after every double step).
-inline uint64_t repetition_key(const Board& b, const Movelist& legal) {
-  uint64_t key = b.get_hashkey();
-  if (b.get_epsq() < 0) return key;
-  for (unsigned i = 0; i < legal.size(); i++)
-    if (legal[i].is_enpassant()) return key;
-  return key ^ hashkey_ep[b.get_epsq()];
-}
-
 // The legal moves of the position.
 inline void legal_moves(const Board& b, Movelist& list) {
   list.clear();
@@ -126,7 +115,7 @@ class Referee {
  private:
   void record() {
     legal_moves(board, legal);
-    keys.push_back(repetition_key(board, legal));
+    keys.push_back(board.repetition_key());
   }
 
   Board board;
