@@ -129,7 +129,14 @@ class Session {
   // Ends a running search; sends its best move unless `silent`.
   void stop(bool silent = false);
   void ponderhit();
-  void send_bestmove();
+  // The search's move and expected reply, read before the session's lock
+  // is taken: the search thread holds its own lock while it hands over a
+  // move, so the two locks are always taken in that order.
+  struct Answer {
+    Move best, reply;
+  };
+  Answer answer() const;
+  void send_bestmove(const Answer& a);
   static void finished(void* self);
   static void move_ready(void* self, Move best, Move reply);
   void clear_tables();
@@ -428,7 +435,7 @@ void Session::start(const GoLimits& l, bool ponder) {
   pondering = ponder;
   no_move = !game.get_current_board().has_legal_move();
   if (no_move) {
-    if (!waiting) send_bestmove();
+    if (!waiting) send_bestmove(Answer{});
     return;
   }
 
@@ -488,17 +495,19 @@ void Session::start(const GoLimits& l, bool ponder) {
   search.start_thread(game, mode, side);
 }
 
-void Session::send_bestmove() {
+Session::Answer Session::answer() const {
+  return Answer{shell.search->get_best(), shell.search->get_ponder_move()};
+}
+
+void Session::send_bestmove(const Answer& a) {
   searching = false;
   if (no_move) {
     uci_printf("bestmove 0000\n");
     return;
   }
-  Move best = shell.search->get_best();
-  Move reply = shell.search->get_ponder_move();
-  if (reply != Move())
-    uci_printf("bestmove %s ponder %s\n", best.str().c_str(), reply.str().c_str());
-  else uci_printf("bestmove %s\n", best.str().c_str());
+  if (a.reply != Move())
+    uci_printf("bestmove %s ponder %s\n", a.best.str().c_str(), a.reply.str().c_str());
+  else uci_printf("bestmove %s\n", a.best.str().c_str());
 }
 
 // On the search thread, once a timed search has chosen its move and before
@@ -516,16 +525,18 @@ void Session::move_ready(void* self, Move best, Move reply) {
 // On the search thread, as a background search ends.
 void Session::finished(void* self) {
   Session& s = *static_cast<Session*>(self);
+  Answer a = s.answer();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.searching && !s.waiting) s.send_bestmove();
+  if (s.searching && !s.waiting) s.send_bestmove(a);
 }
 
 void Session::stop(bool silent) {
   shell.search->stop_thread();
+  Answer a = answer();
   std::lock_guard<std::mutex> lock(mutex);
   if (searching) {
     if (silent) searching = false;
-    else send_bestmove();
+    else send_bestmove(a);
   }
 }
 
