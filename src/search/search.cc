@@ -485,6 +485,7 @@ int Search::search_root(int depth, int alpha, int beta) {
 
     if (score > alpha) {
       root.best = move;
+      root.set_pv(move, *tree[1]);
       output(SearchEvent::NEW_BEST, score, score >= beta ? '+' : ' ');
       if (score >= beta) {
         beta_cutoffs++;
@@ -506,6 +507,7 @@ int Search::search_root(int depth, int alpha, int beta) {
 // ------------------------------------------------------ the recursion
 
 int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
+  tree[ply]->clear_pv();
   // Step 1: the horizon. The last node of the tree is a leaf as well, so
   // that no path can make a move past the end of the stack.
   if (depth < 1 || ply >= tree.last_index()) return quiescence_search(ply, alpha, beta);
@@ -568,6 +570,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       (beta - alpha > 1 ? depth > 2 : depth >= IID_NULL_WINDOW_DEPTH)) {
     search(ply, depth - IID_REDUCTION, 0, alpha, beta);
     node.hashmove = node.best;
+    node.clear_pv();
   }
 
   // Step 7: a full-width node, ordered by its side's history.
@@ -658,6 +661,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     if (score > alpha) {
       alpha = score;
       node.best = move;
+      if (pv_node) node.set_pv(move, *tree[ply + 1]);
       if (score >= beta) {
         beta_cutoffs++;
         result = score;
@@ -716,6 +720,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
 }
 
 int Search::quiescence_search(unsigned ply, int alpha, int beta) {
+  tree[ply]->clear_pv();
   q_nodes++;
   if (ply > maxqply) maxqply = ply;
 

@@ -23,6 +23,7 @@ void Node::enter(Move m) {
   best = Move();
   hashmove = Move();
   move = m;
+  pv_length = 0;
 }
 
 void Tree::set_root(const Board& board) {
@@ -49,6 +50,7 @@ void Tree::restrict_root(const std::vector<Move>& moves) {
   if (kept.size() == 0) return;
   root.movelist = kept;
   root.best = root.movelist[0];
+  root.clear_pv();
 }
 
 Node& Tree::make_move(Move move) {
