@@ -48,6 +48,7 @@ static const int LMR_MIN_MOVES = 3;
 static const int STATIC_NULL_DEPTH = 6;
 static const int STATIC_NULL_MARGIN = 100;
 static const int LMP_DEPTH = 4;
+static const int LMP_BASE_MOVES = 3;  // then depth * depth more
 static const uint32_t CHECK_INTERVAL = 1000;
 
 static inline bool is_tactical(Move m) {
@@ -626,9 +627,9 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
     // Near the horizon of a null-window node, the quiet moves that come
     // this late seldom refute anything.
-    if (!pv_node && depth <= LMP_DEPTH && moves > (unsigned)(3 + depth * depth) && !node.in_check &&
-        !child.in_check && !is_tactical(move) && move != node.killer1 && move != node.killer2 &&
-        alpha > -MATE_THRESHOLD) {
+    if (!pv_node && depth <= LMP_DEPTH && moves > (unsigned)(LMP_BASE_MOVES + depth * depth) &&
+        !node.in_check && !child.in_check && !is_tactical(move) && move != node.killer1 &&
+        move != node.killer2 && alpha > -MATE_THRESHOLD) {
       tree.top--;
       continue;
     }
