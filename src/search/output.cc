@@ -120,30 +120,50 @@ void Search::clear_line() {
   if (line_editing) atomic_printf("\r%s\r", BLANK_LINE);
 }
 
+unsigned Search::pv_line(int depth, Move (&line)[PV_SHOWN]) {
+  const Node& root = *tree[0];
+  Board board = tree.get_rootboard();
+  Move move = root.get_best();
+  // The collected line belongs to this best move only if it starts with it.
+  unsigned collected = root.pv_length > 0 && root.pv[0] == move ? root.pv_length : 1;
+  unsigned n = 0;
+  while (n < PV_SHOWN) {
+    board.make_move(move);
+    Move next;
+    if (n + 1 < collected) {
+      next = root.pv[n + 1];
+      if (!next.is_valid(board) || !next.is_legal(board)) break;
+    } else {
+      // The probe validates every move it returns.
+      if (!hashtable || (depth != 0 && (int)n >= depth - 1)) break;
+      HashEntry entry;
+      if (!hashtable->probe(board, entry) || (uint32_t)entry.move == 0) break;
+      next = entry.move;
+    }
+    line[n++] = next;
+    move = next;
+  }
+  return n;
+}
+
 void Search::pv_text(int depth, char ch, char* buf, size_t size) {
   Board board = tree.get_rootboard();
   Move move = tree[0]->get_best();
+  Move line[PV_SHOWN];
+  const unsigned n = pv_line(depth, line);
 
   snprintf(buf, size, "%d. %s%s", board.get_moveno(), board.get_side() == BLACK ? "... " : "",
            move.san(board).c_str());
   if (ch == '+') append(buf, size, "!!");
   else if (ch == '-') append(buf, size, "??");
-  if (!hashtable) return;
-
-  // Continue from the table; the probe validates every move it returns.
-  for (int n = 0; depth == 0 || n < depth - 1; n++) {
+  for (unsigned i = 0; i < n; i++) {
     board.make_move(move);
-    HashEntry entry;
-    if (!hashtable->probe(board, entry) || (uint32_t)entry.move == 0) break;
-    move = entry.move;
+    move = line[i];
     append(buf, size, " ");
     if (board.get_side() == WHITE) append(buf, size, "%d. ", board.get_moveno());
     append(buf, size, "%s", move.san(board).c_str());
-    if (n + 1 == 30) {
-      append(buf, size, " [...]");
-      break;
-    }
   }
+  if (n == PV_SHOWN) append(buf, size, " [...]");
 }
 
 void Search::print_result_terminal(int depth, int score, char ch) {
@@ -226,23 +246,15 @@ void Search::print_overall_statistics() {
 // ------------------------------------------------------------ UCI
 
 void Search::pv_moves(int depth, char* buf, size_t size) {
-  Board board = tree.get_rootboard();
   Move move = tree[0]->get_best();
+  Move line[PV_SHOWN];
+  const unsigned n = pv_line(depth, line);
   snprintf(buf, size, "%s", move.str().c_str());
   // The expected reply is kept for the ponder move: the table may have
   // lost it by the end of the search.
   pv_best = move;
-  pv_reply = Move();
-  if (!hashtable) return;
-  for (int n = 0; depth == 0 || n < depth - 1; n++) {
-    board.make_move(move);
-    HashEntry entry;
-    if (!hashtable->probe(board, entry) || (uint32_t)entry.move == 0) break;
-    move = entry.move;
-    if (n == 0) pv_reply = move;
-    append(buf, size, " %s", move.str().c_str());
-    if (n + 1 == 30) break;
-  }
+  pv_reply = n > 0 ? line[0] : Move();
+  for (unsigned i = 0; i < n; i++) append(buf, size, " %s", line[i].str().c_str());
 }
 
 // The figures every UCI progress line carries.
@@ -384,7 +396,9 @@ Move Search::expected_reply() {
   if ((uint32_t)best != 0) {
     board.make_move(best);
     HashEntry entry;
-    if (best == pv_best && (uint32_t)pv_reply != 0) reply = pv_reply;
+    const Node& root = *tree[0];
+    if (root.pv_length >= 2 && root.pv[0] == best) reply = root.pv[1];
+    else if (best == pv_best && (uint32_t)pv_reply != 0) reply = pv_reply;
     else if (hashtable && hashtable->probe(board, entry)) reply = entry.move;
     if ((uint32_t)reply == 0 || !reply.is_valid(board) || !reply.is_legal(board)) reply = Move();
   }

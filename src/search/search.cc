@@ -48,6 +48,7 @@ static const int LMR_MIN_MOVES = 3;
 static const int STATIC_NULL_DEPTH = 6;
 static const int STATIC_NULL_MARGIN = 100;
 static const int LMP_DEPTH = 4;
+static const int LMP_BASE_MOVES = 3;  // then depth * depth more
 static const uint32_t CHECK_INTERVAL = 1000;
 
 static inline bool is_tactical(Move m) {
@@ -498,6 +499,7 @@ int Search::search_root(int depth, int alpha, int beta) {
 
     if (score > alpha) {
       root.best = move;
+      root.set_pv(move, *tree[1]);
       output(SearchEvent::NEW_BEST, score, score >= beta ? '+' : ' ');
       if (score >= beta) {
         beta_cutoffs++;
@@ -519,6 +521,7 @@ int Search::search_root(int depth, int alpha, int beta) {
 // ------------------------------------------------------ the recursion
 
 int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
+  tree[ply]->clear_pv();
   // Step 1: the horizon. The last node of the tree is a leaf as well, so
   // that no path can make a move past the end of the stack.
   if (depth < 1 || ply >= tree.last_index()) return quiescence_search(ply, alpha, beta);
@@ -581,6 +584,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       (beta - alpha > 1 ? depth > 2 : depth >= IID_NULL_WINDOW_DEPTH)) {
     search(ply, depth - IID_REDUCTION, 0, alpha, beta);
     node.hashmove = node.best;
+    node.clear_pv();
   }
 
   // Step 7: a full-width node, ordered by its side's history.
@@ -636,9 +640,9 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
     // Near the horizon of a null-window node, the quiet moves that come
     // this late seldom refute anything.
-    if (!pv_node && depth <= LMP_DEPTH && moves > (unsigned)(3 + depth * depth) && !node.in_check &&
-        !child.in_check && !is_tactical(move) && move != node.killer1 && move != node.killer2 &&
-        alpha > -MATE_THRESHOLD) {
+    if (!pv_node && depth <= LMP_DEPTH && moves > (unsigned)(LMP_BASE_MOVES + depth * depth) &&
+        !node.in_check && !child.in_check && !is_tactical(move) && move != node.killer1 &&
+        move != node.killer2 && alpha > -MATE_THRESHOLD) {
       tree.top--;
       continue;
     }
@@ -671,6 +675,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     if (score > alpha) {
       alpha = score;
       node.best = move;
+      if (pv_node) node.set_pv(move, *tree[ply + 1]);
       if (score >= beta) {
         beta_cutoffs++;
         result = score;
@@ -729,6 +734,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
 }
 
 int Search::quiescence_search(unsigned ply, int alpha, int beta) {
+  tree[ply]->clear_pv();
   q_nodes++;
   if (ply > maxqply) maxqply = ply;
 

@@ -208,7 +208,12 @@ class Search {
   void print_thinking(int depth);
   void print_thinking_terminal(int depth);
   void clear_line();
-  // Principal variation from the root's best move and the table.
+  // The moves shown after the root's best move: the line the search
+  // collected behind it, then the table up to depth - 1 moves in all
+  // (depth 0: no such limit), at most PV_SHOWN; returns their number.
+  static constexpr unsigned PV_SHOWN = 30;
+  unsigned pv_line(int depth, Move (&line)[PV_SHOWN]);
+  // Principal variation from the root's best move, in SAN.
   void pv_text(int depth, char ch, char* buf, size_t size);
   // The same line in coordinates, for UCI.
   void pv_moves(int depth, char* buf, size_t size);

@@ -24,6 +24,7 @@ void Node::enter(Move m) {
   best = Move();
   hashmove = Move();
   move = m;
+  pv_length = 0;
 }
 
 void Tree::set_root(const Board& board) {
@@ -50,6 +51,7 @@ void Tree::restrict_root(const std::vector<Move>& moves) {
   if (kept.size() == 0) return;
   root.movelist = kept;
   root.best = root.movelist[0];
+  root.clear_pv();
 }
 
 Node& Tree::make_move(Move move) {
@@ -84,26 +86,30 @@ int32_t Node::score_move(Move m) const {
   return history ? history->get(m.from(), m.to()) : 0;
 }
 
+// The hash move, tried first, scores below every other move, so that the
+// picker's scan needs no test for it.
+static constexpr int32_t ORDER_HASH_MOVE = INT32_MIN;
+
 void Node::score_moves() {
   if (type == NODE_ROOT) return;
-  for (unsigned i = (unsigned)(current + 1); i < movelist.size(); i++) {
-    if (movelist[i] == hashmove) continue;
-    movelist.scores[i] = score_move(movelist[i]);
-  }
+  for (unsigned i = (unsigned)(current + 1); i < movelist.size(); i++)
+    movelist.scores[i] = movelist[i] == hashmove ? ORDER_HASH_MOVE : score_move(movelist[i]);
 }
 
 Move Node::pick(int32_t floor) {
-  int32_t best_score = INT32_MIN;
-  int best_index = -1;
   const int n = (int)movelist.size();
-  for (int i = current + 1; i < n; i++) {
-    if (movelist[i] == hashmove) continue;
-    if (best_index < 0 || movelist.scores[i] > best_score) {
-      best_score = movelist.scores[i];
+  if (current + 1 >= n) return Move();
+  // The first of the best scores, as a plain scan over the scores.
+  const int32_t* scores = movelist.scores;
+  int best_index = current + 1;
+  int32_t best_score = scores[best_index];
+  for (int i = best_index + 1; i < n; i++) {
+    if (scores[i] > best_score) {
+      best_score = scores[i];
       best_index = i;
     }
   }
-  if (best_index < 0 || best_score < floor) return Move();
+  if (best_score < floor || movelist[best_index] == hashmove) return Move();
   int pos = current + 1;
   if (best_index != pos) {
     Move m = movelist[pos];
@@ -158,7 +164,7 @@ Move Node::next() {
         board.generate_noncaptures(movelist);
         noncaptures_done = true;
         for (unsigned i = from; i < movelist.size(); i++)
-          if (movelist[i] != hashmove) movelist.scores[i] = score_move(movelist[i]);
+          movelist.scores[i] = movelist[i] == hashmove ? ORDER_HASH_MOVE : score_move(movelist[i]);
       }
       status = PICK_QUIETS;
       [[fallthrough]];

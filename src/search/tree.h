@@ -39,6 +39,10 @@ constexpr int32_t ORDER_KILLER1 = 8000;
 constexpr int32_t ORDER_KILLER2 = 7000;
 constexpr int32_t ORDER_BAD_CAPTURE = -50000;
 
+// The longest principal variation a node keeps; the output shows at most
+// 30 moves, the rest only spares a copy.
+constexpr unsigned PV_MAX = 64;
+
 // One ply of the search: its own board copy and a lazily generated,
 // phase-by-phase ordered move list.
 class Node {
@@ -78,6 +82,20 @@ class Node {
   Move killer2;
   HistoryTable* history = nullptr;
   Move move;
+  // The principal variation from this node, as its last full-window
+  // search found it: the move that raised alpha, then the child's line.
+  // Empty when the node ended without one (a table cut, a fail low,
+  // a null-window search, the quiescence search).
+  Move pv[PV_MAX];
+  uint32_t pv_length = 0;
+  void clear_pv() { pv_length = 0; }
+  // pv = m followed by the child's variation.
+  void set_pv(Move m, const Node& child) {
+    pv[0] = m;
+    uint32_t n = child.pv_length < PV_MAX - 1 ? child.pv_length : PV_MAX - 1;
+    for (uint32_t i = 0; i < n; i++) pv[i + 1] = child.pv[i];
+    pv_length = n + 1;
+  }
 
  private:
   // The best remaining move after `current` (never the hash move)

@@ -164,6 +164,46 @@ TEST(Search, FindsTheWinningCapture) {
   EXPECT_GT(e.search.get_score(), 300);
 }
 
+// The moves of the last xboard result line's variation ("1." and the
+// like are move numbers, not moves).
+std::vector<std::string> last_variation(const std::string& out) {
+  size_t end = out.rfind('\n');
+  size_t begin = out.rfind('\n', end - 1);
+  std::string line = out.substr(begin == std::string::npos ? 0 : begin + 1, end - begin - 1);
+  std::vector<std::string> moves;
+  size_t pos = 0;
+  for (int field = 0; pos != std::string::npos; field++) {
+    size_t next = line.find(' ', pos);
+    std::string word = line.substr(pos, next == std::string::npos ? next : next - pos);
+    pos = next == std::string::npos ? next : next + 1;
+    if (field >= 4 && !word.empty() && word.back() != '.' && word != "[...]") moves.push_back(word);
+  }
+  return moves;
+}
+
+TEST(Search, VariationComesFromTheSearchItself) {
+  // Without a table nothing else can continue the line past the root move;
+  // with one the search's own line comes first and the table only extends it.
+  for (bool tables : {false, true}) {
+    Engine e(tables);
+    e.search.set_showthinking(true);
+    testing::internal::CaptureStdout();
+    e.run(INITIAL_FEN, 10);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> pv = last_variation(out);
+    EXPECT_GE(pv.size(), 10u) << "tables " << tables << ":\n" << out;
+    // The ponder move is the variation's second move.
+    ASSERT_GE(pv.size(), 2u);
+    Board board(INITIAL_FEN);
+    Move best = e.search.get_best();
+    EXPECT_EQ(best.san(board), pv[0]);
+    board.make_move(best);
+    Move ponder = e.search.get_ponder_move();
+    ASSERT_NE((uint32_t)ponder, 0u);
+    EXPECT_EQ(ponder.san(board), pv[1]);
+  }
+}
+
 TEST(Search, SettersAndParameters) {
   Search s;
   struct Limit {
