@@ -27,6 +27,7 @@ beyond +-1000 are left out.
 import argparse
 import math
 import os
+import shutil
 import subprocess
 import sys
 
@@ -146,7 +147,9 @@ def summary(name, rows):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--depth", type=int, default=12)
-    ap.add_argument("--engine", default="stockfish")
+    # Debian puts the engines in /usr/games, often not on the path.
+    default = shutil.which("stockfish") or shutil.which("stockfish", path="/usr/games") or "stockfish"
+    ap.add_argument("--engine", default=default)
     ap.add_argument("--cache", default="")
     ap.add_argument("--names", default="pawns,knights,bishops,rooks,queens,king,devel,combo,control")
     ap.add_argument("positions", nargs="+")

@@ -71,14 +71,20 @@ int draw_scale_for(const Board& b, int strong) {
     return 16;
 
   // Bishops on opposite colours and nothing else: an extra pawn or two
-  // rarely gets through.
+  // rarely gets through, unless passed pawns stretch the defence.
   if (pieces == piece_value[BISHOP] && weak_pieces == piece_value[BISHOP] && bishops.popcnt() == 1 &&
       weak_bishops.popcnt() == 1 &&
       is_light_square(bishops.firstbit()) != is_light_square(weak_bishops.firstbit())) {
     const int extra = pawns - weak_pawns;
-    if (extra <= 1) return 16;
-    if (extra == 2) return 32;
-    return 48;
+    if (extra > 2) return Evaluator::SCALE_FULL;
+    const Bitboard others = b.get_pawns(weak);
+    int passers = 0;
+    for (Bitboard p = b.get_pawns(strong); p;) {
+      const int sq = p.firstbit();
+      p.clearbit(sq);
+      if (!(pawn_front_bb[strong][sq] & others)) passers++;
+    }
+    return std::min(Evaluator::SCALE_FULL, (extra <= 1 ? 24 : 40) + 12 * passers);
   }
 
   // Rook pawns on one file, with no piece or a bishop that does not cover
@@ -100,8 +106,12 @@ int draw_scale_for(const Board& b, int strong) {
 
 int Evaluator::draw_scale(const Board& b, int side) {
   // Only the side with at least as much material can be the one that
-  // cannot win; a score for the other side is left as it is.
+  // cannot win; a score for the other side is left as it is. Every ending
+  // scaled has four pieces or fewer besides the kings and pawns, which is
+  // quick to rule out.
   if (b.get_material(side) < b.get_material(!side)) return SCALE_FULL;
+  const Bitboard pawns_and_kings = b.get_pawns(WHITE) | b.get_pawns(BLACK) | b.get_kings(WHITE) | b.get_kings(BLACK);
+  if ((b.get_blocker() & ~pawns_and_kings).popcnt() > 4) return SCALE_FULL;
   return draw_scale_for(b, side);
 }
 

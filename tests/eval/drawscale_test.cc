@@ -36,8 +36,8 @@ const Twin twins[] = {
     {"rook against bishop", "4k3/8/8/8/3b4/8/8/R3K3 w - - 0 1", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"},
     {"queen and pawn against queen", "4k3/8/8/8/8/3q4/4P3/3QK3 w - - 0 1",
      "4k3/8/8/8/8/3r4/4P3/3QK3 w - - 0 1"},
-    {"bishops of opposite colours, a pawn up", "4k3/2b2pp1/8/3P4/8/8/1PP3B1/4K3 w - - 0 1",
-     "4k3/2n2pp1/8/3P4/8/8/1PP3B1/4K3 w - - 0 1"},
+    {"bishops of opposite colours, a pawn up", "4k3/1pb2p2/8/8/8/2P5/1P3PB1/4K3 w - - 0 1",
+     "4k3/1p3p2/8/8/8/2P5/1P3PB1/4K3 w - - 0 1"},
     {"two knights against a bare king", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1",
      "4k3/8/8/8/8/8/8/1B2KN2 w - - 0 1"},
     {"wrong bishop, king in the corner", "k7/8/8/P7/8/8/3B4/4K3 w - - 0 1",
@@ -49,7 +49,7 @@ TEST(DrawScale, NearDrawsScaleTowardZeroAndTheirWonTwinsDoNot) {
   for (const Twin& t : twins) {
     SCOPED_TRACE(t.what);
     const int drawish = white_scale(t.drawish), won = white_scale(t.won);
-    EXPECT_LE(drawish, Evaluator::SCALE_FULL / 4) << t.drawish;
+    EXPECT_LE(drawish, Evaluator::SCALE_FULL * 3 / 8) << t.drawish;
     EXPECT_EQ(won, Evaluator::SCALE_FULL) << t.won;
     // The whole score shrinks with the scale, for either side to move and
     // for the colours reversed.
@@ -73,23 +73,25 @@ TEST(DrawScale, TheSideBehindInMaterialIsNeverScaled) {
   EXPECT_LT(Evaluator::draw_scale(even, WHITE), Evaluator::SCALE_FULL);
 }
 
-// Opposite-coloured bishops: the more extra pawns, the less the score is
-// scaled; bishops of one colour are not scaled at all.
-TEST(DrawScale, OppositeBishopsScaleLessWithMoreExtraPawns) {
-  const char* const by_extra[] = {
-      "4k3/2b5/8/8/8/8/1P4B1/4K3 w - - 0 1",
-      "4k3/2b5/8/8/8/8/1PP3B1/4K3 w - - 0 1",
-      "4k3/2b5/8/8/8/8/1PPP2B1/4K3 w - - 0 1",
+// Opposite-coloured bishops: the more extra pawns and passed pawns, the
+// less the score is scaled; three extra pawns or bishops of one colour are
+// not scaled at all.
+TEST(DrawScale, OppositeBishopsScaleLessWithMoreExtraAndPassedPawns) {
+  const char* const by_chances[] = {
+      "4k3/1pb5/8/8/8/8/1PP3B1/4K3 w - - 0 1",   // a pawn up, no passer
+      "4k3/1pb5/8/8/8/8/1P3PB1/4K3 w - - 0 1",   // a pawn up, one passer
+      "4k3/1pb5/8/8/8/8/1PP2PB1/4K3 w - - 0 1",  // two pawns up, one passer
+      "4k3/2b5/8/8/8/8/1PPP2B1/4K3 w - - 0 1",   // three pawns up
   };
   int last = 0;
-  for (const char* fen : by_extra) {
+  for (const char* fen : by_chances) {
     SCOPED_TRACE(fen);
     const int scale = white_scale(fen);
     EXPECT_GT(scale, last);
-    EXPECT_LT(scale, Evaluator::SCALE_FULL);
     last = scale;
   }
-  EXPECT_EQ(white_scale("4k3/3b4/8/8/8/8/1PP3B1/4K3 w - - 0 1"), Evaluator::SCALE_FULL);
+  EXPECT_EQ(last, Evaluator::SCALE_FULL);
+  EXPECT_EQ(white_scale("4k3/1p1b4/8/8/8/8/1PP3B1/4K3 w - - 0 1"), Evaluator::SCALE_FULL);
 }
 
 // The lazy exits stay sound with a scale: whatever the window, a bound
