@@ -84,7 +84,7 @@ int draw_scale_for(const Board& b, int strong) {
       p.clearbit(sq);
       if (!(pawn_front_bb[strong][sq] & others)) passers++;
     }
-    return std::min(Evaluator::SCALE_FULL, (extra <= 1 ? 24 : 40) + 12 * passers);
+    return std::min(Evaluator::SCALE_FULL, (extra <= 1 ? 32 : 48) + 16 * passers);
   }
 
   // Rook pawns on one file, with no piece or a bishop that does not cover

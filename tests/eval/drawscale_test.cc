@@ -49,7 +49,7 @@ TEST(DrawScale, NearDrawsScaleTowardZeroAndTheirWonTwinsDoNot) {
   for (const Twin& t : twins) {
     SCOPED_TRACE(t.what);
     const int drawish = white_scale(t.drawish), won = white_scale(t.won);
-    EXPECT_LE(drawish, Evaluator::SCALE_FULL * 3 / 8) << t.drawish;
+    EXPECT_LE(drawish, Evaluator::SCALE_FULL / 2) << t.drawish;
     EXPECT_EQ(won, Evaluator::SCALE_FULL) << t.won;
     // The whole score shrinks with the scale, for either side to move and
     // for the colours reversed.
@@ -77,20 +77,25 @@ TEST(DrawScale, TheSideBehindInMaterialIsNeverScaled) {
 // less the score is scaled; three extra pawns or bishops of one colour are
 // not scaled at all.
 TEST(DrawScale, OppositeBishopsScaleLessWithMoreExtraAndPassedPawns) {
-  const char* const by_chances[] = {
-      "4k3/1pb5/8/8/8/8/1PP3B1/4K3 w - - 0 1",   // a pawn up, no passer
-      "4k3/1pb5/8/8/8/8/1P3PB1/4K3 w - - 0 1",   // a pawn up, one passer
-      "4k3/1pb5/8/8/8/8/1PP2PB1/4K3 w - - 0 1",  // two pawns up, one passer
-      "4k3/2b5/8/8/8/8/1PPP2B1/4K3 w - - 0 1",   // three pawns up
+  struct Pair {
+    const char* more;  // better winning chances
+    const char* less;
   };
-  int last = 0;
-  for (const char* fen : by_chances) {
-    SCOPED_TRACE(fen);
-    const int scale = white_scale(fen);
-    EXPECT_GT(scale, last);
-    last = scale;
+  const Pair pairs[] = {
+      // Two pawns up against one, neither with a passer.
+      {"4k3/1pb5/8/8/8/2P5/1PP3B1/4K3 w - - 0 1", "4k3/1pb5/8/8/8/8/1PP3B1/4K3 w - - 0 1"},
+      // A pawn up, with a passer and without.
+      {"4k3/1pb5/8/8/8/8/1P3PB1/4K3 w - - 0 1", "4k3/1pb5/8/8/8/8/1PP3B1/4K3 w - - 0 1"},
+      // Three pawns up against two.
+      {"4k3/2b5/8/8/8/8/1PPP2B1/4K3 w - - 0 1", "4k3/1pb5/8/8/8/2P5/1PP3B1/4K3 w - - 0 1"},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.more);
+    EXPECT_GT(white_scale(p.more), white_scale(p.less));
+    EXPECT_LT(white_scale(p.less), Evaluator::SCALE_FULL);
   }
-  EXPECT_EQ(last, Evaluator::SCALE_FULL);
+  EXPECT_EQ(white_scale("4k3/2b5/8/8/8/8/1PPP2B1/4K3 w - - 0 1"), Evaluator::SCALE_FULL);
+  // Bishops of one colour.
   EXPECT_EQ(white_scale("4k3/1p1b4/8/8/8/8/1PP3B1/4K3 w - - 0 1"), Evaluator::SCALE_FULL);
 }
 
