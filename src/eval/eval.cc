@@ -57,23 +57,25 @@ int draw_scale_for(const Board& b, int strong) {
   // against a defender with pieces of its own (R+B v R, B+N v N, R v B,
   // minor v minor), nor two knights against a bare king. With more pieces
   // on the board the attack on a king can still win.
-  const int count = (b.get_knights(strong) | bishops | b.get_rooks(strong) | b.get_queens(strong)).popcnt();
+  const int count =
+      (b.get_knights(strong) | bishops | b.get_rooks(strong) | b.get_queens(strong)).popcnt();
   if (pawns == 0 && count <= 2) {
     if (pieces - weak_pieces <= piece_value[BISHOP]) return 8;
-    if (pieces == 2 * piece_value[KNIGHT] && b.get_knights(strong).popcnt() == 2 && weak_pieces == 0 &&
-        weak_pawns == 0)
+    if (pieces == 2 * piece_value[KNIGHT] && b.get_knights(strong).popcnt() == 2 &&
+        weak_pieces == 0 && weak_pawns == 0)
       return 2;
   }
 
   // A queen and a pawn against a queen: the checks usually hold it.
-  if (pawns == 1 && weak_pawns == 0 && pieces == piece_value[QUEEN] && weak_pieces == piece_value[QUEEN] &&
-      b.get_queens(strong).popcnt() == 1 && b.get_queens(weak).popcnt() == 1)
+  if (pawns == 1 && weak_pawns == 0 && pieces == piece_value[QUEEN] &&
+      weak_pieces == piece_value[QUEEN] && b.get_queens(strong).popcnt() == 1 &&
+      b.get_queens(weak).popcnt() == 1)
     return 16;
 
   // Bishops on opposite colours and nothing else: an extra pawn or two
   // rarely gets through, unless passed pawns stretch the defence.
-  if (pieces == piece_value[BISHOP] && weak_pieces == piece_value[BISHOP] && bishops.popcnt() == 1 &&
-      weak_bishops.popcnt() == 1 &&
+  if (pieces == piece_value[BISHOP] && weak_pieces == piece_value[BISHOP] &&
+      bishops.popcnt() == 1 && weak_bishops.popcnt() == 1 &&
       is_light_square(bishops.firstbit()) != is_light_square(weak_bishops.firstbit())) {
     const int extra = pawns - weak_pawns;
     if (extra > 2) return Evaluator::SCALE_FULL;
@@ -89,7 +91,8 @@ int draw_scale_for(const Board& b, int strong) {
 
   // Rook pawns on one file, with no piece or a bishop that does not cover
   // the corner, against a bare king in the corner.
-  if (pawns > 0 && weak_pieces == 0 && weak_pawns == 0 && pieces == (int)bishops.popcnt() * piece_value[BISHOP] && bishops.popcnt() <= 1) {
+  if (pawns > 0 && weak_pieces == 0 && weak_pawns == 0 &&
+      pieces == (int)bishops.popcnt() * piece_value[BISHOP] && bishops.popcnt() <= 1) {
     const Bitboard own_pawns = b.get_pawns(strong);
     for (int f : {0, 7}) {
       if (own_pawns != (own_pawns & file_bb[f])) continue;
@@ -110,7 +113,8 @@ int Evaluator::draw_scale(const Board& b, int side) {
   // scaled has four pieces or fewer besides the kings and pawns, which is
   // quick to rule out.
   if (b.get_material(side) < b.get_material(!side)) return SCALE_FULL;
-  const Bitboard pawns_and_kings = b.get_pawns(WHITE) | b.get_pawns(BLACK) | b.get_kings(WHITE) | b.get_kings(BLACK);
+  const Bitboard pawns_and_kings =
+      b.get_pawns(WHITE) | b.get_pawns(BLACK) | b.get_kings(WHITE) | b.get_kings(BLACK);
   if ((b.get_blocker() & ~pawns_and_kings).popcnt() > 4) return SCALE_FULL;
   return draw_scale_for(b, side);
 }
@@ -134,8 +138,7 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   // Step 3: lazy exit on material, before either cache. Scaling keeps the
   // order of scores (both slopes are positive), so the bounds scale too.
   const int margin = PAWN_BOUND + REST_BOUND;
-  if (scaled(score - margin) >= beta || scaled(score + margin) <= alpha)
-    return scaled(score);
+  if (scaled(score - margin) >= beta || scaled(score + margin) <= alpha) return scaled(score);
 
   // Step 4: evaluation cache.
   int cached;

@@ -63,7 +63,7 @@ class Evaluator {
   int get_phase() const;
 
   // How much of a score in favour of `side` its material keeps:
-  // SCALE_FULL mostly, less (down to 0) in the endings known to be
+  // SCALE_FULL mostly, a small part of it in the endings known to be
   // near-draws even a piece or pawns up. Only the side with at least as
   // much material is ever scaled, so the colours are treated alike.
   static constexpr int SCALE_FULL = 64;

@@ -32,7 +32,8 @@ const Twin twins[] = {
      "4k3/8/8/8/3r4/8/2BP4/R3K3 w - - 0 1"},
     {"bishop and knight against knight", "4k3/8/8/5n2/8/8/2B5/4KN2 w - - 0 1",
      "4k3/8/8/8/8/8/2B5/4KN2 w - - 0 1"},
-    {"minor against minor", "4k3/8/8/5n2/8/8/2B5/4K3 w - - 0 1", "4k3/8/8/5n2/8/8/2BPP3/4K3 w - - 0 1"},
+    {"minor against minor", "4k3/8/8/5n2/8/8/2B5/4K3 w - - 0 1",
+     "4k3/8/8/5n2/8/8/2BPP3/4K3 w - - 0 1"},
     {"rook against bishop", "4k3/8/8/8/3b4/8/8/R3K3 w - - 0 1", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"},
     {"queen and pawn against queen", "4k3/8/8/8/8/3q4/4P3/3QK3 w - - 0 1",
      "4k3/8/8/8/8/3r4/4P3/3QK3 w - - 0 1"},
@@ -42,7 +43,8 @@ const Twin twins[] = {
      "4k3/8/8/8/8/8/8/1B2KN2 w - - 0 1"},
     {"wrong bishop, king in the corner", "k7/8/8/P7/8/8/3B4/4K3 w - - 0 1",
      "k7/8/8/P7/8/8/4B3/4K3 w - - 0 1"},
-    {"rook pawn, king in front of it", "1k6/8/8/P7/8/8/8/4K3 w - - 0 1", "8/8/8/P7/8/4k3/8/4K3 w - - 0 1"},
+    {"rook pawn, king in front of it", "1k6/8/8/P7/8/8/8/4K3 w - - 0 1",
+     "8/8/8/P7/8/4k3/8/4K3 w - - 0 1"},
 };
 
 TEST(DrawScale, NearDrawsScaleTowardZeroAndTheirWonTwinsDoNot) {
