@@ -22,7 +22,10 @@ and a least-squares fit of the reference score (white's view, clipped to
 +-600) on the parts of the evaluation: a weight below 1 means the part is
 worth less to the reference than to the evaluation.
 Scores are in centipawns; positions whose reference score is a mate or
-beyond +-1000 are left out.
+beyond +-1000 are left out. Stockfish from version 15.1 on reports scores
+normalised to its winning chances (100 = an even chance to win), wider
+than material counts: a slope below 1 is partly that, while the mean and
+the lead bias compare like with like only near 0.
 """
 import argparse
 import math
