@@ -12,9 +12,9 @@
 //
 //   FEN  phase  taper  score  material  scale  pawns knights ... control
 //
-// phase is 0 opening, 1 middlegame, 2 endgame; scale is the draw scale of
-// the side the score favours (64 = unscaled); then one field per plugin
-// (white minus black), square control last.
+// phase is 0 opening, 1 middlegame, 2 endgame; scale is how much of the
+// score the material keeps, out of 64 (the evaluation scales nothing yet);
+// then one field per plugin (white minus black), square control last.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +59,9 @@ void print_position(Evaluator& ev, const Board& b) {
   const int sign = b.get_side() == WHITE ? 1 : -1;
   const int score = sign * static_eval(ev, b);
   const int white = b.get_material(WHITE), black = b.get_material(BLACK);
-  const int favoured = score >= 0 ? WHITE : BLACK;
   ev.setup(b);
   printf("%s\t%d\t%d\t%d\t%d\t%d", b.get_fen().c_str(), ev.get_phase(), ev.get_taper(), score,
-         Evaluator::material_balance(white, black), Evaluator::draw_scale(b, favoured));
+         Evaluator::material_balance(white, black), 64);
   for (const Evaluator::Plugin* p = Evaluator::plugins; p->name != nullptr; p++)
     printf("\t%d", (ev.*(p->func))(WHITE) - (ev.*(p->func))(BLACK));
   printf("\t%d\n", ev.score_control(WHITE) - ev.score_control(BLACK));

@@ -1,7 +1,6 @@
 #include "eval/eval.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "board/board.h"
 #include "util/debug.h"
@@ -36,89 +35,6 @@ static const int REST_BOUND = 250;
 // (nearly) equal.
 static const int CONTROL_GATE = 5;
 
-namespace {
-
-// King steps between two squares.
-int king_distance(int a, int b) {
-  return std::max(std::abs(file_of(a) - file_of(b)), std::abs(rank_of(a) - rank_of(b)));
-}
-
-// The scale with `strong` taken as the side that tries to win.
-int draw_scale_for(const Board& b, int strong) {
-  const int weak = !strong;
-  const int pawns = b.get_pawns(strong).popcnt();
-  const int weak_pawns = b.get_pawns(weak).popcnt();
-  const int pieces = b.get_material(strong) - pawns * piece_value[PAWN];
-  const int weak_pieces = b.get_material(weak) - weak_pawns * piece_value[PAWN];
-  const Bitboard bishops = b.get_bishops(strong);
-  const Bitboard weak_bishops = b.get_bishops(weak);
-
-  // Without pawns a rook or a minor piece more is not enough to mate
-  // against a defender with pieces of its own (R+B v R, B+N v N, R v B,
-  // minor v minor), nor two knights against a bare king. With more pieces
-  // on the board the attack on a king can still win.
-  const int count =
-      (b.get_knights(strong) | bishops | b.get_rooks(strong) | b.get_queens(strong)).popcnt();
-  if (pawns == 0 && count <= 2) {
-    if (pieces - weak_pieces <= piece_value[BISHOP]) return 8;
-    if (pieces == 2 * piece_value[KNIGHT] && b.get_knights(strong).popcnt() == 2 &&
-        weak_pieces == 0 && weak_pawns == 0)
-      return 2;
-  }
-
-  // A queen and a pawn against a queen: the checks usually hold it.
-  if (pawns == 1 && weak_pawns == 0 && pieces == piece_value[QUEEN] &&
-      weak_pieces == piece_value[QUEEN] && b.get_queens(strong).popcnt() == 1 &&
-      b.get_queens(weak).popcnt() == 1)
-    return 16;
-
-  // Bishops on opposite colours and nothing else: an extra pawn or two
-  // rarely gets through, unless passed pawns stretch the defence.
-  if (pieces == piece_value[BISHOP] && weak_pieces == piece_value[BISHOP] &&
-      bishops.popcnt() == 1 && weak_bishops.popcnt() == 1 &&
-      is_light_square(bishops.firstbit()) != is_light_square(weak_bishops.firstbit())) {
-    const int extra = pawns - weak_pawns;
-    if (extra > 2) return Evaluator::SCALE_FULL;
-    const Bitboard others = b.get_pawns(weak);
-    int passers = 0;
-    for (Bitboard p = b.get_pawns(strong); p;) {
-      const int sq = p.firstbit();
-      p.clearbit(sq);
-      if (!(pawn_front_bb[strong][sq] & others)) passers++;
-    }
-    return std::min(Evaluator::SCALE_FULL, (extra <= 1 ? 32 : 48) + 16 * passers);
-  }
-
-  // Rook pawns on one file, with no piece or a bishop that does not cover
-  // the corner, against a bare king in the corner.
-  if (pawns > 0 && weak_pieces == 0 && weak_pawns == 0 &&
-      pieces == (int)bishops.popcnt() * piece_value[BISHOP] && bishops.popcnt() <= 1) {
-    const Bitboard own_pawns = b.get_pawns(strong);
-    for (int f : {0, 7}) {
-      if (own_pawns != (own_pawns & file_bb[f])) continue;
-      const int corner = square(f, strong == WHITE ? 7 : 0);
-      if (bishops && is_light_square(bishops.firstbit()) == is_light_square(corner)) continue;
-      const int king = b.get_king(weak);
-      if (king >= 0 && king_distance(king, corner) <= 1) return 4;
-    }
-  }
-  return Evaluator::SCALE_FULL;
-}
-
-}  // namespace
-
-int Evaluator::draw_scale(const Board& b, int side) {
-  // Only the side with at least as much material can be the one that
-  // cannot win; a score for the other side is left as it is. Every ending
-  // scaled has four pieces or fewer besides the kings and pawns, which is
-  // quick to rule out.
-  if (b.get_material(side) < b.get_material(!side)) return SCALE_FULL;
-  const Bitboard pawns_and_kings =
-      b.get_pawns(WHITE) | b.get_pawns(BLACK) | b.get_kings(WHITE) | b.get_kings(BLACK);
-  if ((b.get_blocker() & ~pawns_and_kings).popcnt() > 4) return SCALE_FULL;
-  return draw_scale_for(b, side);
-}
-
 int Evaluator::get_phase() const {
   return get_phase(board->get_material(WHITE) + board->get_material(BLACK));
 }
@@ -128,17 +44,14 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   myside = engine_side;
   nr_evals++;
 
-  // Step 2: material, and how much of the score the material can win.
+  // Step 2: material.
   const int side = b.get_side();
   const int opp = !side;
   int score = material_balance(b.get_material(side), b.get_material(opp));
-  const int own_scale = draw_scale(b, side), opp_scale = draw_scale(b, opp);
-  auto scaled = [&](int x) { return scale_score(x, x > 0 ? own_scale : opp_scale); };
 
-  // Step 3: lazy exit on material, before either cache. Scaling keeps the
-  // order of scores (both slopes are positive), so the bounds scale too.
+  // Step 3: lazy exit on material, before either cache.
   const int margin = PAWN_BOUND + REST_BOUND;
-  if (scaled(score - margin) >= beta || scaled(score + margin) <= alpha) return scaled(score);
+  if (score - margin >= beta || score + margin <= alpha) return score;
 
   // Step 4: evaluation cache.
   int cached;
@@ -150,9 +63,9 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   const Plugin* p = plugins;
   const int pawns = (this->*(p->func))(side) - (this->*(p->func))(opp);
   score += std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND);
-  if (scaled(score - REST_BOUND) >= beta || scaled(score + REST_BOUND) <= alpha) {
+  if (score - REST_BOUND >= beta || score + REST_BOUND <= alpha) {
     finish();
-    return scaled(score);
+    return score;
   }
   nr_full_evals++;
   int rest = 0;
@@ -168,7 +81,6 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
     rest += own - score_control(opp);
   }
   score += std::clamp(rest, -REST_BOUND, REST_BOUND);
-  score = scaled(score);
 
   // Steps 9-11: the pawn entry to its table, the score to the cache.
   finish();

@@ -62,14 +62,6 @@ class Evaluator {
   }
   int get_phase() const;
 
-  // How much of a score in favour of `side` its material keeps:
-  // SCALE_FULL mostly, a small part of it in the endings known to be
-  // near-draws even a piece or pawns up. Only the side with at least as
-  // much material is ever scaled, so the colours are treated alike.
-  static constexpr int SCALE_FULL = 64;
-  static int draw_scale(const Board& board, int side);
-  static int scale_score(int score, int scale) { return score * scale / SCALE_FULL; }
-
   // The middlegame's share of a blend, 0 (bare kings and pawns) to TAPER_MAX
   // (all the pieces), from the non-pawn material on the board; the terms
   // that differ between middlegame and endgame are blended by it.
