@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""How far the static evaluation is from a reference engine's scores.
+
+    tarnwick-evalfens -o 16 -e 4 games.pgn > positions.tsv
+    tools/calibrate.py [--depth 12] [--engine stockfish] [--cache FILE] positions.tsv
+
+Every position of the tarnwick-evalfens output is scored by the reference
+engine (UCI, one thread) at a fixed depth; the scores are kept in the cache
+file (FEN and depth to score) so that a second run, say with another build's
+evaluation of the same positions, asks the engine nothing new. Then, per
+phase (middlegame: opening and middlegame; endgame) and over all:
+
+  mean, sd     of own - reference, from the side to move's view: a
+               constant optimism of the side to move shows in the mean
+  lead bias    mean of (own - reference) signed by the reference's
+               leading side: positive = the leader's advantage overstated
+  over 100     share of positions where own is 100 or more above
+  slope        least-squares slope of own on reference (1 = same scale)
+  |err|        mean absolute difference
+
+and a least-squares fit of the reference score (white's view, clipped to
++-600) on the parts of the evaluation: a weight below 1 means the part is
+worth less to the reference than to the evaluation.
+Scores are in centipawns; positions whose reference score is a mate or
+beyond +-1000 are left out. Stockfish from version 15.1 on reports scores
+normalised to its winning chances (100 = an even chance to win), wider
+than material counts: a slope below 1 is partly that, while the mean and
+the lead bias compare like with like only near 0.
+"""
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+
+
+def read_positions(paths):
+    rows = []
+    for path in paths:
+        with open(path) as f:
+            for line in f:
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) < 7:
+                    continue
+                fen = fields[0]
+                phase, taper, score, material, scale = (int(x) for x in fields[1:6])
+                parts = [int(x) for x in fields[6:]]
+                rows.append(dict(fen=fen, phase=phase, taper=taper, score=score,
+                                 material=material, scale=scale, parts=parts))
+    return rows
+
+
+class Engine:
+    def __init__(self, command):
+        self.p = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  universal_newlines=True, bufsize=1)
+        self.send("uci")
+        self.wait("uciok")
+        self.send("setoption name Threads value 1")
+        self.send("setoption name Hash value 16")
+        self.send("isready")
+        self.wait("readyok")
+
+    def send(self, text):
+        self.p.stdin.write(text + "\n")
+
+    def wait(self, word):
+        while True:
+            line = self.p.stdout.readline()
+            if not line:
+                raise RuntimeError("reference engine ended")
+            if line.split()[:1] == [word]:
+                return line
+
+    def score(self, fen, depth):
+        """Centipawns for the side to move, or None for a mate."""
+        self.send("position fen " + fen)
+        self.send("go depth %d" % depth)
+        last = None
+        while True:
+            line = self.p.stdout.readline()
+            if not line:
+                raise RuntimeError("reference engine ended")
+            words = line.split()
+            if words[:1] == ["bestmove"]:
+                return last
+            if "score" in words:
+                i = words.index("score")
+                if words[i + 1] == "cp":
+                    last = int(words[i + 2])
+                elif words[i + 1] == "mate":
+                    last = None
+
+    def close(self):
+        self.send("quit")
+        self.p.wait()
+
+
+def load_cache(path):
+    cache = {}
+    if path and os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                key, _, value = line.rstrip("\n").rpartition("\t")
+                cache[key] = None if value == "mate" else int(value)
+    return cache
+
+
+def solve(a, b):
+    """Least squares a x = b by the normal equations (small systems)."""
+    n = len(a[0])
+    m = [[sum(r[i] * r[j] for r in a) for j in range(n)] + [sum(r[i] * y for r, y in zip(a, b))]
+         for i in range(n)]
+    for i in range(n):
+        m[i][i] += 1e-6  # a part that never varies stays at 0
+    for col in range(n):
+        piv = max(range(col, n), key=lambda r: abs(m[r][col]))
+        m[col], m[piv] = m[piv], m[col]
+        if abs(m[col][col]) < 1e-12:
+            continue
+        for r in range(n):
+            if r != col:
+                f = m[r][col] / m[col][col]
+                for c in range(col, n + 1):
+                    m[r][c] -= f * m[col][c]
+    return [m[i][n] / m[i][i] if abs(m[i][i]) > 1e-12 else 0.0 for i in range(n)]
+
+
+def summary(name, rows):
+    if not rows:
+        print("%-10s no positions" % name)
+        return
+    d = [r["own"] - r["ref"] for r in rows]
+    n = len(d)
+    mean = sum(d) / n
+    sd = math.sqrt(sum((x - mean) ** 2 for x in d) / max(1, n - 1))
+    lead = sum((r["own"] - r["ref"]) * (1 if r["ref"] > 0 else -1 if r["ref"] < 0 else 0)
+               for r in rows) / n
+    over = 100.0 * sum(1 for x in d if x >= 100) / n
+    mx = sum(r["ref"] for r in rows) / n
+    my = sum(r["own"] for r in rows) / n
+    sxx = sum((r["ref"] - mx) ** 2 for r in rows)
+    slope = sum((r["ref"] - mx) * (r["own"] - my) for r in rows) / sxx if sxx else float("nan")
+    mae = sum(abs(x) for x in d) / n
+    print("%-10s n %5d  mean %+6.1f  sd %6.1f  lead bias %+6.1f  over 100 %5.1f%%  slope %.2f  |err| %5.1f"
+          % (name, n, mean, sd, lead, over, slope, mae))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--depth", type=int, default=12)
+    # Debian puts the engines in /usr/games, often not on the path.
+    default = shutil.which("stockfish") or shutil.which("stockfish", path="/usr/games") or "stockfish"
+    ap.add_argument("--engine", default=default)
+    ap.add_argument("--cache", default="")
+    ap.add_argument("--names", default="pawns,knights,bishops,rooks,queens,king,devel,combo,control")
+    ap.add_argument("positions", nargs="+")
+    args = ap.parse_args()
+
+    rows = read_positions(args.positions)
+    cache = load_cache(args.cache)
+    engine = None
+    out = open(args.cache, "a") if args.cache else None
+    for i, r in enumerate(rows):
+        key = "%s\t%d" % (r["fen"], args.depth)
+        if key not in cache:
+            if engine is None:
+                engine = Engine(args.engine)
+            cache[key] = engine.score(r["fen"], args.depth)
+            if out:
+                out.write("%s\t%s\n" % (key, "mate" if cache[key] is None else cache[key]))
+            if i % 200 == 0:
+                print("%d/%d scored" % (i, len(rows)), file=sys.stderr)
+        ref = cache[key]
+        r["ref"] = None if ref is None else (ref if " w " in r["fen"] else -ref)
+    if engine:
+        engine.close()
+    if out:
+        out.close()
+
+    rows = [r for r in rows if r["ref"] is not None and abs(r["ref"]) <= 1000]
+    # Side to move's view for the optimism figures.
+    stm = []
+    for r in rows:
+        sign = 1 if " w " in r["fen"] else -1
+        stm.append(dict(own=sign * r["score"], ref=sign * r["ref"], phase=r["phase"]))
+    print("own - reference (depth %d), side to move's view:" % args.depth)
+    summary("middlegame", [r for r in stm if r["phase"] < 2])
+    summary("endgame", [r for r in stm if r["phase"] == 2])
+    summary("all", stm)
+    scaled = [r for r in rows if r["scale"] < 64]
+    if scaled:
+        summary("drawscaled", [dict(own=r["score"], ref=r["ref"]) for r in scaled])
+
+    names = ["material"] + args.names.split(",")
+    for label, sel in (("middlegame", lambda r: r["phase"] < 2), ("endgame", lambda r: r["phase"] == 2)):
+        part = [r for r in rows if sel(r) and r["scale"] == 64]
+        if len(part) < 2 * len(names):
+            continue
+        a = [[1.0, r["material"]] + r["parts"][: len(names) - 1] for r in part]
+        b = [max(-600, min(600, r["ref"])) for r in part]
+        x = solve(a, b)
+        print("fit of the reference on the parts, %s (%d positions): constant %+.1f" % (label, len(part), x[0]))
+        print("  " + "  ".join("%s %.2f" % (n, c) for n, c in zip(names, x[1:])))
+
+
+if __name__ == "__main__":
+    main()
