@@ -53,7 +53,7 @@ class Shell {
   // nullptr disables the book ("Opening book disabled.").
   void set_book(const char* filename);
   // Table sizes in bytes; a size below one entry disables the table.
-  void set_hashsize(int bytes);
+  void set_hashsize(long long bytes);
   void set_pawnhashsize(int bytes);
   void set_evalcachesize(int bytes);
   // Search threads, 1 to Search::MAX_THREADS. A pondering or analysing

@@ -120,8 +120,8 @@ static const TableTexts evalcache_texts = {"evalcache",
 
 // "clear", "size", "off", "info" and "stats" of any table; `table` may be
 // nullptr (disabled). Returns false for a word it does not know.
-template <class Table>
-static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(int),
+template <class Table, class Size>
+static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(Size),
                           const TableTexts& t) {
   const std::string& word = shell.tokens[1];
   if (word == "clear") {

@@ -237,7 +237,7 @@ TEST(ShellName, DefaultAndSet) {
 TEST(ShellTables, SizesBelowOneEntryDisable) {
   Shell shell;
   testing::internal::CaptureStdout();
-  shell.set_hashsize(23);
+  shell.set_hashsize(63);  // less than one bucket of four entries
   shell.set_pawnhashsize(39);
   shell.set_evalcachesize(15);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -246,7 +246,7 @@ TEST(ShellTables, SizesBelowOneEntryDisable) {
   EXPECT_EQ(shell.pawnhashtable, nullptr);
   EXPECT_EQ(shell.evalcache, nullptr);
   testing::internal::CaptureStdout();
-  shell.set_hashsize(24);
+  shell.set_hashsize(64);
   shell.set_pawnhashsize(40);
   shell.set_evalcachesize(16);
   testing::internal::GetCapturedStdout();
