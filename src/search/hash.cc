@@ -1,5 +1,12 @@
 #include "search/hash.h"
 
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "board/board.h"
 #include "util/debug.h"
 
@@ -15,24 +22,60 @@ void HashTable::count(uint32_t Tally::*field, counter_t& c) {
   else bump(c);
 }
 
+void HashTable::count_used() {
+  if (tally) tally->used += 1;
+  else used.store(used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 void HashTable::add_cutoff() { count(&Tally::cutoffs, cutoffs); }
 
-HashTable::HashTable(unsigned slots) : size(slots), entries(slots) { ASSERT(size > 0); }
+// Large tables are aligned to and sized in huge pages, and the system is
+// asked to back them with huge pages: a probe then seldom misses the
+// address translation cache as well as the data cache. Where the system
+// has none, the advice is ignored and nothing changes.
+static constexpr size_t HUGE_PAGE = 2 * 1024 * 1024;
+
+HashTable::HashTable(size_t size, int scheme)
+    : nbuckets(size / BUCKET_ENTRIES > 0 ? size / BUCKET_ENTRIES : 1), replacement_scheme(scheme) {
+  ASSERT(size > 0);
+  const size_t need = nbuckets * sizeof(Bucket);
+  if (need / sizeof(Bucket) != nbuckets) return;  // beyond the address space
+  const size_t align = need >= HUGE_PAGE ? HUGE_PAGE : alignof(Bucket);
+  const size_t bytes = (need + align - 1) / align * align;
+  void* memory = std::aligned_alloc(align, bytes);
+  if (memory == nullptr) return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (align == HUGE_PAGE) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  buckets = static_cast<Bucket*>(memory);
+  for (size_t i = 0; i < nbuckets; i++) new (&buckets[i]) Bucket();
+}
+
+HashTable::~HashTable() {
+  // The buckets hold only atomics of integers: nothing to destroy.
+  std::free(buckets);
+}
 
 bool HashTable::probe(const Board& board, HashEntry& entry) {
   count(&Tally::probes, probes);
   const uint64_t key = board.get_hashkey();
-  const Slot& s = entries[slot(key)];
-  const uint64_t d = s.data.load(std::memory_order_relaxed);
-  const uint32_t m = s.move.load(std::memory_order_relaxed);
-  const uint64_t check = s.check.load(std::memory_order_relaxed);
+  const Bucket& b = buckets[bucket_of(key)];
+  uint64_t d = 0;
+  bool found = false;
+  for (const Slot& s : b.slot) {
+    d = s.data.load(std::memory_order_relaxed);
+    if ((s.check.load(std::memory_order_relaxed) ^ d) == key && type_of(d) != HASH_EMPTY) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return false;
   HashEntry e;
-  e.type = (uint16_t)d;
-  if (e.type == HASH_EMPTY || (check ^ d ^ m) != key) return false;
   e.key = key;
-  e.depth = (uint16_t)(d >> 16);
-  e.score = (int32_t)(uint32_t)(d >> 32);
-  e.move = Move(m);
+  e.type = (uint16_t)type_of(d);
+  e.depth = (uint16_t)depth_of(d);
+  e.score = score_of(d);
+  e.move = Move((uint32_t)(d & 0xffffff));
   if ((uint32_t)e.move != 0) {
     if (!board.is_valid_move(e.move)) {
       count(&Tally::move_collisions, move_collisions);
@@ -49,26 +92,62 @@ bool HashTable::probe(const Board& board, HashEntry& entry) {
 }
 
 bool HashTable::put(const HashEntry& entry) {
-  Slot& s = entries[slot(entry.key)];
-  const uint64_t d = s.data.load(std::memory_order_relaxed);
-  if ((uint16_t)d == HASH_EMPTY) {
-    count(&Tally::used, used);
+  Bucket& b = buckets[bucket_of(entry.key)];
+  const uint8_t gen = generation.load(std::memory_order_relaxed);
+  // The entry of the same key if there is one, else the first empty one,
+  // else the one worth least: the shallowest, an earlier search's entry
+  // counting eight plies less for each search since.
+  Slot* victim = nullptr;
+  uint64_t vd = 0;
+  int worst = 0;
+  bool same = false;
+  for (Slot& s : b.slot) {
+    const uint64_t d = s.data.load(std::memory_order_relaxed);
+    if (type_of(d) == HASH_EMPTY) {
+      if (!victim || type_of(vd) != HASH_EMPTY) {
+        victim = &s;
+        vd = d;
+      }
+      continue;
+    }
+    if ((s.check.load(std::memory_order_relaxed) ^ d) == entry.key) {
+      victim = &s;
+      vd = d;
+      same = true;
+      break;
+    }
+    if (victim && type_of(vd) == HASH_EMPTY) continue;
+    const int value = (int)depth_of(d) - 8 * (int)(uint8_t)(gen - generation_of(d));
+    if (!victim || value < worst) {
+      victim = &s;
+      vd = d;
+      worst = value;
+    }
+  }
+
+  HashEntry e = entry;
+  if (type_of(vd) == HASH_EMPTY) {
+    count_used();
   } else {
+    const bool current = generation_of(vd) == gen;
+    const bool deeper = depth_of(vd) > entry.depth;
     switch (replacement_scheme) {
-      case 0: break;
-      case 1:
-        if ((uint16_t)(d >> 16) > entry.depth) return false;
+      case SCHEME_ALWAYS: break;
+      case SCHEME_DEPTH:
+        if (current && deeper) return false;
         break;
       default: BUG("replacement_scheme = %d", replacement_scheme);
     }
-    const uint64_t key =
-        s.check.load(std::memory_order_relaxed) ^ d ^ s.move.load(std::memory_order_relaxed);
-    if (key != entry.key) {
-      if (tally && (uint16_t)(d >> 16) > entry.depth) return false;
+    if (same) {
+      // A bound without a move keeps the move found before in this
+      // position: it is still the best guess to search first.
+      if ((uint32_t)e.move == 0) e.move = Move((uint32_t)(vd & 0xffffff));
+    } else {
+      if (tally && current && deeper) return false;
       count(&Tally::collisions, collisions);
     }
   }
-  write(s, entry);
+  write(*victim, e.key, pack(e, gen));
   return true;
 }
 
@@ -84,14 +163,16 @@ void HashTable::add_tally(Tally& t) {
 
 void HashTable::clear() {
   // In place: allocating anew could fail for a table that fits now.
-  for (uint32_t i = 0; i < size; i++) write(entries[i], HashEntry());
+  for (size_t i = 0; i < nbuckets; i++)
+    for (Slot& s : buckets[i].slot) write(s, 0, 0);
   used.store(0, std::memory_order_relaxed);
+  generation.store(0);
   reset_statistics();
 }
 
 void HashTable::set_replacement_scheme(const std::string& word) {
-  if (word == "always") replacement_scheme = 0;
-  else if (word == "depth") replacement_scheme = 1;
+  if (word == "always") replacement_scheme = SCHEME_ALWAYS;
+  else if (word == "depth") replacement_scheme = SCHEME_DEPTH;
   else fprintf(stderr, "Invalid hash replacement scheme: %s\n", word.c_str());
 }
 
@@ -105,22 +186,25 @@ static unsigned long percent(uint64_t part, uint64_t whole) {
 }
 
 void HashTable::print_info(FILE* stream) const {
+  const size_t size = get_size();
   fprintf(stream, "Hash table size: %lu entries (%.1f MiB)\n", (unsigned long)size,
           (double)size * ENTRY_SIZE / 1048576);
-  uint32_t u = get(used);
+  const uint64_t u = get_used();
   fprintf(stream, "Hash table usage: %lu entries (%lu%%)\n", (unsigned long)u, percent(u, size));
   const char* name = nullptr;
   switch (replacement_scheme) {
-    case 0: name = "always replace"; break;
-    case 1: name = "same depth or deeper"; break;
+    case SCHEME_ALWAYS: name = "always replace"; break;
+    case SCHEME_DEPTH: name = "same depth or deeper"; break;
     default: BUG("replacement_scheme = %d", replacement_scheme);
   }
   fprintf(stream, "Hash table replacement scheme: %s\n", name);
 }
 
 void HashTable::print_statistics(FILE* stream) const {
-  uint32_t u = get(used), p = get(probes), h = get(hits), c = get(cutoffs);
-  fprintf(stream, "Hash table entries: %lu (%lu%% full)\n", (unsigned long)u, percent(u, size));
+  const uint64_t u = get_used();
+  const uint32_t p = get(probes), h = get(hits), c = get(cutoffs);
+  fprintf(stream, "Hash table entries: %lu (%lu%% full)\n", (unsigned long)u,
+          percent(u, get_size()));
   if (p > 0)
     fprintf(stream, "Hash table probes: %lu, hits: %lu/%lu (%lu%%/%lu%%)\n", (unsigned long)p,
             (unsigned long)h, (unsigned long)c, percent(h, p), percent(c, p));

@@ -2,12 +2,12 @@
 #define TARNWICK_SEARCH_HASH_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "board/move.h"
-#include "util/table.h"
 
 class Board;
 
@@ -28,37 +28,53 @@ struct HashEntry {
   Move move;
 };
 
-// The main transposition table: one slot per key, directly indexed by the
-// key scaled to the size. Sizes need not be powers of two. Every search
-// thread reads and writes it without a lock: a slot keeps its key XORed
-// with its data words, so that a slot two writers tore apart no longer
-// matches any key and reads as a miss.
+// The main transposition table: buckets of four 16-byte entries, one cache
+// line each, the bucket chosen by the key scaled to the number of buckets
+// (any number, not only powers of two). A probe reads one cache line; a
+// store picks the entry of its bucket that is worth least, where an entry
+// left from an earlier search (a generation, counted by new_search) is
+// worth less than one of the current search, so that old entries go first.
+//
+// Every search thread reads and writes the table without a lock: an entry
+// keeps its key XORed with its data word, so that an entry two writers tore
+// apart no longer matches any key and reads as a miss.
 class HashTable {
  public:
-  // Byte sizes are turned into entries with this factor (the real record
-  // is padded to the same size on 64-bit builds).
-  static constexpr unsigned ENTRY_SIZE = 24;
+  // Byte sizes are turned into entries with this factor.
+  static constexpr unsigned ENTRY_SIZE = 16;
+  static constexpr unsigned BUCKET_ENTRIES = 4;
+  // 0 "always": a store always lands, on the least valuable entry of its
+  // bucket. 1 "depth": a store does not push out a deeper entry of the
+  // current search.
+  static constexpr int SCHEME_ALWAYS = 0;
+  static constexpr int SCHEME_DEPTH = 1;
+  static constexpr int DEFAULT_SCHEME = SCHEME_ALWAYS;
 
-  // size > 0 entries, all empty. Check valid() when the size comes from a
-  // user: a table too big for memory has no entries.
-  explicit HashTable(unsigned size);
+  // `size` > 0 entries, rounded down to whole buckets (at least one), all
+  // empty. Check valid() when the size comes from a user: a table too big
+  // for memory has no entries.
+  explicit HashTable(size_t size, int scheme = DEFAULT_SCHEME);
+  ~HashTable();
   HashTable(const HashTable&) = delete;
   HashTable& operator=(const HashTable&) = delete;
 
-  // Entries for a size in bytes (0: no table).
-  static unsigned entries_for(size_t bytes) { return slots_for(bytes, ENTRY_SIZE); }
-  bool valid() const { return entries.valid(); }
+  // Entries for a size in bytes, in whole buckets (0: no table).
+  static size_t entries_for(size_t bytes) { return bytes / sizeof(Bucket) * BUCKET_ENTRIES; }
+  bool valid() const { return buckets != nullptr; }
 
   bool probe(const Board& board, HashEntry& entry);
   bool put(const HashEntry& entry);
+  // A new search begins: what the table holds now ages by one.
+  void new_search() { generation.store((uint8_t)(generation.load() + 1)); }
   // A helper search's thread counts into its own tally, added to the
   // table's counters when it ends (counters in the table written at every
   // probe by every thread would have the threads queue for one cache
-  // line), and its put() leaves a deeper entry of another key in place, so
-  // that its many shallow stores do not push out what the main search
-  // needs.
+  // line), and its put() leaves a deeper entry of another key from the
+  // current search in place, so that its many shallow stores do not push
+  // out what the main search needs.
   struct Tally {
-    uint32_t used = 0, probes = 0, hits = 0, cutoffs = 0, collisions = 0, move_collisions = 0;
+    uint64_t used = 0;
+    uint32_t probes = 0, hits = 0, cutoffs = 0, collisions = 0, move_collisions = 0;
   };
   // From now on the calling thread is a helper's with tally `t`, or the
   // main search's (nullptr).
@@ -71,15 +87,15 @@ class HashTable {
   void print_info(FILE* stream) const;
   void print_statistics(FILE* stream) const;
 
-  // Starts loading the slot of a key the search will probe shortly, so
+  // Starts loading the bucket of a key the search will probe shortly, so
   // that the memory access overlaps the work in between.
-  void prefetch(uint64_t key) const { __builtin_prefetch(&entries[slot(key)]); }
+  void prefetch(uint64_t key) const { __builtin_prefetch(&buckets[bucket_of(key)]); }
 
   // The search counts the hits it returned directly.
   void add_cutoff();
 
-  unsigned get_size() const { return size; }
-  unsigned get_used() const { return get(used); }
+  size_t get_size() const { return nbuckets * BUCKET_ENTRIES; }
+  size_t get_used() const { return (size_t)used.load(std::memory_order_relaxed); }
   int get_replacement_scheme() const { return replacement_scheme; }
   unsigned get_probes() const { return get(probes); }
   unsigned get_hits() const { return get(hits); }
@@ -97,34 +113,50 @@ class HashTable {
   }
   static uint32_t get(const counter_t& c) { return c.load(std::memory_order_relaxed); }
   static void count(uint32_t Tally::*field, counter_t& c);
+  void count_used();
 
-  // The key scaled into [0, size): the high half of key * size, one
-  // multiplication instead of a division, for any size.
-  unsigned slot(uint64_t key) const { return (unsigned)(((unsigned __int128)key * size) >> 64); }
+  // The key scaled into [0, nbuckets): the high half of key * nbuckets,
+  // one multiplication instead of a division, for any number.
+  size_t bucket_of(uint64_t key) const {
+    return (size_t)(((unsigned __int128)key * nbuckets) >> 64);
+  }
 
-  // One entry in three words, each a relaxed atomic: a plain load or store
-  // on the machine, and no data race between the threads.
+  // One entry in two words, each a relaxed atomic: a plain load or store on
+  // the machine, and no data race between the threads. The data word holds
+  // the move (24 bits), the type (3), the generation (8), the depth (11,
+  // deeper ones stored as 2047) and the score (18, signed: mate scores
+  // with the distance added still fit).
   struct Slot {
-    std::atomic<uint64_t> check{0};  // key ^ data ^ move
-    std::atomic<uint64_t> data{0};   // type, depth and score
-    std::atomic<uint32_t> move{0};
+    std::atomic<uint64_t> check{0};  // key ^ data
+    std::atomic<uint64_t> data{0};
   };
-  static_assert(sizeof(Slot) == ENTRY_SIZE, "sizing from bytes relies on 24-byte slots");
-  static uint64_t pack(const HashEntry& e) {
-    return (uint64_t)e.type | (uint64_t)e.depth << 16 | (uint64_t)(uint32_t)e.score << 32;
+  struct alignas(64) Bucket {
+    Slot slot[BUCKET_ENTRIES];
+  };
+  static_assert(sizeof(Slot) == ENTRY_SIZE, "sizing from bytes relies on 16-byte entries");
+  static_assert(sizeof(Bucket) == 64, "a bucket is one cache line");
+
+  static constexpr unsigned MAX_DEPTH = 2047;
+  static uint64_t pack(const HashEntry& e, uint8_t gen) {
+    uint64_t depth = e.depth > MAX_DEPTH ? MAX_DEPTH : e.depth;
+    return ((uint64_t)(uint32_t)e.move & 0xffffff) | (uint64_t)(e.type & 7) << 24 |
+           (uint64_t)gen << 27 | depth << 35 | (uint64_t)(uint32_t)e.score << 46;
   }
-  void write(Slot& s, const HashEntry& e) {
-    uint64_t d = pack(e);
-    uint32_t m = (uint32_t)e.move;
+  static unsigned type_of(uint64_t d) { return (unsigned)(d >> 24) & 7; }
+  static uint8_t generation_of(uint64_t d) { return (uint8_t)(d >> 27); }
+  static unsigned depth_of(uint64_t d) { return (unsigned)(d >> 35) & MAX_DEPTH; }
+  static int score_of(uint64_t d) { return (int)((int64_t)d >> 46); }
+  static void write(Slot& s, uint64_t key, uint64_t d) {
     s.data.store(d, std::memory_order_relaxed);
-    s.move.store(m, std::memory_order_relaxed);
-    s.check.store(e.key ^ d ^ m, std::memory_order_relaxed);
+    s.check.store(key ^ d, std::memory_order_relaxed);
   }
 
-  uint32_t size;
-  TableSlots<Slot> entries;
-  counter_t used{0};
-  int replacement_scheme = 0;
+  size_t nbuckets;
+  Bucket* buckets = nullptr;
+  std::atomic<uint64_t> used{0};
+  // Written by the main search only between searches; read by every thread.
+  std::atomic<uint8_t> generation{0};
+  int replacement_scheme;
   counter_t probes{0};
   counter_t hits{0};
   counter_t cutoffs{0};

@@ -315,6 +315,8 @@ void Search::helper_main(unsigned id, int team) {
 // each helper alike.
 void Search::prepare_root() {
   reset_statistics();
+  // What earlier searches stored ages by one.
+  if (hashtable && !helper) hashtable->new_search();
   history[WHITE].clear();
   history[BLACK].clear();
   tree.clear_killers();

@@ -143,28 +143,30 @@ void Shell::set_book(const char* filename) {
 // Replaces `table` by one of `bytes` bytes, or by none when not one entry
 // fits, and says which: its size, that it is disabled, or that memory ran
 // out. The old table goes first, so that its memory can serve the new one.
-template <class Table>
-static void resize_table(std::unique_ptr<Table>& table, int bytes, const char* name,
-                         const char* a_name) {
+template <class Table, class... Args>
+static void resize_table(std::unique_ptr<Table>& table, long long bytes, const char* name,
+                         const char* a_name, Args... args) {
   table.reset();
-  unsigned entries = bytes > 0 ? Table::entries_for((size_t)bytes) : 0;
+  size_t entries = bytes > 0 ? Table::entries_for((size_t)bytes) : 0;
   if (entries == 0) {
     printf("%s disabled.\n", name);
     return;
   }
-  table = std::make_unique<Table>(entries);
+  table = std::make_unique<Table>(entries, args...);
   if (table->valid()) {
     table->print_info(stdout);
     return;
   }
   table.reset();
-  printf("Error: not enough memory for %s of %d bytes.\n", a_name, bytes);
+  printf("Error: not enough memory for %s of %lld bytes.\n", a_name, bytes);
   printf("%s disabled.\n", name);
 }
 
-void Shell::set_hashsize(int bytes) {
+void Shell::set_hashsize(long long bytes) {
   stop_background_search();
-  resize_table(hashtable, bytes, "Hash table", "a hash table");
+  // A new size keeps the replacement scheme chosen.
+  const int scheme = hashtable ? hashtable->get_replacement_scheme() : HashTable::DEFAULT_SCHEME;
+  resize_table(hashtable, bytes, "Hash table", "a hash table", scheme);
   hash_bytes = hashtable ? bytes : 0;
   search->set_hashtable(hashtable.get());
 }

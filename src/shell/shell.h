@@ -64,7 +64,7 @@ class Shell {
   // nullptr disables the book ("Opening book disabled.").
   void set_book(const char* filename);
   // Table sizes in bytes; a size below one entry disables the table.
-  void set_hashsize(int bytes);
+  void set_hashsize(long long bytes);
   void set_pawnhashsize(int bytes);
   void set_evalcachesize(int bytes);
   // Search threads, 1 to Search::MAX_THREADS. A pondering or analysing
@@ -216,7 +216,7 @@ class Shell {
 
   // The table sizes last set (bytes), and the book file with whether it is
   // used: what the interface's settings dialog shows.
-  int hash_bytes = 0;
+  long long hash_bytes = 0;
   int pawnhash_bytes = 0;
   int evalcache_bytes = 0;
   std::string book_file;

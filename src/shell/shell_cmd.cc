@@ -121,8 +121,8 @@ static const TableTexts evalcache_texts = {"evalcache",
 
 // "clear", "size", "off", "info" and "stats" of any table; `table` may be
 // nullptr (disabled). Returns false for a word it does not know.
-template <class Table>
-static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(int),
+template <class Table, class Size>
+static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(Size),
                           const TableTexts& t) {
   const std::string& word = shell.tokens[1];
   if (word == "clear") {
@@ -258,7 +258,7 @@ namespace {
 // in an int of bytes.
 constexpr int MAX_TABLE_MIB = 2047;
 
-int mib_of(int bytes) { return bytes <= 0 ? 0 : (int)(((long long)bytes + (1 << 20) - 1) >> 20); }
+int mib_of(long long bytes) { return bytes <= 0 ? 0 : (int)((bytes + (1 << 20) - 1) >> 20); }
 
 int bytes_of(long long mib) {
   long long bytes = mib << 20;

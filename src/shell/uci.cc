@@ -34,6 +34,7 @@ const char AUTHOR[] = "The Tarnwick developers";
 const int MAX_TABLE_MIB = 2047;  // the table sizes are ints of bytes
 const int DEFAULT_MOVE_OVERHEAD = 10;  // ms
 const int MAX_MOVE_OVERHEAD = 5000;
+const int MAX_HASH_MIB = 65536;  // the main table's size is 64-bit
 
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> words;
@@ -168,7 +169,7 @@ void Session::handshake() {
   uci_printf("id name %s\n", shell.get_myname().c_str());
   uci_printf("id author %s\n", AUTHOR);
   uci_printf("option name Hash type spin default %d min 1 max %d\n", mib_of(DEFAULT_HASHSIZE),
-             MAX_TABLE_MIB);
+             MAX_HASH_MIB);
   uci_printf("option name Clear Hash type button\n");
   uci_printf("option name Ponder type check default false\n");
   uci_printf("option name OwnBook type check default true\n");
@@ -222,12 +223,12 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
     }
     return true;
   };
-  auto table_mib = [&](long long lo, long long& mib) {
+  auto table_mib = [&](long long lo, long long& mib, int hi = MAX_TABLE_MIB) {
     if (!need_value()) return false;
-    if (!read_number(value, lo, MAX_TABLE_MIB, mib)) {
+    if (!read_number(value, lo, hi, mib)) {
       uci_printf(
           "info string Bad value for option %s: %s (a whole number of MiB from %lld to %d)\n",
-          name.c_str(), value.c_str(), lo, MAX_TABLE_MIB);
+          name.c_str(), value.c_str(), lo, hi);
       return false;
     }
     return true;
@@ -244,9 +245,9 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
   // Tables and the book are not changed under a running search.
   long long mib;
   if (is("Hash")) {
-    if (!table_mib(1, mib)) return;
+    if (!table_mib(1, mib, MAX_HASH_MIB)) return;
     stop();
-    shell.set_hashsize((int)(mib * 1024 * 1024));
+    shell.set_hashsize(mib * 1024 * 1024);
     if (shell.hashtable == nullptr)
       uci_printf("info string Not enough memory for a hash table of %lld MiB\n", mib);
   } else if (is("Pawn Hash")) {

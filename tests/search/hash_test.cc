@@ -24,9 +24,25 @@ HashEntry entry(uint64_t key, int type, int depth, int score, Move move = Move()
 
 using testutil::capture;
 
-TEST(HashTable, EntryIsCountedAsTwentyFourBytes) {
-  EXPECT_EQ(sizeof(HashEntry), 24u);
-  EXPECT_EQ(HashTable::ENTRY_SIZE, 24u);
+TEST(HashTable, SizesInWholeBucketsOfFourSixteenByteEntries) {
+  EXPECT_EQ(HashTable::ENTRY_SIZE, 16u);
+  EXPECT_EQ(HashTable::BUCKET_ENTRIES, 4u);
+  struct Case {
+    size_t bytes, entries;
+  } cases[] = {
+      {0, 0},
+      {63, 0},  // less than one bucket
+      {64, 4},
+      {127, 4},
+      {33554432, 2097152},
+      // Beyond what 32 bits of bytes or of entries can count.
+      {(size_t)5 << 30, (size_t)5 << 26},
+      {(size_t)64 << 30, (size_t)1 << 32},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HashTable::entries_for(c.bytes), c.entries) << c.bytes;
+  // A size below a bucket still makes one.
+  EXPECT_EQ(HashTable(1).get_size(), 4u);
+  EXPECT_EQ(HashTable(1001).get_size(), 1000u);
 }
 
 TEST(HashTableDeathTest, SizeZeroIsFatal) {
@@ -67,17 +83,117 @@ TEST(HashTable, StoreAndProbeCopiesTheWholeSlot) {
   EXPECT_FALSE(one.probe(other, e));
 }
 
-TEST(HashTable, OneSlotAlwaysReplaceCountsCollisions) {
-  HashTable table(1);
-  EXPECT_TRUE(table.put(entry(1, HASH_EXACT, 5, 10)));
+TEST(HashTable, OneBucketAlwaysReplaceCountsCollisions) {
+  HashTable table(4);
+  // Four keys fill the four entries of the bucket.
+  for (uint64_t k = 1; k <= 4; k++) EXPECT_TRUE(table.put(entry(k, HASH_EXACT, 5, 10)));
+  EXPECT_EQ(table.get_used(), 4u);
   EXPECT_EQ(table.get_collisions(), 0u);
   EXPECT_TRUE(table.put(entry(1, HASH_LOWER_BOUND, 2, 20)));  // same key: no collision
   EXPECT_EQ(table.get_collisions(), 0u);
-  EXPECT_TRUE(table.put(entry(2, HASH_UPPER_BOUND, 1, 30)));
+  EXPECT_TRUE(table.put(entry(5, HASH_UPPER_BOUND, 1, 30)));
   EXPECT_EQ(table.get_collisions(), 1u);
-  EXPECT_TRUE(table.put(entry(3, HASH_QUIESCENCE, 0, 40)));
+  EXPECT_TRUE(table.put(entry(6, HASH_QUIESCENCE, 0, 40)));
   EXPECT_EQ(table.get_collisions(), 2u);
+  EXPECT_EQ(table.get_used(), 4u);
+}
+
+// Five positions: in a table of one bucket they all share it.
+std::vector<Board> five_boards() {
+  std::vector<Board> boards;
+  for (const char* fen : {INITIAL_FEN, "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+                          "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+                          "8/8/4k3/8/8/4K3/4P3/8 b - - 0 1"})
+    boards.emplace_back(fen);
+  return boards;
+}
+
+// A full bucket gives up its least valuable entry: the shallowest, where
+// each search since an entry was stored takes eight plies off its worth.
+// Under "depth" a store that would push out a deeper entry of the current
+// search is refused instead.
+TEST(HashTable, ReplacementPrefersShallowAndOldEntries) {
+  struct Case {
+    const char* scheme;
+    int old_depths[2];  // stored, then a new search begins
+    int new_depths[2];  // stored in the new search
+    int depth;          // of the fifth position
+    int replaced;       // which of the four goes (0-3), -1: the fifth is refused
+  } cases[] = {
+      {"always", {20, 12}, {5, 6}, 1, 1},  // 12 - 8 is worth less than 5
+      {"always", {20, 14}, {5, 6}, 1, 2},  // 14 - 8 is worth more than 5
+      {"always", {20, 12}, {5, 6}, 30, 1},
+      {"depth", {20, 12}, {5, 6}, 1, 1},   // an old entry goes whatever its depth
+      {"depth", {20, 14}, {5, 6}, 1, -1},  // the shallowest current entry is deeper
+      {"depth", {20, 14}, {5, 6}, 5, 2},   // as deep: replaced
+  };
+  const std::vector<Board> boards = five_boards();
+  for (const Case& c : cases) {
+    HashTable table(4);
+    table.set_replacement_scheme(c.scheme);
+    const int depths[5] = {c.old_depths[0], c.old_depths[1], c.new_depths[0], c.new_depths[1],
+                           c.depth};
+    for (int i = 0; i < 5; i++) {
+      if (i == 2) table.new_search();
+      bool stored = table.put(entry(boards[i].get_hashkey(), HASH_EXACT, depths[i], i));
+      if (i == 4) {
+        EXPECT_EQ(stored, c.replaced >= 0) << c.scheme << " " << c.replaced;
+      }
+    }
+    for (int i = 0; i < 5; i++) {
+      const bool gone = i == (c.replaced >= 0 ? c.replaced : 4);
+      HashEntry e;
+      EXPECT_EQ(table.probe(boards[i], e), !gone) << c.scheme << " " << c.replaced << " " << i;
+      if (!gone) {
+        EXPECT_EQ(e.depth, depths[i]);
+      }
+    }
+  }
+}
+
+// A bound stored without a move keeps the move its position had.
+TEST(HashTable, SamePositionKeepsItsMoveWhenTheNewEntryHasNone) {
+  HashTable table(4);
+  Board board(INITIAL_FEN);
+  const Move e2e4 = Move::normal(E2, E4, PAWN), d2d4 = Move::normal(D2, D4, PAWN);
+  table.put(entry(board.get_hashkey(), HASH_LOWER_BOUND, 4, 30, e2e4));
+  table.put(entry(board.get_hashkey(), HASH_UPPER_BOUND, 6, -10));
+  HashEntry e;
+  ASSERT_TRUE(table.probe(board, e));
+  EXPECT_EQ(e.type, HASH_UPPER_BOUND);
+  EXPECT_EQ(e.depth, 6);
+  EXPECT_EQ(e.score, -10);
+  EXPECT_EQ(e.move, e2e4);
+  table.put(entry(board.get_hashkey(), HASH_EXACT, 7, 5, d2d4));
+  ASSERT_TRUE(table.probe(board, e));
+  EXPECT_EQ(e.move, d2d4);
   EXPECT_EQ(table.get_used(), 1u);
+}
+
+// Every field survives the packing, at the ends of its range.
+TEST(HashTable, EntriesKeepTheirFieldsWhole) {
+  struct Case {
+    int type, depth, score;
+    unsigned stored_depth;
+  } cases[] = {
+      {HASH_EXACT, 0, 0, 0},
+      {HASH_LOWER_BOUND, 1, 100899, 1},     // a mate found late in a deep line
+      {HASH_UPPER_BOUND, 900, -100899, 900},
+      {HASH_QUIESCENCE, 2047, -1, 2047},
+      {HASH_EXACT, 5000, 89999, 2047},      // deeper than the field: kept as its deepest
+  };
+  Board board("r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1");
+  const Move castle = Move::castle(E1, C1);
+  for (const Case& c : cases) {
+    HashTable table(100);
+    table.put(entry(board.get_hashkey(), c.type, c.depth, c.score, castle));
+    HashEntry e;
+    ASSERT_TRUE(table.probe(board, e));
+    EXPECT_EQ(e.type, c.type);
+    EXPECT_EQ(e.depth, c.stored_depth);
+    EXPECT_EQ(e.score, c.score);
+    EXPECT_EQ(e.move, castle);
+  }
 }
 
 TEST(HashTable, DepthSchemeKeepsDeeperEntries) {
@@ -93,11 +209,12 @@ TEST(HashTable, DepthSchemeKeepsDeeperEntries) {
       {0, 0, true},   // but replaces another quiescence result
   };
   for (const Case& c : cases) {
-    HashTable table(1);
+    HashTable table(4);
     table.set_replacement_scheme("depth");
-    table.put(entry(1, c.old_depth ? HASH_EXACT : HASH_QUIESCENCE, c.old_depth, 1));
+    for (uint64_t k = 1; k <= 4; k++)
+      table.put(entry(k, c.old_depth ? HASH_EXACT : HASH_QUIESCENCE, c.old_depth, 1));
     unsigned collisions = table.get_collisions();
-    EXPECT_EQ(table.put(entry(2, c.new_depth ? HASH_EXACT : HASH_QUIESCENCE, c.new_depth, 2)),
+    EXPECT_EQ(table.put(entry(5, c.new_depth ? HASH_EXACT : HASH_QUIESCENCE, c.new_depth, 2)),
               c.stored)
         << c.old_depth << " -> " << c.new_depth;
     // A refused store counts nothing.
@@ -162,26 +279,26 @@ TEST(HashTable, ClearKeepsSizeAndScheme) {
 }
 
 TEST(HashTable, InfoLines) {
-  HashTable table(33554432 / HashTable::ENTRY_SIZE);
-  // Keys spread over the whole key range, one per slot k: the table
-  // scales a key to its size.
+  HashTable table(HashTable::entries_for(33554432));
+  // Keys spread over the whole key range, one per bucket k: the table
+  // scales a key to its number of buckets.
+  const uint64_t buckets = table.get_size() / HashTable::BUCKET_ENTRIES;
   for (uint64_t k = 0; k < 500000; k++) {
-    unsigned __int128 start = ((unsigned __int128)k << 64) + table.get_size() - 1;
-    table.put(entry((uint64_t)(start / table.get_size()), HASH_EXACT, 1, 0));
+    unsigned __int128 start = ((unsigned __int128)k << 64) + buckets - 1;
+    table.put(entry((uint64_t)(start / buckets), HASH_EXACT, 1, 0));
   }
   EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
-            "Hash table size: 1398101 entries (32.0 MiB)\n"
-            "Hash table usage: 500000 entries (35%)\n"
+            "Hash table size: 2097152 entries (32.0 MiB)\n"
+            "Hash table usage: 500000 entries (23%)\n"
             "Hash table replacement scheme: always replace\n");
 }
 
 TEST(HashTable, StatisticsLines) {
-  HashTable table(3);
-  table.put(entry(0, HASH_EXACT, 1, 0));
-  table.put(entry(3, HASH_EXACT, 1, 0));  // slot 0 again: a collision
+  HashTable table(4);
+  for (uint64_t k = 1; k <= 5; k++) table.put(entry(k, HASH_EXACT, 1, 0));  // the fifth collides
   // Without probes there is no probe line.
   EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
-            "Hash table entries: 1 (33% full)\n"
+            "Hash table entries: 4 (100% full)\n"
             "Hash table collisions: 1/0\n");
 
   Board board(INITIAL_FEN);
@@ -193,7 +310,7 @@ TEST(HashTable, StatisticsLines) {
   table.add_cutoff();
   EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
             std::string("Hash table entries: ") + std::to_string(table.get_used()) + " (" +
-                std::to_string(table.get_used() * 100 / 3) + "% full)\n" +
+                std::to_string(table.get_used() * 100 / 4) + "% full)\n" +
                 "Hash table probes: 4, hits: 3/1 (75%/25%)\n"
                 "Hash table collisions: " +
                 std::to_string(table.get_collisions()) + "/0\n");
@@ -223,7 +340,9 @@ TEST(HashTable, HelperThreadKeepsDeeperEntriesOfOtherKeys) {
       {1, 5, 0, true},   // the same key: replaced
   };
   for (const Case& c : cases) {
-    HashTable table(1);
+    HashTable table(4);
+    // A full bucket: the others are deeper still.
+    for (uint64_t k = 10; k < 13; k++) table.put(entry(k, HASH_EXACT, 20, 1));
     table.put(entry(c.old_key, HASH_EXACT, c.old_depth, 1));
     bool stored = false;
     std::thread helper([&] {
@@ -233,7 +352,18 @@ TEST(HashTable, HelperThreadKeepsDeeperEntriesOfOtherKeys) {
     });
     helper.join();
     EXPECT_EQ(stored, c.stored) << c.old_key << " " << c.old_depth << " -> " << c.new_depth;
-    // This thread replaces whatever the slot holds.
+    // An earlier search's entry is no longer kept from a helper.
+    if (!c.stored) {
+      table.new_search();
+      std::thread later([&] {
+        HashTable::Tally tally;
+        HashTable::helper_on_this_thread(&tally);
+        stored = table.put(entry(1, HASH_LOWER_BOUND, c.new_depth, 2));
+      });
+      later.join();
+      EXPECT_TRUE(stored);
+    }
+    // This thread replaces whatever the bucket holds.
     EXPECT_TRUE(table.put(entry(3, HASH_UPPER_BOUND, 0, 3)));
   }
 }
@@ -272,11 +402,15 @@ TEST(HashTable, ConcurrentWritersNeverMixTwoEntries) {
       "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1",
       "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1",
       "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+      // More positions than the bucket has entries, so that writes keep
+      // landing on entries others are reading.
+      "8/8/4k3/8/8/4K3/4P3/8 b - - 0 1",
+      "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
   };
-  const int n = 4;
+  const int n = 6;
   std::vector<Board> boards;
   for (const char* fen : fens) boards.emplace_back(fen);
-  HashTable table(1);  // every key shares the one slot
+  HashTable table(4);  // every key shares the one bucket
   auto entry_of = [&](int i) {
     return entry(boards[i].get_hashkey(), HASH_EXACT, i + 1, (i + 1) * 1111 - 5000);
   };
@@ -304,11 +438,12 @@ TEST(HashTable, ConcurrentWritersNeverMixTwoEntries) {
   done = true;
   for (size_t t = 3; t < threads.size(); t++) threads[t].join();
   EXPECT_EQ(mixed.load(), 0);
-  // What was written last is whole.
+  // What was written last is whole: each position is in the bucket once.
   HashEntry e;
   int found = 0;
   for (int i = 0; i < n; i++) found += table.probe(boards[i], e);
-  EXPECT_EQ(found, 1);
+  EXPECT_GE(found, 1);
+  EXPECT_LE(found, (int)HashTable::BUCKET_ENTRIES);
   (void)hits;
 }
 

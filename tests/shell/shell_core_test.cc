@@ -10,6 +10,8 @@
 
 #include "game/game.h"
 #include "init.h"
+#include "search/hash.h"
+#include "search/search.h"
 #include "shell/shell.h"
 #include "util/util.h"
 
@@ -251,7 +253,7 @@ TEST(ShellName, DefaultAndSet) {
 TEST(ShellTables, SizesBelowOneEntryDisable) {
   Shell shell;
   testing::internal::CaptureStdout();
-  shell.set_hashsize(23);
+  shell.set_hashsize(63);  // less than one bucket of four entries
   shell.set_pawnhashsize(39);
   shell.set_evalcachesize(15);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -260,13 +262,53 @@ TEST(ShellTables, SizesBelowOneEntryDisable) {
   EXPECT_EQ(shell.pawnhashtable, nullptr);
   EXPECT_EQ(shell.evalcache, nullptr);
   testing::internal::CaptureStdout();
-  shell.set_hashsize(24);
+  shell.set_hashsize(64);
   shell.set_pawnhashsize(40);
   shell.set_evalcachesize(16);
   testing::internal::GetCapturedStdout();
   EXPECT_NE(shell.hashtable, nullptr);
   EXPECT_NE(shell.pawnhashtable, nullptr);
   EXPECT_NE(shell.evalcache, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A new size keeps the replacement scheme chosen before.
+TEST(ShellTables, HashSizeKeepsTheScheme) {
+  Shell shell;
+  testing::internal::CaptureStdout();
+  shell.set_hashsize(1024);
+  shell.hashtable->set_replacement_scheme("depth");
+  shell.set_hashsize(2048);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Hash table size: 64 entries (0.0 MiB)\n"
+            "Hash table usage: 0 entries (0%)\n"
+            "Hash table replacement scheme: always replace\n"
+            "Hash table size: 128 entries (0.0 MiB)\n"
+            "Hash table usage: 0 entries (0%)\n"
+            "Hash table replacement scheme: same depth or deeper\n");
+  ASSERT_NE(shell.hashtable, nullptr);
+  EXPECT_EQ(shell.hashtable->get_replacement_scheme(), HashTable::SCHEME_DEPTH);
+}
+
+// The main table's size is counted in 64 bits: a size past what an int of
+// bytes holds reaches the allocation whole (this one is beyond any
+// machine's address space), is refused with its figure and leaves the
+// table disabled.
+TEST(ShellTables, HashSizesBeyondAnIntReachTheAllocationWhole) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers abort on a request this large";
+#endif
+  Shell shell;
+  testing::internal::CaptureStdout();
+  shell.set_hashsize(1LL << 50);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: not enough memory for a hash table of 1125899906842624 bytes.\n"
+            "Hash table disabled.\n");
+  EXPECT_EQ(shell.hashtable, nullptr);
+  EXPECT_EQ(shell.search->get_hashtable(), nullptr);
 }
 
 }  // namespace
