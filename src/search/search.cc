@@ -1,8 +1,10 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,27 @@ static const int STATIC_NULL_MARGIN = 100;
 static const int LMP_DEPTH = 4;
 static const int LMP_BASE_MOVES = 3;  // then depth * depth more
 static const uint32_t CHECK_INTERVAL = 1000;
+
+// Late move reductions by depth and move number: 0.75 + ln(depth) ln(moves)
+// / 2.25 plies, one less at PV nodes and for the killers, one more where
+// the side to move is no better than two plies ago, and one less (or
+// more) for each LMR_HISTORY_DIVISOR of the move's history (+/- 2 at most).
+static const double LMR_BASE = 0.75;
+static const double LMR_DIVISOR = 2.25;
+static const int LMR_HISTORY_DIVISOR = 3072;
+static const int LMR_TABLE_SIZE = 64;
+static const auto LMR_TABLE = [] {
+  std::array<std::array<int8_t, LMR_TABLE_SIZE>, LMR_TABLE_SIZE> t{};
+  for (int d = 1; d < LMR_TABLE_SIZE; d++)
+    for (int m = 1; m < LMR_TABLE_SIZE; m++)
+      t[d][m] = (int8_t)(LMR_BASE + std::log((double)d) * std::log((double)m) / LMR_DIVISOR);
+  return t;
+}();
+
+static inline int lmr_base(int depth, unsigned moves) {
+  return LMR_TABLE[std::min(depth, LMR_TABLE_SIZE - 1)]
+                  [std::min<unsigned>(moves, LMR_TABLE_SIZE - 1)];
+}
 
 static inline bool is_tactical(Move m) {
   return m.is_capture() || m.is_enpassant() || m.is_promotion();
@@ -555,6 +578,9 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   const bool has_pieces =
       board.get_material(side) > board.get_pawns(side).popcnt() * piece_value[PAWN];
   const int static_eval = node.in_check ? -MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
+  node.static_eval = node.in_check ? Node::NO_EVAL : static_eval;
+  // Better than two plies ago (or no figure to compare with).
+  const bool improving = !node.in_check && (ply < 2 || static_eval > tree[ply - 2]->static_eval);
 
   // A quiet node whose evaluation stands far enough above beta fails high
   // without a search: the margin grows with what depth could still find.
@@ -658,8 +684,14 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       // beats alpha there gets the full depth.
       int r = 0;
       if (depth >= LMR_MIN_DEPTH && moves > LMR_MIN_MOVES && !node.in_check && !child.in_check &&
-          !is_tactical(move) && move != node.killer1 && move != node.killer2)
-        r = (depth >= 6 && moves > 2 * LMR_MIN_MOVES + 2) ? 2 : 1;
+          !is_tactical(move)) {
+        r = lmr_base(depth, moves);
+        if (pv_node) r--;
+        if (move == node.killer1 || move == node.killer2) r--;
+        if (!improving) r++;
+        r -= node.history->get(move.from(), move.to()) / LMR_HISTORY_DIVISOR;
+        r = std::clamp(r, 0, depth - 2);
+      }
       score = -search(ply + 1, depth - 1 - r, child_ext, -alpha - 1, -alpha);
       if (r > 0 && score > alpha && !stop)
         score = -search(ply + 1, depth - 1, child_ext, -alpha - 1, -alpha);

@@ -25,6 +25,7 @@ void Node::enter(Move m) {
   hashmove = Move();
   move = m;
   pv_length = 0;
+  static_eval = NO_EVAL;
 }
 
 void Tree::set_root(const Board& board) {

@@ -82,6 +82,10 @@ class Node {
   Move killer2;
   HistoryTable* history = nullptr;
   Move move;
+  // The static evaluation of a full-width node (NO_EVAL in check and at
+  // the root), for whether the side to move improved over two plies.
+  static constexpr int32_t NO_EVAL = INT32_MIN / 2;
+  int32_t static_eval = NO_EVAL;
   // The principal variation from this node, as its last full-window
   // search found it: the move that raised alpha, then the child's line.
   // Empty when the node ended without one (a table cut, a fail low,
