@@ -391,8 +391,8 @@ bool Board::read_fen(const char* fen, const char** why, bool strict) {
       reason = "the en passant square is not on the rank the last move passed";
       return false;
     }
-    if (strict && (blocker.testbit(sq) ||
-                   !piece_bb[mover][PAWN].testbit(mover == WHITE ? sq + 8 : sq - 8))) {
+    if (strict &&
+        (blocker.testbit(sq) || !piece_bb[mover][PAWN].testbit(mover == WHITE ? sq + 8 : sq - 8))) {
       reason = "the en passant square has no pawn that just passed it";
       return false;
     }

@@ -17,10 +17,14 @@ bool read_coordinates(const std::string& text, int& from, int& to, int& promote)
   promote = -1;
   if (text.size() == 5) {
     switch (text[4]) {
-      case 'n': case 'N': promote = KNIGHT; break;
-      case 'b': case 'B': promote = BISHOP; break;
-      case 'r': case 'R': promote = ROOK; break;
-      case 'q': case 'Q': promote = QUEEN; break;
+      case 'n':
+      case 'N': promote = KNIGHT; break;
+      case 'b':
+      case 'B': promote = BISHOP; break;
+      case 'r':
+      case 'R': promote = ROOK; break;
+      case 'q':
+      case 'Q': promote = QUEEN; break;
       default: return false;
     }
   }

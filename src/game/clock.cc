@@ -180,7 +180,8 @@ int32_t Clock::margin() const {
     // A fixed time per move is the interface's own limit, known ahead:
     // the overhead, and a fiftieth of the rest for the check interval of
     // the search and for writing the move.
-    int64_t overhead = overhead_cs(move_overhead.load(std::memory_order_relaxed)) + 2 * int64_t(lag);
+    int64_t overhead =
+        overhead_cs(move_overhead.load(std::memory_order_relaxed)) + 2 * int64_t(lag);
     int64_t rest = int64_t(control_time) - overhead;
     return clamp32(overhead + (rest > 0 ? rest / 50 : 0));
   }
@@ -190,7 +191,8 @@ int32_t Clock::margin() const {
   int64_t share = int64_t(remaining) / 16;
   if (share > 100) share = 100;
   if (share < 0) share = 0;
-  return clamp32(MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(move_overhead.load(std::memory_order_relaxed)) + share);
+  return clamp32(MIN_MARGIN + 2 * int64_t(lag) +
+                 overhead_cs(move_overhead.load(std::memory_order_relaxed)) + share);
 }
 
 int32_t Clock::next_lag(int32_t estimate, int32_t ours, int32_t gui) {
@@ -238,7 +240,9 @@ void Clock::allocate_time() {
   // Every later move of the control costs its latency too, out of the
   // same time.
   if (mode == CONVENTIONAL && remaining_moves > 1)
-    usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag) + overhead_cs(move_overhead.load(std::memory_order_relaxed)));
+    usable -=
+        int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag) +
+                                        overhead_cs(move_overhead.load(std::memory_order_relaxed)));
   if (usable < 0) usable = 0;
   bool refilled = mode == CONVENTIONAL && remaining_moves == 1;
   uint32_t hard = static_cast<uint32_t>(refilled ? usable : usable / 2);

@@ -414,7 +414,8 @@ void Game::write_pgn(FILE* stream) const {
   for (const auto& tv : tags) {
     bool in_roster = tv.first == "Result";
     for (const char* name : roster) in_roster = in_roster || tv.first == name;
-    if (!in_roster) fprintf(stream, "[%s \"%s\"]\n", tv.first.c_str(), tag_value(tv.second).c_str());
+    if (!in_roster)
+      fprintf(stream, "[%s \"%s\"]\n", tv.first.c_str(), tag_value(tv.second).c_str());
   }
   fprintf(stream, "\n");
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "game/clock.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
+#include "game/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"

@@ -31,7 +31,7 @@
 namespace {
 
 const char AUTHOR[] = "The Tarnwick developers";
-const int MAX_TABLE_MIB = 2047;  // the table sizes are ints of bytes
+const int MAX_TABLE_MIB = 2047;        // the table sizes are ints of bytes
 const int DEFAULT_MOVE_OVERHEAD = 10;  // ms
 const int MAX_MOVE_OVERHEAD = 5000;
 const int MAX_HASH_MIB = 65536;  // the main table's size is 64-bit
@@ -179,8 +179,8 @@ void Session::handshake() {
   uci_printf("option name Eval Cache type spin default %d min 0 max %d\n",
              mib_of(DEFAULT_EVALCACHESIZE), MAX_TABLE_MIB);
   uci_printf("option name Threads type spin default 1 min 1 max %u\n", Search::MAX_THREADS);
-  uci_printf("option name Move Overhead type spin default %d min 0 max %d\n",
-             DEFAULT_MOVE_OVERHEAD, MAX_MOVE_OVERHEAD);
+  uci_printf("option name Move Overhead type spin default %d min 0 max %d\n", DEFAULT_MOVE_OVERHEAD,
+             MAX_MOVE_OVERHEAD);
   uci_printf("uciok\n");
 }
 

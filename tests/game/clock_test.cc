@@ -290,7 +290,7 @@ TEST_F(ClockTest, MoveOverheadWidensTheMargin) {
 TEST_F(ClockTest, ExactModeStopsShortOfItsFixedTimeByTheMargin) {
   Clock::set_move_overhead(Clock::DEFAULT_MOVE_OVERHEAD);
   Clock clock(5);
-  EXPECT_EQ(clock.get_limit(), 500u);  // the setting, as the clock shows it
+  EXPECT_EQ(clock.get_limit(), 500u);       // the setting, as the clock shows it
   EXPECT_EQ(clock.margin(), 1 + 499 / 50);  // the overhead and a fiftieth of the rest
   clock.allocate_time();
   EXPECT_EQ(clock.get_limit(), 490u);
@@ -318,9 +318,9 @@ TEST_F(ClockTest, ExactModeUsesNearlyAllOfItsTime) {
     int32_t cs, overhead_ms;
     uint32_t limit;
   } cases[] = {
-      {500, 10, 490},  // st 5, movetime 5000
-      {200, 10, 196},  // movetime 2000
-      {10, 10, 9},     // movetime 100
+      {500, 10, 490},   // st 5, movetime 5000
+      {200, 10, 196},   // movetime 2000
+      {10, 10, 9},      // movetime 100
       {500, 100, 481},  // a larger overhead: 500 - 10 - 490 / 50
       {1, 10, 0},       // nothing left once the overhead is off
   };
@@ -667,12 +667,14 @@ TEST_F(ClockTest, MarginGrowsWithTheTimeAtStakeAndWithLag) {
     int32_t lag, margin;
     int32_t overhead_ms = 0;
   } cases[] = {
-      {Clock::control(0, 100, 0), 0, 8 + 6},         {Clock::control(0, 1000, 0), 0, 8 + 62},
+      {Clock::control(0, 100, 0), 0, 8 + 6},
+      {Clock::control(0, 1000, 0), 0, 8 + 62},
       {Clock::control(0, 100000, 0), 0, 8 + 100},  // the share stops at a second
       {Clock::control(0, 1000, 0), 10, 8 + 20 + 62},
       // A fixed time per move keeps the overhead and the lag, and a fiftieth
       // of the rest.
-      {Clock::per_move(100), 0, 100 / 50}, {Clock::per_move(100), 15, 30 + 70 / 50},
+      {Clock::per_move(100), 0, 100 / 50},
+      {Clock::per_move(100), 15, 30 + 70 / 50},
       // The user's reserve comes on top of the lag, rounded up to centiseconds.
       {Clock::control(0, 1000, 0), 0, 8 + 1 + 62, 10},
       {Clock::control(0, 1000, 0), 10, 8 + 20 + 2 + 62, 11},
