@@ -172,16 +172,18 @@ int Clock::get_move_overhead() { return move_overhead; }
 // the interface reset or changed.
 static const int32_t MAX_LAG = 50;
 
-// 10 ms is 1 cs, 11 ms 2 cs: the reserve is never less than asked.
-static int64_t overhead_cs(int32_t ms) { return (int64_t(ms) + 9) / 10; }
+// The move overhead in centiseconds: 10 ms is 1 cs, 11 ms 2 cs, so the
+// reserve is never less than asked.
+static int64_t overhead_cs() {
+  return (int64_t(move_overhead.load(std::memory_order_relaxed)) + 9) / 10;
+}
 
 int32_t Clock::margin() const {
   if (mode == EXACT) {
     // A fixed time per move is the interface's own limit, known ahead:
     // the overhead, and a fiftieth of the rest for the check interval of
     // the search and for writing the move.
-    int64_t overhead =
-        overhead_cs(move_overhead.load(std::memory_order_relaxed)) + 2 * int64_t(lag);
+    int64_t overhead = overhead_cs() + 2 * int64_t(lag);
     int64_t rest = int64_t(control_time) - overhead;
     return clamp32(overhead + (rest > 0 ? rest / 50 : 0));
   }
@@ -191,8 +193,7 @@ int32_t Clock::margin() const {
   int64_t share = int64_t(remaining) / 16;
   if (share > 100) share = 100;
   if (share < 0) share = 0;
-  return clamp32(MIN_MARGIN + 2 * int64_t(lag) +
-                 overhead_cs(move_overhead.load(std::memory_order_relaxed)) + share);
+  return clamp32(MIN_MARGIN + 2 * int64_t(lag) + overhead_cs() + share);
 }
 
 int32_t Clock::next_lag(int32_t estimate, int32_t ours, int32_t gui) {
@@ -240,9 +241,7 @@ void Clock::allocate_time() {
   // Every later move of the control costs its latency too, out of the
   // same time.
   if (mode == CONVENTIONAL && remaining_moves > 1)
-    usable -=
-        int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag) +
-                                        overhead_cs(move_overhead.load(std::memory_order_relaxed)));
+    usable -= int64_t(remaining_moves - 1) * (MIN_MARGIN + 2 * int64_t(lag) + overhead_cs());
   if (usable < 0) usable = 0;
   bool refilled = mode == CONVENTIONAL && remaining_moves == 1;
   uint32_t hard = static_cast<uint32_t>(refilled ? usable : usable / 2);

@@ -883,7 +883,7 @@ bool Search::is_draw() {
 
   // Repetition inside the tree: once is enough. A null move on the way
   // ends the look back: what came before it is no game position.
-  uint64_t key = b.repetition_key();
+  const uint64_t key = tree[tree.top]->repetition_key;
   for (int i = (int)tree.top - 1; i >= 0; i--) {
     if (tree[i + 1]->move.is_null()) return false;
     if (tree[i]->repetition_key == key) return true;

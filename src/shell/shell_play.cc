@@ -100,9 +100,7 @@ void Shell::engine_move() {
   Move move;
   bool bookmove = false;
   if (book_move(book, board, move)) {
-    bookmove = true;
-    if (!move.is_valid(board)) BUG("book returned invalid move: %s", move.str().c_str());
-    if (!move.is_legal(board)) BUG("book returned illegal move: %s", move.str().c_str());
+    bookmove = true;  // book_move takes only a legal move
   } else {
     DBG(1, "starting search...");
     interrupt = KEEP_THINKING;

@@ -31,9 +31,7 @@
 namespace {
 
 const char AUTHOR[] = "The Tarnwick developers";
-const int MAX_TABLE_MIB = 2047;        // the table sizes are ints of bytes
-const int DEFAULT_MOVE_OVERHEAD = 10;  // ms
-const int MAX_MOVE_OVERHEAD = 5000;
+const int MAX_TABLE_MIB = 2047;  // the table sizes are ints of bytes
 const int MAX_HASH_MIB = 65536;  // the main table's size is 64-bit
 
 std::vector<std::string> split(const std::string& line) {
@@ -162,7 +160,6 @@ class Session {
   unsigned threads_option = 0;
   // Milliseconds a move kept in hand for the interface, on top of the
   // margin the clock keeps anyway.
-  int32_t move_overhead = DEFAULT_MOVE_OVERHEAD;
 };
 
 void Session::handshake() {
@@ -179,8 +176,8 @@ void Session::handshake() {
   uci_printf("option name Eval Cache type spin default %d min 0 max %d\n",
              mib_of(DEFAULT_EVALCACHESIZE), MAX_TABLE_MIB);
   uci_printf("option name Threads type spin default 1 min 1 max %u\n", Search::MAX_THREADS);
-  uci_printf("option name Move Overhead type spin default %d min 0 max %d\n", DEFAULT_MOVE_OVERHEAD,
-             MAX_MOVE_OVERHEAD);
+  uci_printf("option name Move Overhead type spin default %d min 0 max %d\n",
+             Clock::DEFAULT_MOVE_OVERHEAD, Clock::MAX_MOVE_OVERHEAD);
   uci_printf("uciok\n");
 }
 
@@ -274,14 +271,14 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
   } else if (is("Move Overhead")) {
     if (!need_value()) return;
     long long ms;
-    if (!read_number(value, 0, MAX_MOVE_OVERHEAD, ms)) {
+    if (!read_number(value, 0, Clock::MAX_MOVE_OVERHEAD, ms)) {
       uci_printf(
           "info string Bad value for option %s: %s (a whole number of milliseconds from 0 to "
           "%d)\n",
-          name.c_str(), value.c_str(), MAX_MOVE_OVERHEAD);
+          name.c_str(), value.c_str(), Clock::MAX_MOVE_OVERHEAD);
       return;
     }
-    move_overhead = (int32_t)ms;
+    Clock::set_move_overhead((int)ms);
   } else if (is("Clear Hash")) {
     stop();
     clear_tables();
@@ -460,7 +457,6 @@ void Session::start(const GoLimits& l, bool ponder) {
     int moves = (int)std::min<long long>(l.movestogo, INT_MAX);
     clock = Clock::with_centiseconds(moves, (int32_t)t, (int32_t)inc);
   }
-  clock.set_move_overhead(move_overhead);
   game.set_clock(side, clock);
   game.start();
 
@@ -491,7 +487,7 @@ void Session::start(const GoLimits& l, bool ponder) {
         "info string search: %s, clock %s (%s), depth limit %d, node limit %lld, move overhead "
         "%d ms (margin %d cs)\n",
         modes[mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
-        (int)clock.get_move_overhead(), (int)clock.margin());
+        Clock::get_move_overhead(), (int)clock.margin());
   }
   search.start_thread(game, mode, side);
 }
@@ -517,10 +513,7 @@ void Session::move_ready(void* self, Move best, Move reply) {
   Session& s = *static_cast<Session*>(self);
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.searching || s.waiting || s.no_move) return;
-  s.searching = false;
-  if (reply != Move())
-    uci_printf("bestmove %s ponder %s\n", best.str().c_str(), reply.str().c_str());
-  else uci_printf("bestmove %s\n", best.str().c_str());
+  s.send_bestmove(Answer{best, reply});
 }
 
 // On the search thread, as a background search ends.
