@@ -151,12 +151,16 @@ class HashTable {
     s.check.store(key ^ d, std::memory_order_relaxed);
   }
 
+  // Read by every thread at every probe and store.
   size_t nbuckets;
   Bucket* buckets = nullptr;
-  std::atomic<uint64_t> used{0};
   // Written by the main search only between searches; read by every thread.
   std::atomic<uint8_t> generation{0};
   int replacement_scheme;
+  // The counters, which the main search writes at every probe, on a cache
+  // line of their own: beside the fields above they would send that line
+  // from core to core at every probe of every helper.
+  alignas(64) std::atomic<uint64_t> used{0};
   counter_t probes{0};
   counter_t hits{0};
   counter_t cutoffs{0};

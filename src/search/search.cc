@@ -242,6 +242,7 @@ void Search::start_helpers() {
     s.evaluator.set_evalcache(h.cache.get());
     s.evaluator.set_weights(&evaluator.get_weights());
     s.helper = true;
+    s.main_search = this;
     s.hashtable = hashtable;
     s.game = game;
     s.mode = mode;
@@ -300,18 +301,48 @@ static bool helper_skips(unsigned id, int depth) {
   return ((depth + phase[i]) / size[i]) % 2 != 0;
 }
 
+// A helper's finished iteration in one word: depth, score and move.
+static uint64_t pack_finished(int depth, int score, Move move) {
+  return (uint64_t)(uint8_t)depth << 56 | (uint64_t)(uint32_t)score << 24 |
+         ((uint32_t)move & 0xffffff);
+}
+
+void Search::take_deeper_helper_move() {
+  int depth = done_depth, score = done_score;
+  Move move;
+  for (unsigned i = 0; i < running_helpers; i++) {
+    const uint64_t f = helpers[i]->search.finished.load(std::memory_order_relaxed);
+    const int d = (int)(f >> 56), s = (int)(int32_t)(uint32_t)(f >> 24);
+    if (f != 0 && d > depth && s > score && abs(s) < MATE_THRESHOLD) {
+      depth = d;
+      score = s;
+      move = Move((uint32_t)(f & 0xffffff));
+    }
+  }
+  Node& root = *tree[0];
+  if ((uint32_t)move == 0 || move == root.get_best()) return;
+  root.best = move;
+  root.pv[0] = move;
+  root.pv_length = 1;
+}
+
 // A helper's iterative deepening: no clock, no output, no move of its own;
-// what it finds reaches the main search through the table. It runs until
-// the main search stops it.
+// what it finds reaches the main search through the table, and its last
+// finished iteration is there for the main search's choice of move. It runs
+// until the main search stops it.
 void Search::helper_main(unsigned id, int team) {
   omp_set_num_threads(team);
   HashTable::Tally tally;
   HashTable::helper_on_this_thread(&tally);
   next_check = CHECK_INTERVAL;
+  finished.store(0, std::memory_order_relaxed);
   prepare_root();
 
   int alpha = -MATE_VALUE, beta = MATE_VALUE;
   for (int depth = 1; depth < MAXDEPTH && !stop; depth++) {
+    // A depth below the main search's is searched already, and the table
+    // holds it: the helper goes on from there.
+    depth = std::max(depth, main_search->depth_under_way.load(std::memory_order_relaxed));
     if (helper_skips(id, depth)) continue;
     iteration_depth = depth;
     maxply = maxqply = 0;
@@ -323,6 +354,7 @@ void Search::helper_main(unsigned id, int team) {
       score = search_root(depth, alpha, beta);
       if (stop) break;
     }
+    finished.store(pack_finished(depth, score, tree[0]->get_best()), std::memory_order_relaxed);
     if (abs(score) < MATE_THRESHOLD) {
       alpha = score - 50;
       beta = score + 50;
@@ -376,6 +408,8 @@ void Search::main() {
   status_move = 0;
   prepare_root();
   iteration_depth = 0;
+  depth_under_way.store(0, std::memory_order_relaxed);
+  done_depth = done_score = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
   Board root = tree.get_rootboard();
@@ -410,6 +444,7 @@ void Search::main() {
     if (running_helpers > 0) {
       // The helpers wind down while the move goes out.
       for (unsigned i = 0; i < running_helpers; i++) helpers[i]->search.stop = true;
+      if (mode == MODE_TIMED) take_deeper_helper_move();
       if (mode == MODE_TIMED && move_ready_fn)
         move_ready_fn(move_ready_arg, tree[0]->get_best(), expected_reply());
     }
@@ -442,6 +477,7 @@ void Search::iterate(int most) {
 
   for (;;) {
     maxply = maxqply = 0;
+    depth_under_way.store(iteration_depth, std::memory_order_relaxed);
     int score = search_root(iteration_depth, alpha, beta);
     if (stop) return;
 
@@ -467,6 +503,8 @@ void Search::iterate(int most) {
       alpha = alpha - 1;
     } else {
       report(score, '.');
+      done_depth = iteration_depth;
+      done_score = score;
       alpha = score - 50;
       beta = score + 50;
       // A mate no farther than this depth is proven; one farther away

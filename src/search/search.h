@@ -179,6 +179,9 @@ class Search {
   void helper_main(unsigned id, int team);
   // The nodes of this search and of its running helpers.
   uint64_t all_nodes() const;
+  // Plays the move of a helper that finished a deeper iteration with a
+  // better score than the main search's last one.
+  void take_deeper_helper_move();
 
   // Iterative deepening and the root.
   void main();
@@ -242,6 +245,14 @@ class Search {
   SearchMode mode = MODE_TIMED;
   std::atomic<unsigned> threads{1};
   bool helper = false;  // a helper's search: no output, no clock
+  // The main search of a helper; the helpers read its depth under way.
+  const Search* main_search = nullptr;
+  std::atomic<int> depth_under_way{0};
+  // The main search's last iteration that ended inside its window.
+  int done_depth = 0, done_score = 0;
+  // A helper's last finished iteration, for the main search to read while
+  // the helper runs: depth, score and move in one word (0: none yet).
+  std::atomic<uint64_t> finished{0};
   std::vector<std::unique_ptr<Helper>> helpers;
   unsigned running_helpers = 0;
   int myside = -1;
@@ -262,7 +273,10 @@ class Search {
   InputPoll input_poll = nullptr;
   void* input_arg = nullptr;
 
-  NodeCounter fw_nodes, q_nodes;
+  // What the search writes at every node starts a cache line of its own,
+  // so that no other thread's data shares one with it.
+  alignas(64) NodeCounter fw_nodes;
+  NodeCounter q_nodes;
   uint32_t next_check = 0;
   uint32_t next_status = 0;
   uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
