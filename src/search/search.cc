@@ -52,6 +52,7 @@ static const int STATIC_NULL_MARGIN = 100;
 static const int LMP_DEPTH = 4;
 static const int LMP_BASE_MOVES = 3;  // then depth * depth more
 static const uint32_t CHECK_INTERVAL = 1000;
+static const int HELPER_NICE = 10;  // how much lower a helper thread's priority is
 
 // Late move reductions by depth and move number: 0.75 + ln(depth) ln(moves)
 // / 2.25 plies, one less at PV nodes and for the killers, one more where
@@ -249,6 +250,9 @@ void Search::start_helpers() {
     s.myside = myside;
     s.searchmoves = searchmoves;
     s.stop = false;
+    // Cleared here, not on the helper's thread: a search that ends before
+    // that thread runs must not read the last search's move.
+    s.finished.store(0, std::memory_order_relaxed);
     try {
       h.thread = std::thread(&Search::helper_main, &s, i + 1, team);
     } catch (const std::system_error&) {
@@ -301,8 +305,15 @@ static bool helper_skips(unsigned id, int depth) {
   return ((depth + phase[i]) / size[i]) % 2 != 0;
 }
 
-// A helper's finished iteration in one word: depth, score and move.
-static uint64_t pack_finished(int depth, int score, Move move) {
+// A depth below the main search's is searched already, and the table holds
+// it: a helper goes on from there.
+int Search::helper_depth(unsigned id, int depth, int main_depth) {
+  depth = std::max(depth, main_depth);
+  while (helper_skips(id, depth)) depth++;
+  return depth;
+}
+
+uint64_t Search::pack_finished(int depth, int score, Move move) {
   return (uint64_t)(uint8_t)depth << 56 | (uint64_t)(uint32_t)score << 24 |
          ((uint32_t)move & 0xffffff);
 }
@@ -321,6 +332,7 @@ void Search::take_deeper_helper_move() {
   }
   Node& root = *tree[0];
   if ((uint32_t)move == 0 || move == root.get_best()) return;
+  if (!root.board.is_valid_move(move) || !root.board.is_legal_move(move)) return;
   root.best = move;
   root.pv[0] = move;
   root.pv_length = 1;
@@ -331,19 +343,20 @@ void Search::take_deeper_helper_move() {
 // finished iteration is there for the main search's choice of move. It runs
 // until the main search stops it.
 void Search::helper_main(unsigned id, int team) {
+  // Where cores are short, the main search, which keeps the clock and
+  // decides the move, runs first and the helpers take what is left.
+  lower_thread_priority(HELPER_NICE);
   omp_set_num_threads(team);
   HashTable::Tally tally;
   HashTable::helper_on_this_thread(&tally);
   next_check = CHECK_INTERVAL;
-  finished.store(0, std::memory_order_relaxed);
   prepare_root();
 
   int alpha = -MATE_VALUE, beta = MATE_VALUE;
-  for (int depth = 1; depth < MAXDEPTH && !stop; depth++) {
-    // A depth below the main search's is searched already, and the table
-    // holds it: the helper goes on from there.
-    depth = std::max(depth, main_search->depth_under_way.load(std::memory_order_relaxed));
-    if (helper_skips(id, depth)) continue;
+  auto next_depth = [&](int depth) {
+    return helper_depth(id, depth, main_search->depth_under_way.load(std::memory_order_relaxed));
+  };
+  for (int depth = next_depth(1); depth < MAXDEPTH && !stop; depth = next_depth(depth + 1)) {
     iteration_depth = depth;
     maxply = maxqply = 0;
     int score = search_root(depth, alpha, beta);

@@ -182,6 +182,11 @@ class Search {
   // Plays the move of a helper that finished a deeper iteration with a
   // better score than the main search's last one.
   void take_deeper_helper_move();
+  // A helper's finished iteration in one word: depth, score and move.
+  static uint64_t pack_finished(int depth, int score, Move move);
+  // The depth helper `id` searches next, `depth` or the first one after it
+  // that its pattern does not skip, and never below the main search's.
+  static int helper_depth(unsigned id, int depth, int main_depth);
 
   // Iterative deepening and the root.
   void main();
