@@ -52,7 +52,6 @@ static const int STATIC_NULL_MARGIN = 100;
 static const int LMP_DEPTH = 4;
 static const int LMP_BASE_MOVES = 3;  // then depth * depth more
 static const uint32_t CHECK_INTERVAL = 1000;
-static const int HELPER_NICE = 10;  // how much lower a helper thread's priority is
 
 // Late move reductions by depth and move number: 0.75 + ln(depth) ln(moves)
 // / 2.25 plies, one less at PV nodes and for the killers, one more where
@@ -343,9 +342,6 @@ void Search::take_deeper_helper_move() {
 // finished iteration is there for the main search's choice of move. It runs
 // until the main search stops it.
 void Search::helper_main(unsigned id, int team) {
-  // Where cores are short, the main search, which keeps the clock and
-  // decides the move, runs first and the helpers take what is left.
-  lower_thread_priority(HELPER_NICE);
   omp_set_num_threads(team);
   HashTable::Tally tally;
   HashTable::helper_on_this_thread(&tally);

@@ -1,13 +1,6 @@
 #include "util/thread.h"
 
-#include <cerrno>
-
 #include "util/debug.h"
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 // Success code of a mutex wait; named so that the assertion below reads the
 // same on every platform.
@@ -32,18 +25,4 @@ void Thread::start(void* argument) {
 
 void Thread::wait() {
   if (thread.joinable()) thread.join();
-}
-
-bool lower_thread_priority(int n) {
-#if defined(__linux__)
-  // On Linux a priority set for a thread's id is that thread's alone.
-  const pid_t tid = gettid();
-  errno = 0;
-  const int now = getpriority(PRIO_PROCESS, (id_t)tid);
-  if (now == -1 && errno != 0) return false;
-  return setpriority(PRIO_PROCESS, (id_t)tid, now + n) == 0;
-#else
-  (void)n;
-  return false;
-#endif
 }

@@ -26,11 +26,6 @@ class Mutex {
   pthread_mutex_t mutex;
 };
 
-// Lowers the scheduling priority of the calling thread alone by `n` nice
-// steps, where the system allows it (Linux); elsewhere it does nothing.
-// Returns whether it was lowered.
-bool lower_thread_priority(int n);
-
 // A function and the thread running it: start(argument) runs func(argument)
 // on a new thread, wait() blocks until it has returned. A Thread can be
 // started again after wait(). Destroying a running Thread waits for it.

@@ -1,19 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "util/thread.h"
 #include "util/util.h"
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -46,35 +38,6 @@ TEST(Thread, StartWaitAndRestart) {
   a.wait();  // waiting twice is harmless
   EXPECT_EQ(c.value, 30000);
 }
-
-#if defined(__linux__)
-// A helper thread's lower priority is its own: the thread that started it,
-// and threads started after, keep theirs.
-TEST(Thread, LoweringThePriorityTouchesTheCallingThreadAlone) {
-  auto priority = [] {
-    errno = 0;
-    return getpriority(PRIO_PROCESS, (id_t)gettid());
-  };
-  const int before = priority();
-  int helper_before = 0, helper_after = 0, sibling = 0;
-  bool lowered = false;
-  std::thread helper([&] {
-    helper_before = priority();
-    lowered = lower_thread_priority(3);
-    helper_after = priority();
-  });
-  helper.join();
-  std::thread other([&] { sibling = priority(); });
-  other.join();
-  EXPECT_EQ(helper_before, before);
-  if (before + 3 <= 19) {
-    EXPECT_TRUE(lowered);
-    EXPECT_EQ(helper_after, before + 3);
-  }
-  EXPECT_EQ(priority(), before);
-  EXPECT_EQ(sibling, before);
-}
-#endif
 
 TEST(ThreadDeathTest, MutexMisuseIsFatal) {
 #ifdef __SANITIZE_THREAD__
