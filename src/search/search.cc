@@ -123,28 +123,29 @@ void Search::set_pawnhashtable(PawnHashTable* table) { evaluator.set_pawnhashtab
 
 void Search::set_evalcache(EvaluationCache* cache) { evaluator.set_evalcache(cache); }
 
-void Search::set_depthlimit(int n) { depthlimit = (n > 0 && n < MAXDEPTH) ? n : MAXDEPTH; }
+int SearchLimits::depth_limit() const {
+  int d = depth > 0 && depth < MAXDEPTH ? depth : MAXDEPTH;
+  // A mate in n moves lies within 2n plies.
+  if (mate > 0) d = std::min(d, 2 * std::min(mate, MAXDEPTH / 2));
+  return d;
+}
 
-void Search::set_param(const std::string& name, const std::string& value) {
-  if (name != "time") return;
-  long long v = 0;
-  if (!parse_int(value.c_str(), 0, 0xffffffffLL, v, 16)) {
-    printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
-    return;
-  }
-  param_time = (unsigned)v;
-  printf("param_time = 0x%llx\n", (unsigned long long)v);
+// The limits every search of this object works to, its helpers' too.
+void Search::use_limits(const SearchLimits& l) {
+  limits = l;
+  mode = l.mode;
+  myside = l.myside;
+  depthlimit = l.depth_limit();
 }
 
 // ---------------------------------------------------------------- threads
 
-void Search::start(Game g, int side) {
+void Search::start(Game g, const SearchLimits& l) {
   LOCK(start_mutex);
   ASSERT(!thread);
   ASSERT(game == NULL);
   game = &g;
-  mode = MODE_TIMED;
-  myside = side;
+  use_limits(l);
   stop = false;
   main();
   stop = false;
@@ -152,7 +153,7 @@ void Search::start(Game g, int side) {
   UNLOCK(start_mutex);
 }
 
-void Search::start_thread(const Game& g, SearchMode m, int side) {
+void Search::start_thread(const Game& g, const SearchLimits& l) {
   LOCK(start_mutex);
   if (thread) {
     DBG(2, "thread already running");
@@ -161,8 +162,7 @@ void Search::start_thread(const Game& g, SearchMode m, int side) {
     ASSERT(game == NULL);
     game = new Game(g);
     stop = false;
-    mode = m;
-    myside = side;
+    use_limits(l);
     background_team = omp_get_max_threads();
     thread = new Thread(thread_entry);
     thread->start(this);
@@ -244,9 +244,7 @@ void Search::start_helpers() {
     s.helper = true;
     s.hashtable = hashtable;
     s.game = game;
-    s.mode = mode;
-    s.myside = myside;
-    s.searchmoves = searchmoves;
+    s.use_limits(limits);
     s.stop = false;
     try {
       h.thread = std::thread(&Search::helper_main, &s, i + 1, team);
@@ -344,7 +342,7 @@ void Search::prepare_root() {
   history[BLACK].clear();
   tree.clear_killers();
   tree.set_root(game->get_current_board());
-  if (!searchmoves.empty()) tree.restrict_root(searchmoves);
+  if (!limits.searchmoves.empty()) tree.restrict_root(limits.searchmoves);
   impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
 }
 
@@ -365,7 +363,7 @@ void Search::main() {
     clock = Clock();
     clock.start();
   } else {
-    clock = game->get_clock(game->get_side());
+    clock = limits.clock ? *limits.clock : game->get_clock(game->get_side());
   }
 
   // Fresh figures for the status line, then the root.
@@ -385,9 +383,9 @@ void Search::main() {
   // Step 7: the time allocation of a timed search.
   if (mode == MODE_TIMED) {
     clock.allocate_time();
-    if ((param_time & PARAM_TIME_IN_CHECK) && root.in_check())
+    if ((limits.time_flags & PARAM_TIME_IN_CHECK) && root.in_check())
       clock.allocate_more_time("in check at root node");
-    if ((param_time & PARAM_TIME_NEAR_BOOK) && book) {
+    if ((limits.time_flags & PARAM_TIME_NEAR_BOOK) && book) {
       int lb = game->last_bookmove();
       if (lb >= 1 && lb <= 3) clock.allocate_more_time("near book");
     }
@@ -448,7 +446,7 @@ void Search::iterate(int most) {
     // Fail low: widen downwards at once and search again.
     if (score <= alpha && score > -MATE_THRESHOLD) {
       report(score, '-');
-      if ((param_time & PARAM_TIME_FAIL_LOW) && mode == MODE_TIMED &&
+      if ((limits.time_flags & PARAM_TIME_FAIL_LOW) && mode == MODE_TIMED &&
           clock.get_elapsed_time() > clock.get_limit() / 2)
         clock.allocate_more_time("fail low");
       alpha = -MATE_VALUE;
@@ -460,7 +458,7 @@ void Search::iterate(int most) {
     if (score >= beta && score < MATE_THRESHOLD) {
       // Fail high: no re-search, the next depth gets an open window.
       report(score, '+');
-      if ((param_time & PARAM_TIME_FAIL_HIGH) && mode == MODE_TIMED &&
+      if ((limits.time_flags & PARAM_TIME_FAIL_HIGH) && mode == MODE_TIMED &&
           clock.get_elapsed_time() > clock.get_limit() / 2)
         clock.allocate_more_time("fail high");
       beta = MATE_VALUE;
@@ -932,7 +930,7 @@ void Search::check_time() {
                     std::memory_order_relaxed);
 
   if (mode == MODE_TIMED && clock.timeout()) stop = true;
-  if (nodelimit != 0 && nodes >= nodelimit) stop = true;
+  if (limits.nodes != 0 && nodes >= limits.nodes) stop = true;
   if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
     stop = true;
   output(SearchEvent::TIME_CHECK);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -34,6 +35,26 @@ enum {
   PARAM_TIME_IN_CHECK = 2,
   PARAM_TIME_NEAR_BOOK = 4,
   PARAM_TIME_FAIL_HIGH = 8,
+};
+
+// What one search may do: the caller fills a fresh value for each search,
+// so that nothing of one search's limits reaches the next.
+struct SearchLimits {
+  SearchMode mode = MODE_TIMED;
+  int depth = 0;       // plies; 0: no limit
+  int mate = 0;        // a mate in this many moves is looked for; 0: none
+  uint64_t nodes = 0;  // stops after about this many nodes; 0: no limit
+  // A timed search's clock, started by the caller when the move was asked
+  // for; without one, the game's clock of the side to move (an exact clock
+  // is a fixed time a move).
+  std::optional<Clock> clock;
+  std::vector<Move> searchmoves;  // only these root moves (empty: all)
+  unsigned time_flags = 0;        // PARAM_TIME_*: extra time on those events
+  int myside = -1;                // whose view the scores show (-1: the side to move)
+
+  // The iteration the search ends after, from depth and mate: MAXDEPTH
+  // when neither limits it.
+  int depth_limit() const;
 };
 
 const int MATE_VALUE = 100000;
@@ -91,11 +112,6 @@ class Search {
   // Whether terminal output may redraw its line with carriage returns; off
   // when standard output is a file or pipe, where such codes are litter.
   void set_line_editing(bool on) { line_editing.store(on, std::memory_order_relaxed); }
-  void set_depthlimit(int n);
-  // Stops a search after about n nodes (0: no limit); checked with the time.
-  void set_nodelimit(uint64_t n) { nodelimit = n; }
-  // Searches only these root moves (empty: all). Set while no search runs.
-  void set_searchmoves(const std::vector<Move>& moves) { searchmoves = moves; }
   // Called on the search thread when a background search has ended, by
   // itself or when stopped.
   void set_finished_callback(void (*fn)(void*), void* arg) {
@@ -111,7 +127,6 @@ class Search {
     move_ready_fn = fn;
     move_ready_arg = arg;
   }
-  void set_param(const std::string& name, const std::string& value);
   // Search threads (1 and up); takes effect at the next search.
   void set_threads(unsigned n) {
     threads.store(n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n, std::memory_order_relaxed);
@@ -129,9 +144,9 @@ class Search {
   Evaluator& get_evaluator() { return evaluator; }
 
   // Synchronous search of a copy of `game`; returns when it is over.
-  void start(Game game, int myside);
-  // Background search of a copy of `game` (MODE_ANALYSIS or MODE_PONDER).
-  void start_thread(const Game& game, SearchMode mode, int myside);
+  void start(Game game, const SearchLimits& limits);
+  // Background search of a copy of `game`.
+  void start_thread(const Game& game, const SearchLimits& limits);
   // Ends a background search, if any, and waits for its thread.
   void stop_thread();
   // Asks a running search to stop.
@@ -150,8 +165,6 @@ class Search {
   // Figures of the last search (read them after it has ended).
   int get_depth() const { return iteration_depth; }
   int get_score() const { return last_score; }
-  int get_depthlimit() const { return depthlimit; }
-  unsigned get_param_time() const { return param_time; }
   bool get_showthinking() const { return showthinking; }
   unsigned get_fw_nodes() const { return fw_nodes; }
   unsigned get_q_nodes() const { return q_nodes; }
@@ -167,6 +180,7 @@ class Search {
  private:
   friend class SearchTester;  // white-box tests
 
+  void use_limits(const SearchLimits& l);
   static void thread_entry(void* self);
   int thread_main();
 
@@ -230,9 +244,9 @@ class Search {
   Tree tree;
   bool impossible_root = false;  // see quiescence_search
   int iteration_depth = 0;       // the depth of the iteration under way, or of the last one
-  std::atomic<int> depthlimit{MAXDEPTH};
-  uint64_t nodelimit = 0;
-  std::vector<Move> searchmoves;
+  // The limits of the search under way (a helper has its main search's).
+  SearchLimits limits;
+  int depthlimit = MAXDEPTH;
   void (*finished_fn)(void*) = nullptr;
   void* finished_arg = nullptr;
   MoveReady move_ready_fn = nullptr;
@@ -245,7 +259,6 @@ class Search {
   std::vector<std::unique_ptr<Helper>> helpers;
   unsigned running_helpers = 0;
   int myside = -1;
-  std::atomic<unsigned> param_time{0};
   Mutex start_mutex;
   Mutex main_mutex;
   Thread* thread = nullptr;

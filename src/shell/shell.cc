@@ -193,9 +193,19 @@ void Shell::stop_background_search() {
   pending_threads = 0;
 }
 
+SearchLimits Shell::search_limits(SearchMode mode, int side) const {
+  SearchLimits l;
+  l.mode = mode;
+  l.myside = side;
+  l.depth = depth_limit;
+  l.nodes = node_limit;
+  l.time_flags = time_flags;
+  return l;
+}
+
 void Shell::start_background_search(SearchMode mode, int side) {
   background_search = true;
-  search->start_thread(*game, mode, side);
+  search->start_thread(*game, search_limits(mode, side));
 }
 
 // The count is not changed under a running search thread, which may read it

@@ -18,6 +18,7 @@ class EvaluationCache;
 class Book;
 class Move;
 enum SearchMode : int;  // search/search.h
+struct SearchLimits;
 
 class Shell {
  public:
@@ -231,6 +232,13 @@ class Shell {
   Search* search = nullptr;
 
   int engine_side = -1;  // 0 white, 1 black, -1 none
+  // What the commands set for the searches to come ("sd", "set
+  // searchparam time"); each search starts from these with limits of its
+  // own. No command sets a node limit: tests and fuzzing do.
+  int depth_limit = 0;  // 0: none
+  unsigned time_flags = 0;
+  uint64_t node_limit = 0;
+  SearchLimits search_limits(SearchMode mode, int side) const;
   // Standard input read during the engine's own search, oldest first, and
   // whether its end was reached then; the next reads take these first.
   // Lines read from standard input during the engine's search, with

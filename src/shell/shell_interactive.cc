@@ -206,7 +206,7 @@ void Shell::cmd_solve() {
     clock.restart();
     Game position(board, clock, clock);
     position.start();
-    search->start(position, -1);
+    search->start(position, search_limits(MODE_TIMED, -1));
     Move best = search->get_best();
     std::string san = best.san(board);
 

@@ -107,7 +107,7 @@ void Shell::engine_move() {
     own_search = true;
     move_sent = false;
     search->set_move_ready_callback(&Shell::move_ready, this);
-    search->start(*game, engine_side);
+    search->start(*game, search_limits(MODE_TIMED, engine_side));
     search->set_move_ready_callback(nullptr, nullptr);
     own_search = false;
     DBG(1, "search terminated");
@@ -171,7 +171,7 @@ void Shell::cmd_new() {
   if (!game->set_board(INITIAL_FEN)) BUG("Failed to set up standard opening position");
   // A new game: no depth limit (the protocol's "new" removes it), and no
   // clock reading of the last one.
-  search->set_depthlimit(0);
+  depth_limit = 0;
   pending_time = pending_otim = -1;
   lag_reference = -1;
   if (!analyze) {
@@ -360,7 +360,7 @@ void Shell::cmd_sd() {
   unsigned depth = (unsigned)std::min<long long>(value, MAXDEPTH - 1);
   if (depth != 0) atomic_printf("Search depth limited to %u ply.\n", depth);
   else atomic_printf("Unlimited search depth.\n");
-  search->set_depthlimit((int)depth);
+  depth_limit = (int)depth;
 }
 
 // "time" and "otim" give the remaining time of the engine's and of the

@@ -447,7 +447,8 @@ void Session::start(const GoLimits& l, bool ponder) {
   }
 
   // The engine's own clock modes: movestogo a control of moves, an
-  // increment incremental, neither sudden death, movetime exact.
+  // increment incremental, neither sudden death, movetime exact. The clock
+  // runs from the "go".
   Clock clock;
   if (l.movetime >= 0) {
     clock = Clock::exact_centiseconds((uint32_t)std::min<long long>(l.movetime / 10, INT32_MAX));
@@ -457,23 +458,21 @@ void Session::start(const GoLimits& l, bool ponder) {
     int moves = (int)std::min<long long>(l.movestogo, INT_MAX);
     clock = Clock::with_centiseconds(moves, (int32_t)t, (int32_t)inc);
   }
-  game.set_clock(side, clock);
-  game.start();
+
+  SearchLimits search_limits;
+  search_limits.mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
+  search_limits.myside = side;
+  search_limits.clock = clock;
+  search_limits.clock->start();
+  search_limits.depth = (int)std::min<long long>(l.depth, MAXDEPTH);
+  search_limits.mate = (int)std::min<long long>(l.mate, MAXDEPTH);
+  search_limits.nodes = (uint64_t)l.nodes;
+  search_limits.searchmoves = l.searchmoves;
 
   Search& search = *shell.search;
-  int depth = (int)std::min<long long>(l.depth, MAXDEPTH);
-  if (l.mate > 0) {
-    long long plies = 2 * std::min<long long>(l.mate, MAXDEPTH);
-    if (plies > MAXDEPTH) plies = MAXDEPTH;
-    if (depth == 0 || plies < depth) depth = (int)plies;
-  }
-  search.set_depthlimit(depth);
-  search.set_nodelimit((uint64_t)l.nodes);
-  search.set_searchmoves(l.searchmoves);
   search.set_finished_callback(&Session::finished, this);
   search.set_move_ready_callback(&Session::move_ready, this);
   if (threads_option != 0) search.set_threads(threads_option);
-  SearchMode mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
   if (debug) {
     static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death",
                                               "exact"};
@@ -483,13 +482,14 @@ void Session::start(const GoLimits& l, bool ponder) {
             ? strprintf("%u cs a move", clock.get_limit())
             : strprintf("%d cs left, %u cs increment, %u moves", (int)clock.get_remaining(),
                         clock.get_increment(), clock.get_remaining_moves());
+    const int depth = l.depth == 0 && l.mate == 0 ? 0 : search_limits.depth_limit();
     uci_printf(
         "info string search: %s, clock %s (%s), depth limit %d, node limit %lld, move overhead "
         "%d ms (margin %d cs)\n",
-        modes[mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
+        modes[search_limits.mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
         Clock::get_move_overhead(), (int)clock.margin());
   }
-  search.start_thread(game, mode, side);
+  search.start_thread(game, search_limits);
 }
 
 Session::Answer Session::answer() const {

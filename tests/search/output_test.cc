@@ -438,9 +438,9 @@ TEST(SearchTranscript, XboardTimedSearch) {
   search.set_hashtable(&table);
   search.set_xboard(true);
   search.set_showthinking(true);
-  search.set_depthlimit(3);
   testing::internal::CaptureStdout();
-  search.start(Game(Board("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Clock(), Clock()), WHITE);
+  search.start(Game(Board("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Clock(), Clock()),
+               limits_of(MODE_TIMED, WHITE, 3));
   std::string out = testing::internal::GetCapturedStdout();
   // Mate at depth 1 ends the search; no statistics in xboard mode.
   EXPECT_EQ(mask_nodes_xboard(out), "1 100001 0 N 1. Ra8#\n");
@@ -452,9 +452,9 @@ TEST(SearchTranscript, TerminalTimedSearch) {
   Search search;
   search.set_hashtable(&table);
   search.set_showthinking(true);
-  search.set_depthlimit(3);
   testing::internal::CaptureStdout();
-  search.start(Game(Board("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Clock(), Clock()), WHITE);
+  search.start(Game(Board("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Clock(), Clock()),
+               limits_of(MODE_TIMED, WHITE, 3));
   std::string out = testing::internal::GetCapturedStdout();
   std::smatch m;
   std::string masked =
@@ -486,7 +486,8 @@ TEST(SearchTranscript, ForcedMoveLine) {
   search.set_xboard(true);
   search.set_showthinking(true);
   testing::internal::CaptureStdout();
-  search.start(Game(Board("k7/8/8/8/8/8/1q6/K7 w - - 0 1"), Clock(), Clock()), WHITE);
+  search.start(Game(Board("k7/8/8/8/8/8/1q6/K7 w - - 0 1"), Clock(), Clock()),
+               limits_of(MODE_TIMED, WHITE));
   std::string out = testing::internal::GetCapturedStdout();
   // Depth 0 and the static score of the root.
   EXPECT_TRUE(std::regex_match(out, std::regex(R"(0 -?\d+ 0 0 1\. Kxb2\n)"))) << out;
@@ -511,10 +512,9 @@ TEST(SearchTranscript, FailHighAndFailLowWindows) {
     search.set_hashtable(&table);
     search.set_xboard(true);
     search.set_showthinking(true);
-    search.set_depthlimit(6);
     testing::internal::CaptureStdout();
     Board board(fen);
-    search.start(Game(board, Clock(), Clock()), board.get_side());
+    search.start(Game(board, Clock(), Clock()), limits_of(MODE_TIMED, board.get_side(), 6));
     std::string out = testing::internal::GetCapturedStdout();
 
     struct Line {

@@ -42,8 +42,7 @@ struct Engine {
   }
   // Synchronous search to a fixed depth; returns the best move's text.
   std::string run(const char* fen, int depthlimit, int myside = -1) {
-    search.set_depthlimit(depthlimit);
-    search.start(game_of(fen), myside);
+    search.start(game_of(fen), limits_of(MODE_TIMED, myside, depthlimit));
     return search.get_best().str();
   }
 };
@@ -92,8 +91,7 @@ TEST(Search, WonEndingsAreMatedWithoutARepetition) {
     int moves = 0;
     while (game.get_result() == RESULT_OPEN && moves <= c.moves) {
       Engine& e = side[game.get_side()];
-      e.search.set_nodelimit(150000);
-      e.search.start(game, game.get_side());
+      e.search.start(game, limits_of(MODE_TIMED, game.get_side(), 0, 150000));
       Move m = e.search.get_best();
       ASSERT_TRUE(m.is_legal(game.get_current_board())) << m.str();
       if (game.get_side() == winner) moves++;
@@ -204,35 +202,39 @@ TEST(Search, VariationComesFromTheSearchItself) {
   }
 }
 
-TEST(Search, SettersAndParameters) {
-  Search s;
-  struct Limit {
-    int in, out;
+TEST(Search, DepthLimitOfTheLimits) {
+  struct Case {
+    int depth, mate, limit;
   };
-  for (Limit l : {Limit{0, 900}, Limit{1000, 900}, Limit{900, 900}, Limit{-3, 900}, Limit{1, 1},
-                  Limit{899, 899}}) {
-    s.set_depthlimit(l.in);
-    EXPECT_EQ(s.get_depthlimit(), l.out) << l.in;
+  const Case cases[] = {
+      {0, 0, 900},    {1000, 0, 900}, {900, 0, 900}, {-3, 0, 900},     {1, 0, 1},
+      {899, 0, 899},  {0, 3, 6},      {10, 3, 6},    {4, 3, 4},        {0, 450, 900},
+      {0, 1000, 900}, {0, -2, 900},   {5, 0, 5},     {MAXDEPTH, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SearchLimits l;
+    l.depth = c.depth;
+    l.mate = c.mate;
+    EXPECT_EQ(l.depth_limit(), c.limit) << c.depth << " " << c.mate;
   }
-  struct Param {
-    const char *name, *value, *output;
-    unsigned param_time;
-  };
-  const Param params[] = {
-      {"time", "f", "param_time = 0xf\n", 15},
-      {"time", "0", "param_time = 0x0\n", 0},
-      {"time", "A", "param_time = 0xa\n", 10},
-      {"time", "xyz", "Illegal argument for parameter 'time': 'xyz'\n", 10},
-      {"time", "", "Illegal argument for parameter 'time': ''\n", 10},
-      {"time", "5q", "Illegal argument for parameter 'time': '5q'\n", 10},
-      {"other", "3", "", 10},
-  };
-  for (const Param& p : params) {
-    testing::internal::CaptureStdout();
-    s.set_param(p.name, p.value);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), p.output) << p.value;
-    EXPECT_EQ(s.get_param_time(), p.param_time) << p.value;
-  }
+}
+
+// Limits belong to one search: the next search does not inherit them.
+TEST(Search, LimitsLastOneSearch) {
+  Engine e;
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
+  SearchLimits l = limits_of(MODE_TIMED, WHITE, 3);
+  l.searchmoves = {Board(fen).parse_move("a2a3"), Board(fen).parse_move("h2h3")};
+  e.search.start(game_of(fen), l);
+  std::string first = e.search.get_best().str();
+  EXPECT_TRUE(first == "a2a3" || first == "h2h3") << first;
+  EXPECT_EQ(e.search.get_depth(), 4);  // past the last iteration
+  // All root moves and a node limit now; the depth limit is gone too.
+  e.search.start(game_of(fen), limits_of(MODE_TIMED, WHITE, 0, 20000));
+  std::string second = e.search.get_best().str();
+  EXPECT_TRUE(second != "a2a3" && second != "h2h3") << second;
+  EXPECT_GT(e.search.get_depth(), 4);
+  EXPECT_LT(e.search.get_nodes(), 40000u);
 }
 
 // ------------------------------------------------- draws below the root

@@ -7,6 +7,17 @@
 #include "search/hash.h"
 #include "search/search.h"
 
+// The limits of a search for the tests: a mode, whose view, and a depth or
+// node limit (0: none).
+inline SearchLimits limits_of(SearchMode mode, int myside, int depth = 0, uint64_t nodes = 0) {
+  SearchLimits l;
+  l.mode = mode;
+  l.myside = myside;
+  l.depth = depth;
+  l.nodes = nodes;
+  return l;
+}
+
 class SearchTester {
  public:
   // Prepares `s` as Search::main does before the first iteration, on the
