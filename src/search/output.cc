@@ -211,25 +211,28 @@ void Search::print_thinking_terminal(int depth) {
 }
 
 void Search::print_statistics() {
-  unsigned n = fw_nodes + q_nodes;
-  unsigned fw_pct = n ? (unsigned)((uint64_t)fw_nodes * 100 / n) : 0;
-  unsigned q_pct = n ? (unsigned)((uint64_t)q_nodes * 100 / n) : 0;
+  unsigned n = stats.fw_nodes + stats.q_nodes;
+  unsigned fw_pct = n ? (unsigned)((uint64_t)stats.fw_nodes * 100 / n) : 0;
+  unsigned q_pct = n ? (unsigned)((uint64_t)stats.q_nodes * 100 / n) : 0;
   printf("Nodes searched: %ld (full-width: %lu (%u%%), quiescence: %lu (%u%%))\n", (long)n,
-         (unsigned long)fw_nodes, fw_pct, (unsigned long)q_nodes, q_pct);
+         (unsigned long)stats.fw_nodes, fw_pct, (unsigned long)stats.q_nodes, q_pct);
   char buf[128];
   printf("%s", format_search_time(elapsed, n, buf, sizeof(buf)));
-  printf("Cutoffs: beta: %ld, null: %ld, fut: %ld/%ld, razor: %ld\n", (long)beta_cutoffs,
-         (long)null_cutoffs, (long)futility_prunes, (long)ext_futility, (long)razor_cutoffs);
-  if (fw_expanded > 0)
-    printf("Average branching factor in full-width search: %.2f\n", (double)fw_moves / fw_expanded);
-  if (q_expanded > 0)
-    printf("Average branching factor in quiescence search: %.2f\n", (double)q_moves / q_expanded);
+  printf("Cutoffs: beta: %ld, null: %ld, fut: %ld/%ld, razor: %ld\n", (long)stats.beta_cutoffs,
+         (long)stats.null_cutoffs, (long)stats.futility_prunes, (long)stats.ext_futility,
+         (long)stats.razor_cutoffs);
+  if (stats.fw_expanded > 0)
+    printf("Average branching factor in full-width search: %.2f\n",
+           (double)stats.fw_moves / stats.fw_expanded);
+  if (stats.q_expanded > 0)
+    printf("Average branching factor in quiescence search: %.2f\n",
+           (double)stats.q_moves / stats.q_expanded);
   if (hashtable) hashtable->print_statistics(stdout);
   evaluator.print_statistics(stdout);
 }
 
 void Search::update_overall_statistics() {
-  overall_knodes += (fw_nodes + q_nodes) / 1000;
+  overall_knodes += (stats.fw_nodes + stats.q_nodes) / 1000;
   overall_time += elapsed;
   if (iteration_depth > 0) {
     overall_depth += iteration_depth;

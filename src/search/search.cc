@@ -123,6 +123,21 @@ void Search::set_pawnhashtable(PawnHashTable* table) { evaluator.set_pawnhashtab
 
 void Search::set_evalcache(EvaluationCache* cache) { evaluator.set_evalcache(cache); }
 
+SearchStats& SearchStats::operator+=(const SearchStats& o) {
+  fw_nodes += o.fw_nodes;
+  q_nodes += o.q_nodes;
+  beta_cutoffs += o.beta_cutoffs;
+  null_cutoffs += o.null_cutoffs;
+  futility_prunes += o.futility_prunes;
+  ext_futility += o.ext_futility;
+  razor_cutoffs += o.razor_cutoffs;
+  fw_moves += o.fw_moves;
+  fw_expanded += o.fw_expanded;
+  q_moves += o.q_moves;
+  q_expanded += o.q_expanded;
+  return *this;
+}
+
 int SearchLimits::depth_limit() const {
   int d = depth > 0 && depth < MAXDEPTH ? depth : MAXDEPTH;
   // A mate in n moves lies within 2n plies.
@@ -262,17 +277,7 @@ void Search::stop_helpers() {
     h.thread.join();
     // The figures of the search are those of all its threads.
     const Search& s = h.search;
-    fw_nodes += s.fw_nodes;
-    q_nodes += s.q_nodes;
-    beta_cutoffs += s.beta_cutoffs;
-    null_cutoffs += s.null_cutoffs;
-    futility_prunes += s.futility_prunes;
-    ext_futility += s.ext_futility;
-    razor_cutoffs += s.razor_cutoffs;
-    fw_moves += s.fw_moves;
-    fw_expanded += s.fw_expanded;
-    q_moves += s.q_moves;
-    q_expanded += s.q_expanded;
+    stats += s.stats;
     evaluator.add_statistics(s.evaluator);
     h.search.game = nullptr;
   }
@@ -280,10 +285,10 @@ void Search::stop_helpers() {
 }
 
 uint64_t Search::all_nodes() const {
-  uint64_t n = (uint64_t)fw_nodes + q_nodes;
+  uint64_t n = stats.nodes();
   for (unsigned i = 0; i < running_helpers; i++) {
     const Search& s = helpers[i]->search;
-    n += (uint64_t)s.fw_nodes + s.q_nodes;
+    n += s.stats.nodes();
   }
   return n;
 }
@@ -347,9 +352,7 @@ void Search::prepare_root() {
 }
 
 void Search::reset_statistics() {
-  fw_nodes = q_nodes = 0;
-  beta_cutoffs = null_cutoffs = futility_prunes = ext_futility = razor_cutoffs = 0;
-  fw_moves = fw_expanded = q_moves = q_expanded = 0;
+  stats = SearchStats();
   if (hashtable && !helper) hashtable->reset_statistics();
   evaluator.reset_statistics();
 }
@@ -525,7 +528,7 @@ int Search::search_root(int depth, int alpha, int beta) {
       root.set_pv(move, *tree[1]);
       output(SearchEvent::NEW_BEST, score, score >= beta ? '+' : ' ');
       if (score >= beta) {
-        beta_cutoffs++;
+        stats.beta_cutoffs++;
         alpha = score;
         break;
       }
@@ -535,8 +538,8 @@ int Search::search_root(int depth, int alpha, int beta) {
 
   Move best = root.get_best();
   history[root.board.get_side()].add(best.from(), best.to());
-  fw_moves += moves;
-  fw_expanded++;
+  stats.fw_moves += moves;
+  stats.fw_expanded++;
   output(SearchEvent::ROOT_DONE);
   return alpha;
 }
@@ -553,7 +556,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   if (is_draw()) return 0;
 
   // Step 3: count the node and the deepest ply reached.
-  fw_nodes++;
+  stats.fw_nodes++;
   if (ply > maxply) maxply = ply;
 
   Node& node = *tree[ply];
@@ -598,7 +601,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     tree.top--;
     if (stop) return alpha;
     if (score >= beta) {
-      null_cutoffs++;
+      stats.null_cutoffs++;
       return beta;
     }
   }
@@ -622,7 +625,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   if (depth == 1) {
     futile = !node.in_check && static_eval + FUTILITY_MARGIN <= alpha;
   } else if (depth == 2 && !node.in_check && static_eval + EXT_FUTILITY_MARGIN <= alpha) {
-    ext_futility++;
+    stats.ext_futility++;
     futile = true;
     depth = 1;
   }
@@ -660,7 +663,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
     moves++;
     if (futile && !node.in_check && !child.in_check && !is_tactical(move)) {
-      futility_prunes++;
+      stats.futility_prunes++;
       tree.top--;
       continue;
     }
@@ -698,9 +701,9 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
     tree.top--;
 
-    if (fw_nodes >= next_check) {
+    if (stats.fw_nodes >= next_check) {
       check_time();
-      next_check = fw_nodes + CHECK_INTERVAL;
+      next_check = stats.fw_nodes + CHECK_INTERVAL;
     }
     if (stop) return alpha;
 
@@ -709,7 +712,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       node.best = move;
       if (pv_node) node.set_pv(move, *tree[ply + 1]);
       if (score >= beta) {
-        beta_cutoffs++;
+        stats.beta_cutoffs++;
         result = score;
         cutoff = true;
         break;
@@ -760,14 +763,14 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   }
 
   // Step 14: statistics for the report.
-  fw_moves += moves;
-  fw_expanded++;
+  stats.fw_moves += moves;
+  stats.fw_expanded++;
   return result;
 }
 
 int Search::quiescence_search(unsigned ply, int alpha, int beta) {
   tree[ply]->clear_pv();
-  q_nodes++;
+  stats.q_nodes++;
   if (ply > maxqply) maxqply = ply;
 
   Node& node = *tree[ply];
@@ -842,7 +845,7 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta) {
         node.best = move;
         alpha = score;
         if (score >= beta) {
-          beta_cutoffs++;
+          stats.beta_cutoffs++;
           break;
         }
       }
@@ -853,8 +856,8 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta) {
   int type = best >= beta ? HASH_LOWER_BOUND : best > alpha0 ? HASH_EXACT : HASH_UPPER_BOUND;
   store_quiescence(board, ply, best, type, best > alpha0 ? node.best : Move());
 
-  q_moves += moves;
-  q_expanded++;
+  stats.q_moves += moves;
+  stats.q_expanded++;
   return best;
 }
 

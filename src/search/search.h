@@ -86,6 +86,21 @@ class NodeCounter {
   std::atomic<uint32_t> n{0};
 };
 
+// The counters of one thread's search; the figures of a search are the sum
+// over its threads.
+struct SearchStats {
+  NodeCounter fw_nodes, q_nodes;
+  uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
+           razor_cutoffs = 0;
+  uint32_t fw_moves = 0, fw_expanded = 0, q_moves = 0, q_expanded = 0;
+
+  SearchStats() = default;
+  SearchStats(const SearchStats& o) { *this = o; }
+  SearchStats& operator=(const SearchStats&) = default;
+  SearchStats& operator+=(const SearchStats& o);
+  uint64_t nodes() const { return (uint64_t)fw_nodes + q_nodes; }
+};
+
 // The engine's search: iterative deepening over an alpha-beta search with
 // PVS, null move, IID, futility pruning and extensions, on the caller's
 // thread (start) or on a background thread (start_thread). With more than
@@ -166,9 +181,10 @@ class Search {
   int get_depth() const { return iteration_depth; }
   int get_score() const { return last_score; }
   bool get_showthinking() const { return showthinking; }
-  unsigned get_fw_nodes() const { return fw_nodes; }
-  unsigned get_q_nodes() const { return q_nodes; }
-  unsigned get_nodes() const { return fw_nodes + q_nodes; }
+  unsigned get_fw_nodes() const { return stats.fw_nodes; }
+  unsigned get_q_nodes() const { return stats.q_nodes; }
+  unsigned get_nodes() const { return stats.fw_nodes + stats.q_nodes; }
+  const SearchStats& get_stats() const { return stats; }
   unsigned get_elapsed() const { return elapsed; }
   HashTable* get_hashtable() const { return hashtable; }
 
@@ -275,12 +291,9 @@ class Search {
   InputPoll input_poll = nullptr;
   void* input_arg = nullptr;
 
-  NodeCounter fw_nodes, q_nodes;
+  SearchStats stats;
   uint32_t next_check = 0;
   uint32_t next_status = 0;
-  uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
-           razor_cutoffs = 0;
-  uint32_t fw_moves = 0, fw_expanded = 0, q_moves = 0, q_expanded = 0;
   uint32_t overall_knodes = 0, overall_time = 0, overall_depth = 0, overall_searches = 0;
   // Set by the shell's post/nopost and sd, possibly during a background
   // search, hence atomic (relaxed: the search only needs to see it soon).

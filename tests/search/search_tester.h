@@ -63,23 +63,25 @@ class SearchTester {
         razor_cutoffs, fw_moves, fw_expanded, q_moves, q_expanded, maxply, maxqply;
   };
   static Counters counters(const Search& s) {
-    return Counters{s.fw_nodes,        s.q_nodes,      s.beta_cutoffs,  s.null_cutoffs,
-                    s.futility_prunes, s.ext_futility, s.razor_cutoffs, s.fw_moves,
-                    s.fw_expanded,     s.q_moves,      s.q_expanded,    s.maxply,
+    const SearchStats& t = s.stats;
+    return Counters{t.fw_nodes,        t.q_nodes,      t.beta_cutoffs,  t.null_cutoffs,
+                    t.futility_prunes, t.ext_futility, t.razor_cutoffs, t.fw_moves,
+                    t.fw_expanded,     t.q_moves,      t.q_expanded,    s.maxply,
                     s.maxqply};
   }
   static void set_counters(Search& s, const Counters& c) {
-    s.fw_nodes = c.fw_nodes;
-    s.q_nodes = c.q_nodes;
-    s.beta_cutoffs = c.beta_cutoffs;
-    s.null_cutoffs = c.null_cutoffs;
-    s.futility_prunes = c.futility_prunes;
-    s.ext_futility = c.ext_futility;
-    s.razor_cutoffs = c.razor_cutoffs;
-    s.fw_moves = c.fw_moves;
-    s.fw_expanded = c.fw_expanded;
-    s.q_moves = c.q_moves;
-    s.q_expanded = c.q_expanded;
+    SearchStats& t = s.stats;
+    t.fw_nodes = c.fw_nodes;
+    t.q_nodes = c.q_nodes;
+    t.beta_cutoffs = c.beta_cutoffs;
+    t.null_cutoffs = c.null_cutoffs;
+    t.futility_prunes = c.futility_prunes;
+    t.ext_futility = c.ext_futility;
+    t.razor_cutoffs = c.razor_cutoffs;
+    t.fw_moves = c.fw_moves;
+    t.fw_expanded = c.fw_expanded;
+    t.q_moves = c.q_moves;
+    t.q_expanded = c.q_expanded;
     s.maxply = c.maxply;
     s.maxqply = c.maxqply;
   }
