@@ -54,7 +54,6 @@ Run run(int depth, unsigned threads) {
   auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
   auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
   Search search;
-  search.set_xboard(true);
   search.set_hashtable(hashtable.get());
   search.set_pawnhashtable(pawnhash.get());
   search.set_evalcache(evalcache.get());

@@ -371,7 +371,6 @@ void Search::main() {
 
   // Fresh figures for the status line, then the root.
   next_check = CHECK_INTERVAL;
-  next_status = 0;
   status_time = status_nodes = 0;
   status_depth = status_left = status_total = 0;
   status_move = 0;
@@ -381,7 +380,15 @@ void Search::main() {
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
   Board root = tree.get_rootboard();
   int root_score = evaluator.eval(root, -MATE_VALUE, MATE_VALUE, myside);
-  output(SearchEvent::ROOT_EVAL, root_score);
+  if (observer) {
+    RootEvalRecord r;
+    r.score = root_score;
+    r.board = &root;
+    r.evaluator = &evaluator;
+    r.clock = &clock;
+    r.myside = myside;
+    observer->root_eval(r);
+  }
 
   // Step 7: the time allocation of a timed search.
   if (mode == MODE_TIMED) {
@@ -394,7 +401,8 @@ void Search::main() {
     }
   }
 
-  output(SearchEvent::START);
+  pv_best = pv_reply = Move();
+  if (observer) observer->started();
 
   ASSERT(tree[0]->get_movelist_size() > 0);
 
@@ -403,7 +411,7 @@ void Search::main() {
   // The selective depth is this search's own, even then.
   maxply = maxqply = 0;
   if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
-    if (get_protocol() == Protocol::UCI) iterate(1);
+    if (limits.one_ply_for_forced_move) iterate(1);
     else report(root_score, '.');  // as depth 0
   } else {
     start_helpers();
@@ -417,8 +425,16 @@ void Search::main() {
     stop_helpers();
   }
 
-  elapsed = elapsed_time();
-  output(SearchEvent::END);
+  elapsed = clock.get_elapsed_time();
+  if (observer) {
+    SummaryRecord r;
+    r.stats = &stats;
+    r.time = elapsed;
+    r.depth = iteration_depth;
+    r.hashtable = hashtable;
+    r.evaluator = &evaluator;
+    observer->finished(r);
+  }
 
   UNLOCK(main_mutex);
 }
@@ -426,7 +442,7 @@ void Search::main() {
 // The score of an iteration: kept, and told.
 void Search::report(int score, char ch) {
   last_score = score;
-  output(SearchEvent::RESULT, score, ch);
+  tell_line(score, ch, true);
 }
 
 void Search::iterate(int most) {
@@ -506,7 +522,7 @@ int Search::search_root(int depth, int alpha, int beta) {
   for (Move move = root.first(); (uint32_t)move != 0; move = root.next()) {
     Node& child = tree.make_move(move);
     if (!child.board.is_legal()) BUG("illegal move at root node: %s", move.str().c_str());
-    output(SearchEvent::ROOT_MOVE);
+    tell_progress(true);
 
     int score;
     if (first) {
@@ -526,7 +542,7 @@ int Search::search_root(int depth, int alpha, int beta) {
     if (score > alpha) {
       root.best = move;
       root.set_pv(move, *tree[1]);
-      output(SearchEvent::NEW_BEST, score, score >= beta ? '+' : ' ');
+      tell_line(score, score >= beta ? '+' : ' ', false);
       if (score >= beta) {
         stats.beta_cutoffs++;
         alpha = score;
@@ -540,7 +556,7 @@ int Search::search_root(int depth, int alpha, int beta) {
   history[root.board.get_side()].add(best.from(), best.to());
   stats.fw_moves += moves;
   stats.fw_expanded++;
-  output(SearchEvent::ROOT_DONE);
+  if (observer) observer->root_done();
   return alpha;
 }
 
@@ -901,20 +917,15 @@ bool Search::is_draw() {
   return false;
 }
 
-std::string Search::status_line() const {
-  Move move(status_move.load(std::memory_order_relaxed));
-  char buf[96];
-  snprintf(
-      buf, sizeof(buf), "stat01: %u %u %d %d %d", status_time.load(std::memory_order_relaxed),
-      status_nodes.load(std::memory_order_relaxed), status_depth.load(std::memory_order_relaxed),
-      status_left.load(std::memory_order_relaxed), status_total.load(std::memory_order_relaxed));
-  std::string line = buf;
-  if ((uint32_t)move != 0) {
-    line += ' ';
-    line += move.str();
-  }
-  line += '\n';
-  return line;
+StatusRecord Search::status() const {
+  StatusRecord r;
+  r.time = status_time.load(std::memory_order_relaxed);
+  r.nodes = status_nodes.load(std::memory_order_relaxed);
+  r.depth = status_depth.load(std::memory_order_relaxed);
+  r.left = status_left.load(std::memory_order_relaxed);
+  r.total = status_total.load(std::memory_order_relaxed);
+  r.move = Move(status_move.load(std::memory_order_relaxed));
+  return r;
 }
 
 void Search::check_time() {
@@ -936,5 +947,5 @@ void Search::check_time() {
   if (limits.nodes != 0 && nodes >= limits.nodes) stop = true;
   if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
     stop = true;
-  output(SearchEvent::TIME_CHECK);
+  tell_progress(false);
 }

@@ -14,7 +14,7 @@
 #include "eval/eval.h"
 #include "game/clock.h"
 #include "search/historytable.h"
-#include "search/output.h"
+#include "search/observer.h"
 #include "search/tree.h"
 #include "util/config.h"
 #include "util/thread.h"
@@ -51,6 +51,10 @@ struct SearchLimits {
   std::vector<Move> searchmoves;  // only these root moves (empty: all)
   unsigned time_flags = 0;        // PARAM_TIME_*: extra time on those events
   int myside = -1;                // whose view the scores show (-1: the side to move)
+  // A single legal move in a timed search is searched one ply, for an
+  // interface that wants a depth and score with every move (UCI); else it
+  // is played at once, told as depth 0 with the root's evaluation.
+  bool one_ply_for_forced_move = false;
 
   // The iteration the search ends after, from depth and mate: MAXDEPTH
   // when neither limits it.
@@ -116,17 +120,13 @@ class Search {
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
-  // The form of the output; the shell's xboard flag selects the xboard one.
-  void set_protocol(Protocol p) { protocol.store(static_cast<int>(p), std::memory_order_relaxed); }
-  void set_xboard(bool on) { set_protocol(on ? Protocol::XBOARD : Protocol::TERMINAL); }
+  // Who hears what the search finds (nullptr: no one). Set while no
+  // search runs.
+  void set_observer(SearchObserver* o) { observer = o; }
   void set_book(Book* b) { book = b; }
   void set_hashtable(HashTable* table) { hashtable = table; }
   void set_pawnhashtable(PawnHashTable* table);
   void set_evalcache(EvaluationCache* cache);
-  void set_showthinking(bool on) { showthinking.store(on, std::memory_order_relaxed); }
-  // Whether terminal output may redraw its line with carriage returns; off
-  // when standard output is a file or pipe, where such codes are litter.
-  void set_line_editing(bool on) { line_editing.store(on, std::memory_order_relaxed); }
   // Called on the search thread when a background search has ended, by
   // itself or when stopped.
   void set_finished_callback(void (*fn)(void*), void* arg) {
@@ -172,26 +172,20 @@ class Search {
   // Move() when it has none.
   Move get_ponder_move();
 
-  // The "stat01" status line of the protocol's "." command: time, nodes,
-  // depth, root moves left and in all, the root move being searched. Safe
-  // while a background search runs (figures of its last time check).
-  std::string status_line() const;
+  // The figures of the protocol's status request: time, nodes, depth, root
+  // moves left and in all, the root move being searched. Safe while a
+  // background search runs (figures of its last time check).
+  StatusRecord status() const;
 
   // Figures of the last search (read them after it has ended).
   int get_depth() const { return iteration_depth; }
   int get_score() const { return last_score; }
-  bool get_showthinking() const { return showthinking; }
   unsigned get_fw_nodes() const { return stats.fw_nodes; }
   unsigned get_q_nodes() const { return stats.q_nodes; }
   unsigned get_nodes() const { return stats.fw_nodes + stats.q_nodes; }
   const SearchStats& get_stats() const { return stats; }
   unsigned get_elapsed() const { return elapsed; }
   HashTable* get_hashtable() const { return hashtable; }
-
-  // The statistics block and the averages over all searches.
-  void print_statistics();
-  void update_overall_statistics();
-  void print_overall_statistics();
 
  private:
   friend class SearchTester;  // white-box tests
@@ -226,31 +220,19 @@ class Search {
   bool is_draw();
   void check_time();
 
-  // Output (output.cc): every line goes through output(), which holds the
-  // rule of what is written when.
-  void output(SearchEvent event, int score = 0, char ch = ' ');
-  Protocol get_protocol() const;
+  // What the observer hears: the figures of the moment, an iteration's
+  // result or a new best move, a root move begun, a time check.
+  void figures(SearchFigures& f);
+  void tell_line(int score, char bound, bool iteration);
+  void tell_progress(bool root_move);
   int shown_score(int score) const;
-  unsigned elapsed_time();
-  void print_header();
-  void print_result_terminal(int depth, int score, char ch);
-  void print_result_xboard(int depth, int score, char ch);
-  void print_thinking(int depth);
-  void print_thinking_terminal(int depth);
-  void clear_line();
   // The moves shown after the root's best move: the line the search
   // collected behind it, then the table up to depth - 1 moves in all
   // (depth 0: no such limit), at most PV_SHOWN; returns their number.
-  static constexpr unsigned PV_SHOWN = 30;
+  static constexpr unsigned PV_SHOWN = LineRecord::MAX_PV - 1;
   unsigned pv_line(int depth, Move (&line)[PV_SHOWN]);
-  // Principal variation from the root's best move, in SAN.
-  void pv_text(int depth, char ch, char* buf, size_t size);
-  // The same line in coordinates, for UCI.
-  void pv_moves(int depth, char* buf, size_t size);
-  void uci_figures(char* buf, size_t size);
-  void print_result_uci(int depth, int score, char ch);
 
-  std::atomic<int> protocol{static_cast<int>(Protocol::TERMINAL)};
+  SearchObserver* observer = nullptr;
   Evaluator evaluator;
   HashTable* hashtable = nullptr;
   HistoryTable history[2];
@@ -293,12 +275,6 @@ class Search {
 
   SearchStats stats;
   uint32_t next_check = 0;
-  uint32_t next_status = 0;
-  uint32_t overall_knodes = 0, overall_time = 0, overall_depth = 0, overall_searches = 0;
-  // Set by the shell's post/nopost and sd, possibly during a background
-  // search, hence atomic (relaxed: the search only needs to see it soon).
-  std::atomic<bool> showthinking{false};
-  std::atomic<bool> line_editing{true};
 
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown

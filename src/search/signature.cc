@@ -48,7 +48,6 @@ uint64_t search_signature(const char* const* positions, int depth,
     auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
     auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
     Search search;
-    search.set_xboard(true);  // no terminal line erasing
     search.set_hashtable(hashtable.get());
     search.set_pawnhashtable(pawnhash.get());
     search.set_evalcache(evalcache.get());

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/report.h"
 #include "util/config.h"
 #include "util/util.h"
 
@@ -92,12 +93,15 @@ Shell::Shell() : book_file(DEFAULT_BOOK) {
   set_myname(nullptr);
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
-  search->set_xboard(xboard);
+  reporter = new Reporter();
+  reporter->set_xboard(xboard);
+  search->set_observer(reporter);
   search->set_input_poll([](void* self) { return static_cast<Shell*>(self)->poll_input(); }, this);
 }
 
 Shell::~Shell() {
   delete search;
+  delete reporter;
   delete book;
   delete game;
 }
@@ -109,7 +113,7 @@ void Shell::set_myname(const char* name) {
 
 void Shell::set_xboard(bool on) {
   xboard = on;
-  search->set_xboard(on);
+  reporter->set_xboard(on);
   if (on) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     printf("\n");

@@ -19,6 +19,7 @@ class Book;
 class Move;
 enum SearchMode : int;  // search/search.h
 struct SearchLimits;
+class Reporter;
 
 class Shell {
  public:
@@ -230,6 +231,8 @@ class Shell {
   std::unique_ptr<PawnHashTable> pawnhashtable;
   std::unique_ptr<EvaluationCache> evalcache;
   Search* search = nullptr;
+  // Writes what the search tells, in the protocol's form.
+  Reporter* reporter = nullptr;
 
   int engine_side = -1;  // 0 white, 1 black, -1 none
   // What the commands set for the searches to come ("sd", "set

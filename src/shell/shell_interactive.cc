@@ -23,6 +23,7 @@
 #include "search/bench.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/report.h"
 #include "util/util.h"
 
 namespace {
@@ -130,7 +131,7 @@ void Shell::cmd_solve() {
 
   int correct = 0, incorrect = 0, skipped = 0;
   // Status lines redrawn in place are litter in a file or pipe.
-  search->set_line_editing(is_terminal(stdout));
+  reporter->set_line_editing(is_terminal(stdout));
   std::string text;
   bool too_long = false;
   int lineno = 0;
@@ -227,7 +228,7 @@ void Shell::cmd_solve() {
            skipped);
   }
   if (ferror(fp)) printf("Cannot read %s: %s\n", name, strerror(errno));
-  search->set_line_editing(true);
+  reporter->set_line_editing(true);
   log("solve finished: correct %d/%d\n", correct, correct + incorrect);
   fclose(fp);
 }

@@ -13,6 +13,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "search/search.h"
+#include "shell/report.h"
 #include "shell/shell.h"
 #include "shell/turn.h"
 #include "util/util.h"
@@ -229,12 +230,12 @@ void Shell::cmd_easy() {
 // The thinking switch is read by a running search at its next line.
 void Shell::cmd_post() {
   post = true;
-  search->set_showthinking(true);
+  reporter->set_showthinking(true);
 }
 
 void Shell::cmd_nopost() {
   post = false;
-  search->set_showthinking(false);
+  reporter->set_showthinking(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -442,7 +443,7 @@ void Shell::cmd_movenow() {}
 
 // "." asks the analysis for a status line; the protocol sends it only then.
 void Shell::cmd_status() {
-  if (analyze) atomic_printf("%s", search->status_line().c_str());
+  if (analyze) atomic_printf("%s", format_status_line(search->status()).c_str());
 }
 
 void Shell::cmd_bk() {

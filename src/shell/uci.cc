@@ -22,8 +22,8 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "search/hash.h"
-#include "search/output.h"
 #include "search/search.h"
+#include "shell/report.h"
 #include "shell/shell.h"
 #include "shell/turn.h"
 #include "util/util.h"
@@ -468,6 +468,7 @@ void Session::start(const GoLimits& l, bool ponder) {
   search_limits.mate = (int)std::min<long long>(l.mate, MAXDEPTH);
   search_limits.nodes = (uint64_t)l.nodes;
   search_limits.searchmoves = l.searchmoves;
+  search_limits.one_ply_for_forced_move = true;
 
   Search& search = *shell.search;
   search.set_finished_callback(&Session::finished, this);
@@ -644,7 +645,7 @@ void run_uci(Shell& shell, FILE* in) {
   if (in == stdin) setvbuf(stdin, buffer, _IOFBF, sizeof buffer);
   // "go" before any "position" searches the start position.
   shell.game->set_board(INITIAL_FEN);
-  shell.search->set_protocol(Protocol::UCI);
+  shell.reporter->set_protocol(Protocol::UCI);
   Session session(shell, in);
   session.run();
 }

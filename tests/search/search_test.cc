@@ -32,8 +32,6 @@ struct Engine {
   Search search;
 
   explicit Engine(bool tables = true, unsigned tree_size = MAXPLY) : search(tree_size) {
-    // Keeps the terminal line erasing out of the test log.
-    search.set_xboard(true);
     if (tables) {
       search.set_hashtable(&hashtable);
       search.set_pawnhashtable(&pawnhash);
@@ -162,43 +160,21 @@ TEST(Search, FindsTheWinningCapture) {
   EXPECT_GT(e.search.get_score(), 300);
 }
 
-// The moves of the last xboard result line's variation ("1." and the
-// like are move numbers, not moves).
-std::vector<std::string> last_variation(const std::string& out) {
-  size_t end = out.rfind('\n');
-  size_t begin = out.rfind('\n', end - 1);
-  std::string line = out.substr(begin == std::string::npos ? 0 : begin + 1, end - begin - 1);
-  std::vector<std::string> moves;
-  size_t pos = 0;
-  for (int field = 0; pos != std::string::npos; field++) {
-    size_t next = line.find(' ', pos);
-    std::string word = line.substr(pos, next == std::string::npos ? next : next - pos);
-    pos = next == std::string::npos ? next : next + 1;
-    if (field >= 4 && !word.empty() && word.back() != '.' && word != "[...]") moves.push_back(word);
-  }
-  return moves;
-}
-
 TEST(Search, VariationComesFromTheSearchItself) {
   // Without a table nothing else can continue the line past the root move;
   // with one the search's own line comes first and the table only extends it.
   for (bool tables : {false, true}) {
     Engine e(tables);
-    e.search.set_showthinking(true);
-    testing::internal::CaptureStdout();
+    Recorder told;
+    e.search.set_observer(&told);
     e.run(INITIAL_FEN, 10);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::vector<std::string> pv = last_variation(out);
-    EXPECT_GE(pv.size(), 10u) << "tables " << tables << ":\n" << out;
+    ASSERT_FALSE(told.iterations().empty());
+    const LineRecord& last = told.iterations().back();
+    EXPECT_GE(last.pv_length, 10u) << "tables " << tables << ": " << pv_of(last);
     // The ponder move is the variation's second move.
-    ASSERT_GE(pv.size(), 2u);
-    Board board(INITIAL_FEN);
-    Move best = e.search.get_best();
-    EXPECT_EQ(best.san(board), pv[0]);
-    board.make_move(best);
-    Move ponder = e.search.get_ponder_move();
-    ASSERT_NE((uint32_t)ponder, 0u);
-    EXPECT_EQ(ponder.san(board), pv[1]);
+    ASSERT_GE(last.pv_length, 2u);
+    EXPECT_EQ(e.search.get_best(), last.pv[0]);
+    EXPECT_EQ(e.search.get_ponder_move(), last.pv[1]);
   }
 }
 
@@ -498,16 +474,8 @@ TEST(Search, NoNullMoveWithKingAndPawnsAlone) {
   e.run("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", 7);
   Engine m;
   m.run("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", 5);
-  // Statistics are printed only with verbosity; the counters are read
-  // through the statistics block instead.
-  testing::internal::CaptureStdout();
-  e.search.print_statistics();
-  std::string pawns = testing::internal::GetCapturedStdout();
-  testing::internal::CaptureStdout();
-  m.search.print_statistics();
-  std::string middlegame = testing::internal::GetCapturedStdout();
-  EXPECT_NE(pawns.find(", null: 0,"), std::string::npos) << pawns;
-  EXPECT_EQ(middlegame.find(", null: 0,"), std::string::npos) << middlegame;
+  EXPECT_EQ(e.search.get_stats().null_cutoffs, 0u);
+  EXPECT_GT(m.search.get_stats().null_cutoffs, 0u);
 }
 
 // --------------------------------------------------------- the ply limit

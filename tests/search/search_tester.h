@@ -2,6 +2,9 @@
 #ifndef TARNWICK_TESTS_SEARCH_TESTER_H
 #define TARNWICK_TESTS_SEARCH_TESTER_H
 
+#include <string>
+#include <vector>
+
 #include "game/clock.h"
 #include "game/game.h"
 #include "search/hash.h"
@@ -18,6 +21,68 @@ inline SearchLimits limits_of(SearchMode mode, int myside, int depth = 0, uint64
   return l;
 }
 
+// An observer that keeps what the search tells it.
+struct Recorder : SearchObserver {
+  struct Summary {
+    SearchStats stats;
+    unsigned time;
+    int depth;
+  };
+  bool take_lines = true;  // the answer to wants_line
+  int root_evals = 0, starts = 0, root_dones = 0;
+  std::vector<RootEvalRecord> evals;
+  std::vector<LineRecord> asked, lines;  // lines asked about, lines taken
+  std::vector<ProgressRecord> root_moves, checks;
+  std::vector<Summary> ends;
+  // The order of the calls: 'e'val, 's'tart, 'l'ine, 'm'ove, 'c'heck,
+  // 'd'one with the root, 'f'inished.
+  std::string order;
+
+  void root_eval(const RootEvalRecord& r) override {
+    evals.push_back(r);
+    order += 'e';
+  }
+  void started() override { order += 's'; }
+  bool wants_line(const LineRecord& r) override {
+    asked.push_back(r);
+    return take_lines;
+  }
+  void line(const LineRecord& r) override {
+    lines.push_back(r);
+    order += 'l';
+  }
+  void root_move(const ProgressRecord& r) override {
+    root_moves.push_back(r);
+    order += 'm';
+  }
+  void progress(const ProgressRecord& r) override {
+    checks.push_back(r);
+    order += 'c';
+  }
+  void root_done() override { order += 'd'; }
+  void finished(const SummaryRecord& r) override {
+    ends.push_back(Summary{*r.stats, r.time, r.depth});
+    order += 'f';
+  }
+  // The results of the iterations, without the new best moves.
+  std::vector<LineRecord> iterations() const {
+    std::vector<LineRecord> v;
+    for (const LineRecord& l : lines)
+      if (l.iteration) v.push_back(l);
+    return v;
+  }
+};
+
+// A line's moves in coordinates.
+inline std::string pv_of(const LineRecord& l) {
+  std::string s;
+  for (unsigned i = 0; i < l.pv_length; i++) {
+    if (i > 0) s += ' ';
+    s += l.pv[i].str();
+  }
+  return s;
+}
+
 class SearchTester {
  public:
   // Prepares `s` as Search::main does before the first iteration, on the
@@ -30,7 +95,6 @@ class SearchTester {
     s.clock = Clock();
     s.clock.start();
     s.next_check = 1000;
-    s.next_status = 0;
     s.reset_statistics();
     s.history[0].clear();
     s.history[1].clear();
@@ -99,23 +163,11 @@ class SearchTester {
   // The helpers whose threads have not been joined yet.
   static unsigned running_helpers(const Search& s) { return s.running_helpers; }
 
-  // Output.
-  static void print_header(Search& s) { s.print_header(); }
-  static void print_result_terminal(Search& s, int depth, int score, char ch) {
-    s.print_result_terminal(depth, score, ch);
+  // What the observer hears.
+  static void tell_line(Search& s, int score, char bound, bool iteration = true) {
+    s.tell_line(score, bound, iteration);
   }
-  static void print_result_xboard(Search& s, int depth, int score, char ch) {
-    s.print_result_xboard(depth, score, ch);
-  }
-  static void print_result_uci(Search& s, int depth, int score, char ch) {
-    s.print_result_uci(depth, score, ch);
-  }
-  static void output(Search& s, SearchEvent event, int score = 0, char ch = ' ') {
-    s.output(event, score, ch);
-  }
-  static void print_thinking(Search& s, int depth) { s.print_thinking(depth); }
-  static void clear_line(Search& s) { s.clear_line(); }
-  static unsigned next_status(const Search& s) { return s.next_status; }
+  static void tell_progress(Search& s, bool root_move) { s.tell_progress(root_move); }
 };
 
 #endif

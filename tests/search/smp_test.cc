@@ -27,7 +27,6 @@ struct Engine {
   Search search;
 
   explicit Engine(unsigned threads) {
-    search.set_xboard(true);
     search.set_hashtable(&hashtable);
     search.set_pawnhashtable(&pawnhash);
     search.set_evalcache(&evalcache);
@@ -127,7 +126,7 @@ TEST(SmpSearch, BackgroundSearchStopsOnInterrupt) {
   for (SearchMode mode : {MODE_ANALYSIS, MODE_PONDER}) {
     e.search.start_thread(game_of(fen), limits_of(mode, WHITE));
     // Some nodes first, so that the helpers are searching when stopped.
-    while (e.search.status_line().rfind("stat01: 0 0 ", 0) == 0)
+    while (e.search.status().time == 0 && e.search.status().nodes == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     e.search.interrupt();
     EXPECT_TRUE(testutil::returns_within(std::chrono::seconds(60), [&] { e.search.stop_thread(); }))

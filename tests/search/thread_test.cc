@@ -143,25 +143,6 @@ TEST(SearchThread, BackgroundSearchesSearchAForcedMove) {
   }
 }
 
-TEST(SearchThread, SettingsChangeDuringABackgroundSearch) {
-  HashTable table(50000);
-  Search search;
-  search.set_hashtable(&table);
-  search.set_xboard(true);
-  search.start_thread(game_of(INITIAL_FEN), limits_of(MODE_ANALYSIS, -1));
-  // The shell may flip these while the search runs; the search's limits
-  // are its own, given at the start.
-  search.set_showthinking(false);
-  search.set_xboard(false);
-  // The search, in terminal mode now, may clear its status line meanwhile.
-  testing::internal::CaptureStdout();
-  table.print_statistics(stdout);
-  table.print_info(stdout);
-  testing::internal::GetCapturedStdout();
-  search.stop_thread();
-  EXPECT_NE((uint32_t)search.get_best(), 0u);
-}
-
 TEST(SearchThread, DestroyingARunningSearchStopsIt) {
   auto* search = new Search;
   search->start_thread(game_of(INITIAL_FEN), limits_of(MODE_ANALYSIS, -1));
