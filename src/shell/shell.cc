@@ -15,6 +15,7 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "shell/report.h"
+#include "shell/turn.h"
 #include "util/config.h"
 #include "util/util.h"
 
@@ -96,10 +97,12 @@ Shell::Shell() : book_file(DEFAULT_BOOK) {
   reporter = new Reporter();
   reporter->set_xboard(xboard);
   search->set_observer(reporter);
+  engine = new Engine(*search);
   search->set_input_poll([](void* self) { return static_cast<Shell*>(self)->poll_input(); }, this);
 }
 
 Shell::~Shell() {
+  delete engine;
   delete search;
   delete reporter;
   delete book;

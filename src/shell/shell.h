@@ -20,6 +20,7 @@ class Move;
 enum SearchMode : int;  // search/search.h
 struct SearchLimits;
 class Reporter;
+class Engine;
 
 class Shell {
  public:
@@ -233,6 +234,8 @@ class Shell {
   Search* search = nullptr;
   // Writes what the search tells, in the protocol's form.
   Reporter* reporter = nullptr;
+  // The turns of every protocol, on `search`.
+  Engine* engine = nullptr;
 
   int engine_side = -1;  // 0 white, 1 black, -1 none
   // What the commands set for the searches to come ("sd", "set

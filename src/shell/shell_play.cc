@@ -96,19 +96,19 @@ void Shell::engine_move() {
   game->start();
   note_players(side);
 
-  // Step 3-5: the book first, then a synchronous search.
+  // Step 3-5: the engine's turn, the book first, then a synchronous search.
   Board board = game->get_board();
-  Move move;
-  bool bookmove = false;
-  if (book_move(book, board, move)) {
-    bookmove = true;  // book_move takes only a legal move
-  } else {
+  const SearchLimits limits = search_limits(MODE_TIMED, engine_side);
+  Turn turn;
+  const bool bookmove = engine->book_turn(book, *game, limits, turn);
+  Move move = turn.move;  // the book gives only a legal move
+  if (!bookmove) {
     DBG(1, "starting search...");
     interrupt = KEEP_THINKING;
     own_search = true;
     move_sent = false;
     search->set_move_ready_callback(&Shell::move_ready, this);
-    search->start(*game, search_limits(MODE_TIMED, engine_side));
+    turn = engine->think(nullptr, *game, limits);
     search->set_move_ready_callback(nullptr, nullptr);
     own_search = false;
     DBG(1, "search terminated");
@@ -120,7 +120,7 @@ void Shell::engine_move() {
       return;
     }
     interrupt = KEEP_THINKING;
-    move = search->get_best();
+    move = turn.move;
     if (!move.is_valid(board)) BUG("search returned invalid move: %s", move.str().c_str());
     if (!move.is_legal(board)) BUG("search returned illegal move: %s", move.str().c_str());
   }

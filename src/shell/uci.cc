@@ -437,15 +437,6 @@ void Session::start(const GoLimits& l, bool ponder) {
     return;
   }
 
-  // The book answers a move to play; analysis and pondering search.
-  Move m;
-  if (!infinite && own_book && l.searchmoves.empty() &&
-      book_move(shell.book, game.get_current_board(), m)) {
-    uci_printf("bestmove %s\n", m.str().c_str());
-    searching = false;
-    return;
-  }
-
   // The engine's own clock modes: movestogo a control of moves, an
   // increment incremental, neither sudden death, movetime exact. The clock
   // runs from the "go".
@@ -470,6 +461,15 @@ void Session::start(const GoLimits& l, bool ponder) {
   search_limits.searchmoves = l.searchmoves;
   search_limits.one_ply_for_forced_move = true;
 
+  // The engine's turn: the book answers a move to play; analysis and
+  // pondering search.
+  Turn turn;
+  if (shell.engine->book_turn(own_book ? shell.book : nullptr, game, search_limits, turn)) {
+    uci_printf("bestmove %s\n", turn.move.str().c_str());
+    searching = false;
+    return;
+  }
+
   Search& search = *shell.search;
   search.set_finished_callback(&Session::finished, this);
   search.set_move_ready_callback(&Session::move_ready, this);
@@ -490,11 +490,12 @@ void Session::start(const GoLimits& l, bool ponder) {
         modes[search_limits.mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
         Clock::get_move_overhead(), (int)clock.margin());
   }
-  search.start_thread(game, search_limits);
+  shell.engine->think_in_background(game, search_limits);
 }
 
 Session::Answer Session::answer() const {
-  return Answer{shell.search->get_best(), shell.search->get_ponder_move()};
+  Turn turn = shell.engine->answer();
+  return Answer{turn.move, turn.ponder};
 }
 
 void Session::send_bestmove(const Answer& a) {
