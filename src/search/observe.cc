@@ -10,25 +10,26 @@
 #include "util/debug.h"
 
 void Search::figures(SearchFigures& f) {
-  f.depth = iteration_depth;
+  f.depth = worker.iteration_depth;
   f.time = clock.get_elapsed_time();
   f.nodes = all_nodes();
-  f.maxply = maxply;
-  f.maxqply = maxqply;
+  f.maxply = worker.maxply;
+  f.maxqply = worker.maxqply;
   f.hashfull = 0;
-  if (hashtable && hashtable->get_size() > 0)
-    f.hashfull = (unsigned)((uint64_t)hashtable->get_used() * 1000 / hashtable->get_size());
+  if (worker.hashtable && worker.hashtable->get_size() > 0)
+    f.hashfull =
+        (unsigned)((uint64_t)worker.hashtable->get_used() * 1000 / worker.hashtable->get_size());
 }
 
 // Scores are the side to move's; the engine's own view is shown, which a
 // pondering search, with the opponent to move, has to turn round.
 int Search::shown_score(int score) const {
-  return myside >= 0 && tree[0]->board.get_side() != myside ? -score : score;
+  return worker.myside >= 0 && worker.tree[0]->board.get_side() != worker.myside ? -score : score;
 }
 
 unsigned Search::pv_line(int depth, Move (&line)[PV_SHOWN]) {
-  const Node& root = *tree[0];
-  Board board = tree.get_rootboard();
+  const Node& root = *worker.tree[0];
+  Board board = worker.tree.get_rootboard();
   Move move = root.get_best();
   // The collected line belongs to this best move only if it starts with it.
   unsigned collected = root.pv_length > 0 && root.pv[0] == move ? root.pv_length : 1;
@@ -41,9 +42,9 @@ unsigned Search::pv_line(int depth, Move (&line)[PV_SHOWN]) {
       if (!next.is_valid(board) || !next.is_legal(board)) break;
     } else {
       // The probe validates every move it returns.
-      if (!hashtable || (depth != 0 && (int)n >= depth - 1)) break;
+      if (!worker.hashtable || (depth != 0 && (int)n >= depth - 1)) break;
       HashEntry entry;
-      if (!hashtable->probe(board, entry) || (uint32_t)entry.move == 0) break;
+      if (!worker.hashtable->probe(board, entry) || (uint32_t)entry.move == 0) break;
       next = entry.move;
     }
     line[n++] = next;
@@ -54,7 +55,7 @@ unsigned Search::pv_line(int depth, Move (&line)[PV_SHOWN]) {
 
 void Search::tell_line(int score, char bound, bool iteration) {
   if (!observer) return;
-  const Node& root = *tree[0];
+  const Node& root = *worker.tree[0];
   LineRecord r;
   figures(r);
   r.score = score;
@@ -65,7 +66,7 @@ void Search::tell_line(int score, char bound, bool iteration) {
   r.root = &root.board;
   if (!observer->wants_line(r)) return;
   Move line[PV_SHOWN];
-  const unsigned n = pv_line(iteration_depth, line);
+  const unsigned n = pv_line(worker.iteration_depth, line);
   r.pv[0] = root.get_best();
   for (unsigned i = 0; i < n; i++) r.pv[i + 1] = line[i];
   r.pv_length = n + 1;
@@ -79,7 +80,7 @@ void Search::tell_line(int score, char bound, bool iteration) {
 
 void Search::tell_progress(bool root_move) {
   if (!observer) return;
-  const Node& root = *tree[0];
+  const Node& root = *worker.tree[0];
   ProgressRecord r;
   figures(r);
   r.move = root.get_current_move();
@@ -98,16 +99,16 @@ Move Search::get_ponder_move() {
 }
 
 Move Search::expected_reply() {
-  Board board = tree.get_rootboard();
-  Move best = tree[0]->get_best();
+  Board board = worker.tree.get_rootboard();
+  Move best = worker.tree[0]->get_best();
   Move reply;
   if ((uint32_t)best != 0) {
     board.make_move(best);
     HashEntry entry;
-    const Node& root = *tree[0];
+    const Node& root = *worker.tree[0];
     if (root.pv_length >= 2 && root.pv[0] == best) reply = root.pv[1];
     else if (best == pv_best && (uint32_t)pv_reply != 0) reply = pv_reply;
-    else if (hashtable && hashtable->probe(board, entry)) reply = entry.move;
+    else if (worker.hashtable && worker.hashtable->probe(board, entry)) reply = entry.move;
     if ((uint32_t)reply == 0 || !reply.is_valid(board) || !reply.is_legal(board)) reply = Move();
   }
   return reply;

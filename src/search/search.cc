@@ -113,15 +113,15 @@ static bool more_pieces_than_a_game_can_have(const Board& b) {
   return false;
 }
 
-Search::Search(unsigned tree_size) : tree(tree_size) {}
+Search::Search(unsigned tree_size) : worker(tree_size) { worker.owner = this; }
 
 Search::~Search() {
   if (thread) stop_thread();
 }
 
-void Search::set_pawnhashtable(PawnHashTable* table) { evaluator.set_pawnhashtable(table); }
+void Search::set_pawnhashtable(PawnHashTable* table) { worker.evaluator.set_pawnhashtable(table); }
 
-void Search::set_evalcache(EvaluationCache* cache) { evaluator.set_evalcache(cache); }
+void Search::set_evalcache(EvaluationCache* cache) { worker.evaluator.set_evalcache(cache); }
 
 SearchStats& SearchStats::operator+=(const SearchStats& o) {
   fw_nodes += o.fw_nodes;
@@ -149,7 +149,7 @@ int SearchLimits::depth_limit() const {
 void Search::use_limits(const SearchLimits& l) {
   limits = l;
   mode = l.mode;
-  myside = l.myside;
+  worker.myside = l.myside;
   depthlimit = l.depth_limit();
 }
 
@@ -158,13 +158,13 @@ void Search::use_limits(const SearchLimits& l) {
 void Search::start(Game g, const SearchLimits& l) {
   LOCK(start_mutex);
   ASSERT(!thread);
-  ASSERT(game == NULL);
-  game = &g;
+  ASSERT(worker.game == NULL);
+  worker.game = &g;
   use_limits(l);
-  stop = false;
+  worker.stop = false;
   main();
-  stop = false;
-  game = nullptr;
+  worker.stop = false;
+  worker.game = nullptr;
   UNLOCK(start_mutex);
 }
 
@@ -174,9 +174,9 @@ void Search::start_thread(const Game& g, const SearchLimits& l) {
     DBG(2, "thread already running");
   } else {
     DBG(2, "starting thread");
-    ASSERT(game == NULL);
-    game = new Game(g);
-    stop = false;
+    ASSERT(worker.game == NULL);
+    worker.game = new Game(g);
+    worker.stop = false;
     use_limits(l);
     background_team = omp_get_max_threads();
     thread = new Thread(thread_entry);
@@ -195,8 +195,8 @@ void Search::stop_thread() {
     DBG(2, "thread has terminated");
     delete thread;
     thread = nullptr;
-    delete game;
-    game = nullptr;
+    delete worker.game;
+    worker.game = nullptr;
   } else {
     DBG(2, "thread not running");
   }
@@ -205,12 +205,12 @@ void Search::stop_thread() {
 
 void Search::interrupt() {
   DBG(2, "interrupt");
-  stop = true;
+  worker.stop = true;
 }
 
 Move Search::get_best() {
   LOCK(main_mutex);
-  Move best = tree[0]->get_best();
+  Move best = worker.tree[0]->get_best();
   UNLOCK(main_mutex);
   return best;
 }
@@ -250,19 +250,18 @@ void Search::start_helpers() {
   running_helpers = 0;
   for (unsigned i = 0; i < n; i++) {
     Helper& h = *helpers[i];
-    Search& s = h.search;
-    size_like(h.pawns, evaluator.get_pawnhashtable());
-    size_like(h.cache, evaluator.get_evalcache());
-    s.evaluator.set_pawnhashtable(h.pawns.get());
-    s.evaluator.set_evalcache(h.cache.get());
-    s.evaluator.set_weights(&evaluator.get_weights());
-    s.helper = true;
-    s.hashtable = hashtable;
-    s.game = game;
-    s.use_limits(limits);
-    s.stop = false;
+    Worker& w = h.worker;
+    size_like(h.pawns, worker.evaluator.get_pawnhashtable());
+    size_like(h.cache, worker.evaluator.get_evalcache());
+    w.evaluator.set_pawnhashtable(h.pawns.get());
+    w.evaluator.set_evalcache(h.cache.get());
+    w.evaluator.set_weights(&worker.evaluator.get_weights());
+    w.hashtable = worker.hashtable;
+    w.game = worker.game;
+    w.myside = worker.myside;
+    w.stop = false;
     try {
-      h.thread = std::thread(&Search::helper_main, &s, i + 1, team);
+      h.thread = std::thread(&Worker::help, &w, i + 1, team, &limits.searchmoves);
     } catch (const std::system_error&) {
       break;  // the system has no more threads: search with those started
     }
@@ -271,25 +270,22 @@ void Search::start_helpers() {
 }
 
 void Search::stop_helpers() {
-  for (unsigned i = 0; i < running_helpers; i++) helpers[i]->search.stop = true;
+  for (unsigned i = 0; i < running_helpers; i++) helpers[i]->worker.stop = true;
   for (unsigned i = 0; i < running_helpers; i++) {
     Helper& h = *helpers[i];
     h.thread.join();
     // The figures of the search are those of all its threads.
-    const Search& s = h.search;
-    stats += s.stats;
-    evaluator.add_statistics(s.evaluator);
-    h.search.game = nullptr;
+    const Worker& w = h.worker;
+    worker.stats += w.stats;
+    worker.evaluator.add_statistics(w.evaluator);
+    h.worker.game = nullptr;
   }
   running_helpers = 0;
 }
 
 uint64_t Search::all_nodes() const {
-  uint64_t n = stats.nodes();
-  for (unsigned i = 0; i < running_helpers; i++) {
-    const Search& s = helpers[i]->search;
-    n += s.stats.nodes();
-  }
+  uint64_t n = worker.stats.nodes();
+  for (unsigned i = 0; i < running_helpers; i++) n += helpers[i]->worker.stats.nodes();
   return n;
 }
 
@@ -306,12 +302,12 @@ static bool helper_skips(unsigned id, int depth) {
 // A helper's iterative deepening: no clock, no output, no move of its own;
 // what it finds reaches the main search through the table. It runs until
 // the main search stops it.
-void Search::helper_main(unsigned id, int team) {
+void Worker::help(unsigned id, int team, const std::vector<Move>* searchmoves) {
   omp_set_num_threads(team);
   HashTable::Tally tally;
   HashTable::helper_on_this_thread(&tally);
   next_check = CHECK_INTERVAL;
-  prepare_root();
+  prepare_root(*searchmoves);
 
   int alpha = -MATE_VALUE, beta = MATE_VALUE;
   for (int depth = 1; depth < MAXDEPTH && !stop; depth++) {
@@ -337,24 +333,43 @@ void Search::helper_main(unsigned id, int team) {
 
 // ------------------------------------------------- iterative deepening
 
-// Fresh statistics, ordering tables and root, for the main search and
-// each helper alike.
+// The main search's root: the shared table's statistics begin afresh and
+// what earlier searches stored ages by one; then its worker's root.
 void Search::prepare_root() {
+  if (worker.hashtable) {
+    worker.hashtable->reset_statistics();
+    worker.hashtable->new_search();
+  }
+  worker.prepare_root(limits.searchmoves);
+}
+
+// Fresh statistics, ordering tables and root, for the main worker and
+// each helper's alike.
+void Worker::prepare_root(const std::vector<Move>& searchmoves) {
   reset_statistics();
-  // What earlier searches stored ages by one.
-  if (hashtable && !helper) hashtable->new_search();
   history[WHITE].clear();
   history[BLACK].clear();
   tree.clear_killers();
   tree.set_root(game->get_current_board());
-  if (!limits.searchmoves.empty()) tree.restrict_root(limits.searchmoves);
+  if (!searchmoves.empty()) tree.restrict_root(searchmoves);
   impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
 }
 
-void Search::reset_statistics() {
+void Worker::reset_statistics() {
   stats = SearchStats();
-  if (hashtable && !helper) hashtable->reset_statistics();
   evaluator.reset_statistics();
+}
+
+void Worker::check_time() {
+  if (owner) owner->check_time();
+}
+
+void Worker::tell_line(int score, char bound, bool iteration) {
+  if (owner) owner->tell_line(score, bound, iteration);
+}
+
+void Worker::tell_progress(bool root_move) {
+  if (owner) owner->tell_progress(root_move);
 }
 
 void Search::main() {
@@ -366,27 +381,27 @@ void Search::main() {
     clock = Clock();
     clock.start();
   } else {
-    clock = limits.clock ? *limits.clock : game->get_clock(game->get_side());
+    clock = limits.clock ? *limits.clock : worker.game->get_clock(worker.game->get_side());
   }
 
   // Fresh figures for the status line, then the root.
-  next_check = CHECK_INTERVAL;
+  worker.next_check = CHECK_INTERVAL;
   status_time = status_nodes = 0;
   status_depth = status_left = status_total = 0;
   status_move = 0;
   prepare_root();
-  iteration_depth = 0;
+  worker.iteration_depth = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
-  Board root = tree.get_rootboard();
-  int root_score = evaluator.eval(root, -MATE_VALUE, MATE_VALUE, myside);
+  Board root = worker.tree.get_rootboard();
+  int root_score = worker.evaluator.eval(root, -MATE_VALUE, MATE_VALUE, worker.myside);
   if (observer) {
     RootEvalRecord r;
     r.score = root_score;
     r.board = &root;
-    r.evaluator = &evaluator;
+    r.evaluator = &worker.evaluator;
     r.clock = &clock;
-    r.myside = myside;
+    r.myside = worker.myside;
     observer->root_eval(r);
   }
 
@@ -396,7 +411,7 @@ void Search::main() {
     if ((limits.time_flags & PARAM_TIME_IN_CHECK) && root.in_check())
       clock.allocate_more_time("in check at root node");
     if ((limits.time_flags & PARAM_TIME_NEAR_BOOK) && book) {
-      int lb = game->last_bookmove();
+      int lb = worker.game->last_bookmove();
       if (lb >= 1 && lb <= 3) clock.allocate_more_time("near book");
     }
   }
@@ -404,13 +419,13 @@ void Search::main() {
   pv_best = pv_reply = Move();
   if (observer) observer->started();
 
-  ASSERT(tree[0]->get_movelist_size() > 0);
+  ASSERT(worker.tree[0]->get_movelist_size() > 0);
 
   // Step 10: a forced move in a timed search needs no search. A UCI
   // interface still gets a line with a real depth and score: one ply of it.
   // The selective depth is this search's own, even then.
-  maxply = maxqply = 0;
-  if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
+  worker.maxply = worker.maxqply = 0;
+  if (worker.tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
     if (limits.one_ply_for_forced_move) iterate(1);
     else report(root_score, '.');  // as depth 0
   } else {
@@ -418,9 +433,9 @@ void Search::main() {
     iterate();
     if (running_helpers > 0) {
       // The helpers wind down while the move goes out.
-      for (unsigned i = 0; i < running_helpers; i++) helpers[i]->search.stop = true;
+      for (unsigned i = 0; i < running_helpers; i++) helpers[i]->worker.stop = true;
       if (mode == MODE_TIMED && move_ready_fn)
-        move_ready_fn(move_ready_arg, tree[0]->get_best(), expected_reply());
+        move_ready_fn(move_ready_arg, worker.tree[0]->get_best(), expected_reply());
     }
     stop_helpers();
   }
@@ -428,11 +443,11 @@ void Search::main() {
   elapsed = clock.get_elapsed_time();
   if (observer) {
     SummaryRecord r;
-    r.stats = &stats;
+    r.stats = &worker.stats;
     r.time = elapsed;
-    r.depth = iteration_depth;
-    r.hashtable = hashtable;
-    r.evaluator = &evaluator;
+    r.depth = worker.iteration_depth;
+    r.hashtable = worker.hashtable;
+    r.evaluator = &worker.evaluator;
     observer->finished(r);
   }
 
@@ -448,7 +463,7 @@ void Search::report(int score, char ch) {
 void Search::iterate(int most) {
   int alpha = -MATE_VALUE;
   int beta = MATE_VALUE;
-  iteration_depth = 1;
+  worker.iteration_depth = 1;
   if (depthlimit < 1) return;
   // Time spent well on a clock that banks what is saved: more when the
   // best move changes or the score falls, less when one move stays best.
@@ -458,9 +473,9 @@ void Search::iterate(int most) {
   int previous_score = 0, stable = 0;
 
   for (;;) {
-    maxply = maxqply = 0;
-    int score = search_root(iteration_depth, alpha, beta);
-    if (stop) return;
+    worker.maxply = worker.maxqply = 0;
+    int score = worker.search_root(worker.iteration_depth, alpha, beta);
+    if (worker.stop) return;
 
     // Fail low: widen downwards at once and search again.
     if (score <= alpha && score > -MATE_THRESHOLD) {
@@ -470,8 +485,8 @@ void Search::iterate(int most) {
         clock.allocate_more_time("fail low");
       alpha = -MATE_VALUE;
       beta = beta + 1;
-      score = search_root(iteration_depth, alpha, beta);
-      if (stop) return;
+      score = worker.search_root(worker.iteration_depth, alpha, beta);
+      if (worker.stop) return;
     }
 
     if (score >= beta && score < MATE_THRESHOLD) {
@@ -489,16 +504,16 @@ void Search::iterate(int most) {
       // A mate no farther than this depth is proven; one farther away
       // may come from the table's earlier searches, and stopping on it
       // plays a move that need not bring the mate any closer.
-      if (abs(score) >= MATE_THRESHOLD && MATE_VALUE - abs(score) <= iteration_depth) return;
+      if (abs(score) >= MATE_THRESHOLD && MATE_VALUE - abs(score) <= worker.iteration_depth) return;
       if (banked) {
-        Move best = tree[0]->get_best();
-        if (iteration_depth >= 4 && best != previous_best) {
+        Move best = worker.tree[0]->get_best();
+        if (worker.iteration_depth >= 4 && best != previous_best) {
           stable = 0;
           clock.allocate_more_time("best move changed");
-        } else if (iteration_depth >= 4) {
+        } else if (worker.iteration_depth >= 4) {
           stable++;
         }
-        if (iteration_depth >= 4 && score < previous_score - 30)
+        if (worker.iteration_depth >= 4 && score < previous_score - 30)
           clock.allocate_more_time("score fell");
         previous_best = best;
         previous_score = score;
@@ -509,12 +524,12 @@ void Search::iterate(int most) {
       }
     }
 
-    iteration_depth++;
-    if (iteration_depth > depthlimit || iteration_depth > most) return;
+    worker.iteration_depth++;
+    if (worker.iteration_depth > depthlimit || worker.iteration_depth > most) return;
   }
 }
 
-int Search::search_root(int depth, int alpha, int beta) {
+int Worker::search_root(int depth, int alpha, int beta) {
   Node& root = *tree[0];
   unsigned moves = 0;
   bool first = true;
@@ -556,13 +571,13 @@ int Search::search_root(int depth, int alpha, int beta) {
   history[root.board.get_side()].add(best.from(), best.to());
   stats.fw_moves += moves;
   stats.fw_expanded++;
-  if (observer) observer->root_done();
+  if (owner && owner->observer) owner->observer->root_done();
   return alpha;
 }
 
 // ------------------------------------------------------ the recursion
 
-int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
+int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   tree[ply]->clear_pv();
   // Step 1: the horizon. The last node of the tree is a leaf as well, so
   // that no path can make a move past the end of the stack.
@@ -784,7 +799,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   return result;
 }
 
-int Search::quiescence_search(unsigned ply, int alpha, int beta) {
+int Worker::quiescence_search(unsigned ply, int alpha, int beta) {
   tree[ply]->clear_pv();
   stats.q_nodes++;
   if (ply > maxqply) maxqply = ply;
@@ -877,7 +892,7 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta) {
   return best;
 }
 
-void Search::store_quiescence(const Board& board, unsigned ply, int score, int type, Move move) {
+void Worker::store_quiescence(const Board& board, unsigned ply, int score, int type, Move move) {
   if (!hashtable) return;
   HashEntry e;
   e.key = board.get_hashkey();
@@ -888,7 +903,7 @@ void Search::store_quiescence(const Board& board, unsigned ply, int score, int t
   hashtable->put(e);
 }
 
-bool Search::is_draw() {
+bool Worker::is_draw() {
   const Board& b = tree[tree.top]->board;
 
   // Fifty-move rule.
@@ -929,23 +944,23 @@ StatusRecord Search::status() const {
 }
 
 void Search::check_time() {
-  if (helper) return;  // the main search keeps the time and stops the helpers
-  const Node& root = *tree[0];
+  const Node& root = *worker.tree[0];
   int total = (int)root.get_movelist_size();
   int current = root.get_current_move_no();
   status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
   const uint64_t nodes = all_nodes();
   status_nodes.store((unsigned)nodes, std::memory_order_relaxed);
-  status_depth.store(iteration_depth, std::memory_order_relaxed);
+  status_depth.store(worker.iteration_depth, std::memory_order_relaxed);
   status_total.store(total, std::memory_order_relaxed);
   status_left.store(current >= 0 && current < total ? total - current - 1 : 0,
                     std::memory_order_relaxed);
   status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
                     std::memory_order_relaxed);
 
-  if (mode == MODE_TIMED && clock.timeout()) stop = true;
-  if (limits.nodes != 0 && nodes >= limits.nodes) stop = true;
-  if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
-    stop = true;
+  if (mode == MODE_TIMED && clock.timeout()) worker.stop = true;
+  if (limits.nodes != 0 && nodes >= limits.nodes) worker.stop = true;
+  if (mode == MODE_TIMED && !worker.stop && worker.iteration_depth > 1 && input_poll &&
+      input_poll(input_arg))
+    worker.stop = true;
   tell_progress(false);
 }

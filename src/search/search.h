@@ -105,6 +105,51 @@ struct SearchStats {
   uint64_t nodes() const { return (uint64_t)fw_nodes + q_nodes; }
 };
 
+class Search;
+
+// One thread's search: its tree, ordering tables, evaluator and counters,
+// and the recursion over them. The main thread's worker tells its Search
+// (the owner) of the root moves, the new best moves and the time checks; a
+// helper's worker has no owner.
+struct Worker {
+  explicit Worker(unsigned tree_size = MAXPLY) : tree(tree_size) {}
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Fresh statistics, ordering tables and root, on the game's position.
+  void prepare_root(const std::vector<Move>& searchmoves);
+  void reset_statistics();
+  // A helper's iterative deepening (lazy SMP): until stopped.
+  void help(unsigned id, int team, const std::vector<Move>* searchmoves);
+
+  int search_root(int depth, int alpha, int beta);
+  int search(unsigned ply, int depth, int ext, int alpha, int beta);
+  int quiescence_search(unsigned ply, int alpha, int beta);
+  void store_quiescence(const Board& board, unsigned ply, int score, int type, Move move);
+  bool is_draw();
+  // To the owner, if there is one.
+  void check_time();
+  void tell_line(int score, char bound, bool iteration);
+  void tell_progress(bool root_move);
+
+  Search* owner = nullptr;
+  Evaluator evaluator;
+  HashTable* hashtable = nullptr;
+  HistoryTable history[2];
+  Game* game = nullptr;
+  Tree tree;
+  bool impossible_root = false;  // see quiescence_search
+  int iteration_depth = 0;       // the depth of the iteration under way, or of the last one
+  unsigned maxply = 0, maxqply = 0;
+  int myside = -1;
+  // Written by another thread (interrupt, the main search ending its
+  // helpers); relaxed is enough, a late read only delays stopping by one
+  // child search.
+  std::atomic<bool> stop{false};
+  SearchStats stats;
+  uint32_t next_check = 0;
+};
+
 // The engine's search: iterative deepening over an alpha-beta search with
 // PVS, null move, IID, futility pruning and extensions, on the caller's
 // thread (start) or on a background thread (start_thread). With more than
@@ -124,7 +169,7 @@ class Search {
   // search runs.
   void set_observer(SearchObserver* o) { observer = o; }
   void set_book(Book* b) { book = b; }
-  void set_hashtable(HashTable* table) { hashtable = table; }
+  void set_hashtable(HashTable* table) { worker.hashtable = table; }
   void set_pawnhashtable(PawnHashTable* table);
   void set_evalcache(EvaluationCache* cache);
   // Called on the search thread when a background search has ended, by
@@ -156,7 +201,7 @@ class Search {
     input_poll = poll;
     input_arg = arg;
   }
-  Evaluator& get_evaluator() { return evaluator; }
+  Evaluator& get_evaluator() { return worker.evaluator; }
 
   // Synchronous search of a copy of `game`; returns when it is over.
   void start(Game game, const SearchLimits& limits);
@@ -178,17 +223,18 @@ class Search {
   StatusRecord status() const;
 
   // Figures of the last search (read them after it has ended).
-  int get_depth() const { return iteration_depth; }
+  int get_depth() const { return worker.iteration_depth; }
   int get_score() const { return last_score; }
-  unsigned get_fw_nodes() const { return stats.fw_nodes; }
-  unsigned get_q_nodes() const { return stats.q_nodes; }
-  unsigned get_nodes() const { return stats.fw_nodes + stats.q_nodes; }
-  const SearchStats& get_stats() const { return stats; }
+  unsigned get_fw_nodes() const { return worker.stats.fw_nodes; }
+  unsigned get_q_nodes() const { return worker.stats.q_nodes; }
+  unsigned get_nodes() const { return worker.stats.fw_nodes + worker.stats.q_nodes; }
+  const SearchStats& get_stats() const { return worker.stats; }
   unsigned get_elapsed() const { return elapsed; }
-  HashTable* get_hashtable() const { return hashtable; }
+  HashTable* get_hashtable() const { return worker.hashtable; }
 
  private:
   friend class SearchTester;  // white-box tests
+  friend struct Worker;       // tells its progress and time checks
 
   void use_limits(const SearchLimits& l);
   static void thread_entry(void* self);
@@ -200,7 +246,6 @@ class Search {
   struct Helper;
   void start_helpers();
   void stop_helpers();
-  void helper_main(unsigned id, int team);
   // The nodes of this search and of its running helpers.
   uint64_t all_nodes() const;
 
@@ -208,16 +253,10 @@ class Search {
   void main();
   // Deepens to the depth limit, or to `most` plies when that is less.
   void iterate(int most = MAXDEPTH);
-  int search_root(int depth, int alpha, int beta);
-  void reset_statistics();
   void prepare_root();
   void report(int score, char ch);
-
-  // The recursive search.
-  int search(unsigned ply, int depth, int ext, int alpha, int beta);
-  int quiescence_search(unsigned ply, int alpha, int beta);
-  void store_quiescence(const Board& board, unsigned ply, int score, int type, Move move);
-  bool is_draw();
+  // The clock, the node limit and the input, and the figures of the
+  // status request, every CHECK_INTERVAL nodes of the main worker.
   void check_time();
 
   // What the observer hears: the figures of the moment, an iteration's
@@ -232,16 +271,11 @@ class Search {
   static constexpr unsigned PV_SHOWN = LineRecord::MAX_PV - 1;
   unsigned pv_line(int depth, Move (&line)[PV_SHOWN]);
 
+  // The main thread's worker.
+  Worker worker;
   SearchObserver* observer = nullptr;
-  Evaluator evaluator;
-  HashTable* hashtable = nullptr;
-  HistoryTable history[2];
   Book* book = nullptr;
-  Game* game = nullptr;
   Clock clock;
-  Tree tree;
-  bool impossible_root = false;  // see quiescence_search
-  int iteration_depth = 0;       // the depth of the iteration under way, or of the last one
   // The limits of the search under way (a helper has its main search's).
   SearchLimits limits;
   int depthlimit = MAXDEPTH;
@@ -250,22 +284,16 @@ class Search {
   MoveReady move_ready_fn = nullptr;
   void* move_ready_arg = nullptr;
   Move expected_reply();  // get_ponder_move with main_mutex held
-  unsigned maxply = 0, maxqply = 0;
   SearchMode mode = MODE_TIMED;
   std::atomic<unsigned> threads{1};
-  bool helper = false;  // a helper's search: no output, no clock
   std::vector<std::unique_ptr<Helper>> helpers;
   unsigned running_helpers = 0;
-  int myside = -1;
   Mutex start_mutex;
   Mutex main_mutex;
   Thread* thread = nullptr;
   // Released by a background search once it holds main_mutex, so that a
   // get_best right after start_thread waits for that search.
   std::binary_semaphore thread_started{0};
-  // Written by interrupt() on another thread; relaxed is enough, a late
-  // read only delays stopping by one child search.
-  std::atomic<bool> stop{false};
   // The figures of status_line, published at every time check.
   std::atomic<unsigned> status_time{0}, status_nodes{0};
   std::atomic<int> status_depth{0}, status_left{0}, status_total{0};
@@ -273,17 +301,14 @@ class Search {
   InputPoll input_poll = nullptr;
   void* input_arg = nullptr;
 
-  SearchStats stats;
-  uint32_t next_check = 0;
-
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown
   unsigned elapsed = 0;    // search time of the last search, centiseconds
 };
 
-// A helper thread's search and its own evaluation tables.
+// A helper thread's worker and its own evaluation tables.
 struct Search::Helper {
-  Search search;
+  Worker worker;
   std::unique_ptr<PawnHashTable> pawns;
   std::unique_ptr<EvaluationCache> cache;
   std::thread thread;

@@ -88,38 +88,38 @@ class SearchTester {
   // Prepares `s` as Search::main does before the first iteration, on the
   // current position of `g`, without searching.
   static void setup(Search& s, Game& g, int myside = -1, SearchMode mode = MODE_TIMED) {
-    s.game = &g;
+    s.worker.game = &g;
     s.mode = mode;
-    s.myside = myside;
-    s.stop = false;
+    s.worker.myside = myside;
+    s.worker.stop = false;
     s.clock = Clock();
     s.clock.start();
-    s.next_check = 1000;
-    s.reset_statistics();
-    s.history[0].clear();
-    s.history[1].clear();
-    s.tree.clear_killers();
-    s.tree.set_root(g.get_current_board());
-    s.iteration_depth = 0;
-    s.maxply = s.maxqply = 0;
+    s.worker.next_check = 1000;
+    s.worker.reset_statistics();
+    s.worker.history[0].clear();
+    s.worker.history[1].clear();
+    s.worker.tree.clear_killers();
+    s.worker.tree.set_root(g.get_current_board());
+    s.worker.iteration_depth = 0;
+    s.worker.maxply = s.worker.maxqply = 0;
   }
-  static void finish(Search& s) { s.game = nullptr; }
+  static void finish(Search& s) { s.worker.game = nullptr; }
 
-  static Tree& tree(Search& s) { return s.tree; }
-  static Node& make_move(Search& s, Move m) { return s.tree.make_move(m); }
+  static Tree& tree(Search& s) { return s.worker.tree; }
+  static Node& make_move(Search& s, Move m) { return s.worker.tree.make_move(m); }
   static int search(Search& s, unsigned ply, int depth, int ext, int alpha, int beta) {
-    return s.search(ply, depth, ext, alpha, beta);
+    return s.worker.search(ply, depth, ext, alpha, beta);
   }
   static int quiescence_search(Search& s, unsigned ply, int alpha, int beta) {
-    return s.quiescence_search(ply, alpha, beta);
+    return s.worker.quiescence_search(ply, alpha, beta);
   }
   static int search_root(Search& s, int depth, int alpha, int beta) {
-    return s.search_root(depth, alpha, beta);
+    return s.worker.search_root(depth, alpha, beta);
   }
-  static bool is_draw(Search& s) { return s.is_draw(); }
-  static void set_stop(Search& s, bool on) { s.stop = on; }
+  static bool is_draw(Search& s) { return s.worker.is_draw(); }
+  static void set_stop(Search& s, bool on) { s.worker.stop = on; }
   static void set_mode(Search& s, SearchMode mode) { s.mode = mode; }
-  static void set_depth(Search& s, int depth) { s.iteration_depth = depth; }
+  static void set_depth(Search& s, int depth) { s.worker.iteration_depth = depth; }
   static Clock& clock(Search& s) { return s.clock; }
 
   struct Counters {
@@ -127,14 +127,14 @@ class SearchTester {
         razor_cutoffs, fw_moves, fw_expanded, q_moves, q_expanded, maxply, maxqply;
   };
   static Counters counters(const Search& s) {
-    const SearchStats& t = s.stats;
+    const SearchStats& t = s.worker.stats;
     return Counters{t.fw_nodes,        t.q_nodes,      t.beta_cutoffs,  t.null_cutoffs,
                     t.futility_prunes, t.ext_futility, t.razor_cutoffs, t.fw_moves,
-                    t.fw_expanded,     t.q_moves,      t.q_expanded,    s.maxply,
-                    s.maxqply};
+                    t.fw_expanded,     t.q_moves,      t.q_expanded,    s.worker.maxply,
+                    s.worker.maxqply};
   }
   static void set_counters(Search& s, const Counters& c) {
-    SearchStats& t = s.stats;
+    SearchStats& t = s.worker.stats;
     t.fw_nodes = c.fw_nodes;
     t.q_nodes = c.q_nodes;
     t.beta_cutoffs = c.beta_cutoffs;
@@ -146,8 +146,8 @@ class SearchTester {
     t.fw_expanded = c.fw_expanded;
     t.q_moves = c.q_moves;
     t.q_expanded = c.q_expanded;
-    s.maxply = c.maxply;
-    s.maxqply = c.maxqply;
+    s.worker.maxply = c.maxply;
+    s.worker.maxqply = c.maxqply;
   }
   static void set_elapsed(Search& s, unsigned t) { s.elapsed = t; }
 
@@ -156,7 +156,7 @@ class SearchTester {
   static size_t helpers(const Search& s) { return s.helpers.size(); }
   static uint64_t helper_nodes(const Search& s) {
     uint64_t n = 0;
-    for (const auto& h : s.helpers) n += h->search.get_nodes();
+    for (const auto& h : s.helpers) n += h->worker.stats.nodes();
     return n;
   }
 
