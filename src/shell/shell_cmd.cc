@@ -175,7 +175,8 @@ void Shell::cmd_hash() {
     }
     // The search reads the scheme on every store.
     stop_background_search();
-    hashtable->set_replacement_scheme(tokens[2]);
+    if (!hashtable->set_replacement_scheme(tokens[2]))
+      fprintf(stderr, "Invalid hash replacement scheme: %s\n", tokens[2].c_str());
     return;
   }
   if (!table_command(*this, hashtable.get(), &Shell::set_hashsize, hash_texts)) table_usage("hash");

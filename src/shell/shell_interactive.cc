@@ -20,9 +20,9 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "game/pgn.h"
-#include "search/bench.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/bench.h"
 #include "shell/report.h"
 #include "util/util.h"
 
