@@ -140,8 +140,9 @@ TEST(Threads, UciOptionSetsTheSearchAtTheNextGo) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(before_go, 1u);
   EXPECT_EQ(shell.search->get_threads(), 4u) << out;
-  EXPECT_NE(out.find("info string Bad value for option Threads: 99 (a whole number from 1 to 64)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("info string Bad value for option Threads: 99 (a whole number from 1 to 64)\n"),
+      std::string::npos)
       << out;
 }
 
