@@ -56,16 +56,20 @@ CASES
 fi
 
 # Several starts of each ending, the king to be mated in the middle, in a
-# corner or on an edge, either side to move, and either colour winning.
+# corner or on an edge, either side to move, and either colour winning. The
+# last KRB start came back to a position of the game when a stale score in
+# the table hid the defender's way back.
 case $what in
   KQ) fens=("7k/8/8/8/8/8/2Q5/K7 w - - 0 1" "8/8/8/3k4/8/8/8/KQ6 w - - 0 1"
             "8/8/2k5/8/5K2/8/8/6Q1 b - - 0 1" "4k3/8/8/8/8/8/2q5/7K b - - 0 1") ;;
   KR) fens=("8/8/4k3/8/8/8/3R4/4K3 w - - 0 1" "8/8/8/4k3/8/8/8/R5K1 w - - 0 1"
-            "8/8/3k4/8/8/8/8/K6R b - - 0 1" "r3k3/8/8/8/8/8/8/4K3 b - - 0 1") ;;
+            "8/8/3k4/8/8/8/8/K6R b - - 0 1" "r3k3/8/8/8/8/8/8/4K3 b - - 0 1"
+            "1K6/8/8/2k5/5R2/8/8/8 w - - 0 1") ;;
   KRR) fens=("8/8/4k3/8/8/8/8/R3K2R w - - 0 1" "8/8/8/3k4/8/8/8/RR4K1 w - - 0 1"
              "1r5r/8/8/8/4K3/8/8/k7 b - - 0 1" "8/8/8/4K3/8/8/1k6/R6R b - - 0 1") ;;
   KRB) fens=("8/3k4/8/8/8/8/8/2B1K2R w - - 0 1" "8/8/8/4k3/8/8/8/1B2K2R w - - 0 1"
-             "8/8/3k4/8/8/8/8/2R1KB2 b - - 0 1" "2r1kb2/8/8/8/3K4/8/8/8 b - - 0 1") ;;
+             "8/8/3k4/8/8/8/8/2R1KB2 b - - 0 1" "2r1kb2/8/8/8/3K4/8/8/8 b - - 0 1"
+             "7B/8/8/8/2R5/8/K7/7k b - - 0 1") ;;
   *) echo "unknown ending: $what" >&2; exit 2 ;;
 esac
 timeout 280 "$endings" -w "$engine --nobook" -nodes 50000 "${fens[@]}" >"$work/out" 2>&1
