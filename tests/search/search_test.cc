@@ -407,8 +407,7 @@ TEST_F(SearchNodes, TableEntriesBelowADrawAtARootReplyAreSearched) {
   Board after = g.get_current_board();
   after.make_move(parse(after, "Kg1"));
   e.hashtable.put(entry_for(after, HASH_EXACT, 50, -2000));
-  e.search.set_depthlimit(5);
-  e.search.start(*game, WHITE);
+  e.search.start(*game, limits_of(MODE_TIMED, WHITE, 5));
   EXPECT_NE(e.search.get_best(), parse(g.get_current_board(), "Kg1"));
   EXPECT_GT(e.search.get_score(), 100);
 }
