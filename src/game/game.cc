@@ -53,10 +53,10 @@ void Game::set_board(const Board& board) {
   set_tag("Date", today());
 }
 
-bool Game::set_board(const std::string& fen, const char** why) {
+bool Game::set_board(const std::string& fen, const char** why, bool chess960) {
   // A refused position changes nothing: the game goes on as it was.
   Board board;
-  if (!board.parse_fen(fen, why)) return false;
+  if (!board.parse_fen(fen, why, chess960)) return false;
   set_board(board);
   return true;
 }

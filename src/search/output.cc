@@ -249,12 +249,14 @@ void Search::pv_moves(int depth, char* buf, size_t size) {
   Move move = tree[0]->get_best();
   Move line[PV_SHOWN];
   const unsigned n = pv_line(depth, line);
-  snprintf(buf, size, "%s", move.str().c_str());
+  // The root's notation serves the whole line: castling rooks never move.
+  const Board& root = tree.get_rootboard();
+  snprintf(buf, size, "%s", root.move_text(move).c_str());
   // The expected reply is kept for the ponder move: the table may have
   // lost it by the end of the search.
   pv_best = move;
   pv_reply = n > 0 ? line[0] : Move();
-  for (unsigned i = 0; i < n; i++) append(buf, size, " %s", line[i].str().c_str());
+  for (unsigned i = 0; i < n; i++) append(buf, size, " %s", root.move_text(line[i]).c_str());
 }
 
 // The figures every UCI progress line carries.
@@ -346,7 +348,8 @@ void Search::output(SearchEvent event, int score, char ch) {
     case SearchEvent::ROOT_MOVE:
       if (p == Protocol::UCI) {
         if (elapsed_time() >= 100)
-          uci_printf("info currmove %s currmovenumber %d\n", root.get_current_move().str().c_str(),
+          uci_printf("info currmove %s currmovenumber %d\n",
+                     tree.get_rootboard().move_text(root.get_current_move()).c_str(),
                      root.get_current_move_no() + 1);
       } else if (showthinking) {
         print_thinking(iteration_depth);
