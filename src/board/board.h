@@ -18,6 +18,10 @@
 
 #define INITIAL_FEN "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
+// The FEN of Chess960 start position n (0 to 959, Scharnagl's numbering:
+// 518 is the usual one), castling KQkq.
+std::string chess960_fen(int n);
+
 // Castling rights: Board::flags holds a set of these bits.
 enum CastlingRights : int {
   CASTLE_WK = 1,  // K

@@ -344,3 +344,33 @@ void Board::print_small(FILE* stream) const {
           castle_letter(0), castle_letter(1), castle_letter(2), castle_letter(3),
           epsq >= 0 ? square_name[epsq] : "-");
 }
+
+std::string chess960_fen(int n) {
+  char rank[9] = "........";
+  // The free squares, counted from the a file.
+  auto put = [&rank](int nth, char piece) {
+    for (int f = 0; f < 8; f++)
+      if (rank[f] == '.' && nth-- == 0) {
+        rank[f] = piece;
+        return;
+      }
+  };
+  n = ((n % 960) + 960) % 960;
+  rank[2 * (n % 4) + 1] = 'B';  // light-squared bishop: b, d, f or h
+  n /= 4;
+  rank[2 * (n % 4)] = 'B';  // dark-squared one: a, c, e or g
+  n /= 4;
+  put(n % 6, 'Q');
+  n /= 6;
+  static const int knights[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                     {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  // The second knight's place counted before the first is put.
+  put(knights[n][1], 'N');
+  put(knights[n][0], 'N');
+  put(0, 'R');
+  put(0, 'K');
+  put(0, 'R');
+  std::string black = rank;
+  for (char& c : black) c = (char)(c - 'A' + 'a');
+  return black + "/pppppppp/8/8/8/8/PPPPPPPP/" + rank + " w KQkq - 0 1";
+}
