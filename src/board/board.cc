@@ -110,6 +110,20 @@ std::string Board::move_text(Move move) const {
   return s;
 }
 
+// Rare, so kept out of make_move's own code.
+__attribute__((noinline)) void Board::make_castle(int from, int to) {
+  const int i = castle_index(to);
+  if (i < 0) BUG("invalid 'to' square for castling: %d", to);
+  // Lifted off and set down: in Chess960 the king may land on its rook's
+  // square, or either piece may already stand on its target.
+  const int rook = rook_from[i];
+  remove_piece(from, side, KING);
+  remove_piece(rook, side, ROOK);
+  place_piece(to, side, KING);
+  place_piece(i % 2 == 0 ? to - 1 : to + 1, side, ROOK);
+  castled[side] = true;
+}
+
 void Board::make_move(Move move) {
   const int from = move.from();
   const int to = move.to();
@@ -119,16 +133,7 @@ void Board::make_move(Move move) {
 
   // Step 1: move the pieces.
   if (fl & Move::CASTLE) {
-    const int i = castle_index(to);
-    if (i < 0) BUG("invalid 'to' square for castling: %d", to);
-    // Lifted off and set down: in Chess960 the king may land on its rook's
-    // square, or either piece may already stand on its target.
-    const int rook = rook_from[i];
-    remove_piece(from, side, KING);
-    remove_piece(rook, side, ROOK);
-    place_piece(to, side, KING);
-    place_piece(i % 2 == 0 ? to - 1 : to + 1, side, ROOK);
-    castled[side] = true;
+    make_castle(from, to);
   } else if (fl & Move::ENPASSANT) {
     move_piece(from, to, side, PAWN);
     remove_piece(get_eppawn(), xside, PAWN);

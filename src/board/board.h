@@ -229,6 +229,7 @@ class alignas(16) Board {
   // Whether the right with index i (castle_index) may be used now, but for
   // the king's target square being attacked, which make-and-test finds.
   bool can_castle(int i) const;
+  void make_castle(int from, int to);
   // The rights a rook leaving or taken on sq takes away.
   int rook_rights(int sq) const {
     int lost = 0;

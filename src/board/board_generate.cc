@@ -1,7 +1,7 @@
 // Move generation and the checks on moves from outside the generators.
 #include "board/board.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "util/debug.h"
 
@@ -10,15 +10,28 @@ namespace {
 // The last rank before promotion, by colour.
 const Bitboard seventh_rank[2] = {Bitboard(0xffULL << 48), Bitboard(0xffULL << 8)};
 
-// The king's and the rook's targets of the four rights, in generation
+// Chess's castling: the king's move, the square next to the king that must
+// not be attacked, and the squares between king and rook, in generation
 // order: white short, white long, black short, black long.
+struct CastleRule {
+  int from, to;
+  int pass;
+  uint64_t empty;
+};
+const CastleRule castle_rules[4] = {
+    {E1, G1, F1, (1ULL << F1) | (1ULL << G1)},
+    {E1, C1, D1, (1ULL << B1) | (1ULL << C1) | (1ULL << D1)},
+    {E8, G8, F8, (1ULL << F8) | (1ULL << G8)},
+    {E8, C8, D8, (1ULL << B8) | (1ULL << C8) | (1ULL << D8)},
+};
+
+// The king's and the rook's targets of the four rights in Chess960.
 const int castle_king_to[4] = {G1, C1, G8, C8};
 const int castle_rook_to[4] = {F1, D1, F8, D8};
 
 // The squares from a to b, both included, on one rank.
 inline uint64_t span(int a, int b) {
-  if (a > b) std::swap(a, b);
-  return (2ULL << b) - (1ULL << a);
+  return (2ULL << std::max(a, b)) - (1ULL << std::min(a, b));
 }
 
 // The promotions of one pawn move, queen first; cap is the captured type, or
@@ -133,17 +146,27 @@ void Board::generate_noncaptures(Movelist& list) const {
 }
 
 bool Board::can_castle(int i) const {
-  if (!(flags & (1 << i)) || !castle_pieces_in_place(1 << i)) return false;
-  const int king = king_sq[side], rook = rook_from[i];
+  // King and rook where the right needs them: the rights are not trusted
+  // to match the placement.
+  const int rook = rook_from[i];
+  if (!(flags & (1 << i)) || !piece_bb[side][ROOK].testbit(rook)) return false;
+  const int king = king_sq[side];
+  if (!mode960) {
+    // Chess's own geometry, with its squares known in advance.
+    const CastleRule& rule = castle_rules[i];
+    return king == rule.from && !(blocker & Bitboard(rule.empty)) &&
+           !is_attacked(rule.pass, xside);
+  }
+  if (rank_of(king) != rank_of(rook) || (i % 2 == 0) != (rook > king)) return false;
   const int king_to = castle_king_to[i], rook_to = castle_rook_to[i];
   // Every square either piece crosses or lands on is empty but for the two
   // of them; the king is not in check (the caller's test) and crosses no
   // attacked square. Its target is tested after the move, with the rook
   // gone from its square.
   const uint64_t both = (1ULL << king) | (1ULL << rook);
-  if (blocker & Bitboard((span(king, king_to) | span(rook, rook_to)) & ~both)) return false;
-  for (uint64_t pass = span(king, king_to) & ~(1ULL << king) & ~(1ULL << king_to); pass;
-       pass &= pass - 1)
+  const uint64_t king_path = span(king, king_to);
+  if (blocker & Bitboard((king_path | span(rook, rook_to)) & ~both)) return false;
+  for (uint64_t pass = king_path & ~(1ULL << king) & ~(1ULL << king_to); pass; pass &= pass - 1)
     if (is_attacked(__builtin_ctzll(pass), xside)) return false;
   return true;
 }
