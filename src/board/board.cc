@@ -425,26 +425,26 @@ bool Board::read_fen(const char* fen, const char** why, bool strict, bool c960) 
     if (!read_castling_960(castling, &reason)) return false;
   } else {
     for (const char* c = castling; *c; c++) {
-    int flag, colour, rook_sq;
-    switch (*c) {
-      case 'K': flag = CASTLE_WK, colour = WHITE, rook_sq = square(7, 0); break;
-      case 'Q': flag = CASTLE_WQ, colour = WHITE, rook_sq = square(0, 0); break;
-      case 'k': flag = CASTLE_BK, colour = BLACK, rook_sq = square(7, 7); break;
-      case 'q': flag = CASTLE_BQ, colour = BLACK, rook_sq = square(0, 7); break;
-      case '-': continue;
-      default:
-        reason = "the castling field holds a letter other than K, Q, k, q or \"-\"";
+      int flag, colour, rook_sq;
+      switch (*c) {
+        case 'K': flag = CASTLE_WK, colour = WHITE, rook_sq = square(7, 0); break;
+        case 'Q': flag = CASTLE_WQ, colour = WHITE, rook_sq = square(0, 0); break;
+        case 'k': flag = CASTLE_BK, colour = BLACK, rook_sq = square(7, 7); break;
+        case 'q': flag = CASTLE_BQ, colour = BLACK, rook_sq = square(0, 7); break;
+        case '-': continue;
+        default:
+          reason = "the castling field holds a letter other than K, Q, k, q or \"-\"";
+          return false;
+      }
+      int king_home = colour == WHITE ? square(4, 0) : square(4, 7);
+      if (king_sq[colour] != king_home || !piece_bb[colour][ROOK].testbit(rook_sq)) {
+        reason = "a castling right without its king and rook at home";
         return false;
-    }
-    int king_home = colour == WHITE ? square(4, 0) : square(4, 7);
-    if (king_sq[colour] != king_home || !piece_bb[colour][ROOK].testbit(rook_sq)) {
-      reason = "a castling right without its king and rook at home";
-      return false;
-    }
-    if (!(flags & flag)) {
-      flags |= flag;
-      hashkey ^= hashkey_castle[flag];
-    }
+      }
+      if (!(flags & flag)) {
+        flags |= flag;
+        hashkey ^= hashkey_castle[flag];
+      }
     }
   }
 

@@ -30,9 +30,7 @@ const int castle_king_to[4] = {G1, C1, G8, C8};
 const int castle_rook_to[4] = {F1, D1, F8, D8};
 
 // The squares from a to b, both included, on one rank.
-inline uint64_t span(int a, int b) {
-  return (2ULL << std::max(a, b)) - (1ULL << std::min(a, b));
-}
+inline uint64_t span(int a, int b) { return (2ULL << std::max(a, b)) - (1ULL << std::min(a, b)); }
 
 // The promotions of one pawn move, queen first; cap is the captured type, or
 // -1 for a push.
@@ -154,8 +152,7 @@ bool Board::can_castle(int i) const {
   if (!mode960) {
     // Chess's own geometry, with its squares known in advance.
     const CastleRule& rule = castle_rules[i];
-    return king == rule.from && !(blocker & Bitboard(rule.empty)) &&
-           !is_attacked(rule.pass, xside);
+    return king == rule.from && !(blocker & Bitboard(rule.empty)) && !is_attacked(rule.pass, xside);
   }
   if (rank_of(king) != rank_of(rook) || (i % 2 == 0) != (rook > king)) return false;
   const int king_to = castle_king_to[i], rook_to = castle_rook_to[i];

@@ -62,7 +62,8 @@ TEST(Chess960, RefusedCastlingFields) {
        "a castling right without its king on its first rank, between two files"},
       {"4k3/8/8/8/8/8/8/R6K w Q - 0 1",
        "a castling right without its king on its first rank, between two files"},
-      {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", "a castling right without its rook on the king's first rank"},
+      {"4k3/8/8/8/8/8/8/4K3 w K - 0 1",
+       "a castling right without its rook on the king's first rank"},
       {"4k3/8/8/8/8/8/8/R3K3 w X - 0 1",
        "the castling field holds a letter other than K, Q, A-H (either case) or \"-\""},
   };
