@@ -407,6 +407,9 @@ void Game::write_pgn(FILE* stream) const {
 
   const Board& start = history.empty() ? current_board : history.front().get_board();
   std::string fen = start.get_fen();
+  // The reader needs the variant to take the FEN's castling field.
+  if (start.is_chess960() && get_tag("Variant").empty())
+    fprintf(stream, "[Variant \"fischerandom\"]\n");
   if (fen != INITIAL_FEN) {
     fprintf(stream, "[SetUp \"1\"]\n");
     fprintf(stream, "[FEN \"%s\"]\n", fen.c_str());
