@@ -376,6 +376,7 @@ void Search::main() {
   status_move = 0;
   prepare_root();
   iteration_depth = 0;
+  completed_ms = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
   Board root = tree.get_rootboard();
@@ -457,6 +458,7 @@ void Search::iterate(int most) {
       if (stop) return;
     }
 
+    completed_ms = clock.get_elapsed_ms();
     if (score >= beta && score < MATE_THRESHOLD) {
       // Fail high: no re-search, the next depth gets an open window.
       report(score, '+');

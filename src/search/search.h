@@ -157,6 +157,10 @@ class Search {
   unsigned get_q_nodes() const { return q_nodes; }
   unsigned get_nodes() const { return fw_nodes + q_nodes; }
   unsigned get_elapsed() const { return elapsed; }
+  // When the last iteration that ran to its end finished, in milliseconds
+  // from the start of the last search (0: none did); the time after it
+  // went into an iteration the clock cut off.
+  uint32_t get_completed_ms() const { return completed_ms; }
   HashTable* get_hashtable() const { return hashtable; }
 
   // The statistics block and the averages over all searches.
@@ -277,6 +281,7 @@ class Search {
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown
   unsigned elapsed = 0;    // search time of the last search, centiseconds
+  uint32_t completed_ms = 0;
 };
 
 // A helper thread's search and its own evaluation tables.
