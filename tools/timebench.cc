@@ -1,7 +1,7 @@
 // How a timed search spends its time: the benchmark positions searched on a
-// clock, with the share of the planned (or fixed) time used, and the share
-// of the thinking time that went into iterations the clock cut off before
-// they finished.
+// clock, with the share of the planned (or fixed) time used (the median
+// time over the plan), and the share of all the thinking time that went
+// into iterations the clock cut off before they finished.
 //
 //   tarnwick-timebench [-v] [-x N,...] CLOCK...
 //
@@ -11,6 +11,7 @@
 // leaves out the positions numbered (from 1). Each position starts from an
 // empty transposition table. The times are wall-clock times, so other work
 // on the machine shows in them: the load average is printed with the table.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,7 @@ void run(const std::string& name, const Clock& setting) {
 
   int positions = 0;
   double wall = 0, cut = 0, depth = 0, least = 1e9, most = 0;
+  std::vector<double> times;
   for (int i = 0; bench_positions[i] != nullptr; i++) {
     if (excluded[i + 1]) continue;
     hashtable->clear();
@@ -113,6 +115,7 @@ void run(const std::string& name, const Clock& setting) {
     double done = search.get_completed_ms() / 1000.0;
     double lost = t > done ? t - done : 0;
     positions++;
+    times.push_back(t);
     wall += t;
     cut += lost;
     depth += search.get_depth();
@@ -123,8 +126,11 @@ void run(const std::string& name, const Clock& setting) {
               name.c_str(), i + 1, t, done, search.get_depth());
   }
   if (positions == 0) return;
-  printf("%-10s %5.2f %7.3f %7.3f %7.3f %8.1f%% %8.1f%% %6.1f\n", name.c_str(), plan,
-         wall / positions, least, most, plan > 0 ? 100.0 * wall / positions / plan : 0,
+  // The median: a few positions end early by themselves (a mate found).
+  std::sort(times.begin(), times.end());
+  double median = times[times.size() / 2];
+  printf("%-10s %5.2f %7.3f %7.3f %7.3f %7.3f %8.1f%% %8.1f%% %6.1f\n", name.c_str(), plan,
+         wall / positions, median, least, most, plan > 0 ? 100.0 * median / plan : 0,
          wall > 0 ? 100.0 * cut / wall : 0, depth / positions);
   fflush(stdout);
 }
@@ -164,7 +170,7 @@ int main(int argc, char** argv) {
   }
   init();
   printf("Load average %.2f at the start; times in seconds, per position\n", load_average());
-  printf("clock       plan    mean   least    most  of plan  cut off  depth\n");
+  printf("clock       plan    mean  median   least    most  of plan  cut off  depth\n");
   for (const auto& [name, clock] : clocks) run(name, clock);
   printf("Load average %.2f at the end\n", load_average());
   return 0;
