@@ -438,8 +438,13 @@ void Search::iterate(int most) {
   // best move changes or the score falls, less when one move stays best.
   Clock::Mode clock_mode = clock.get_mode();
   bool banked = mode == MODE_TIMED && clock_mode != Clock::NONE && clock_mode != Clock::EXACT;
+  // On such a clock an iteration, once begun, may run on to the hard
+  // limit: one cut off is time thrown away, so none is begun that the plan
+  // does not leave room to finish.
+  run_to_max = banked;
   Move previous_best;
   int previous_score = 0, stable = 0;
+  uint32_t began = 0, last_took = 0;
 
   for (;;) {
     maxply = maxqply = 0;
@@ -467,6 +472,9 @@ void Search::iterate(int most) {
         clock.allocate_more_time("fail high");
       beta = MATE_VALUE;
       alpha = alpha - 1;
+      // Its move is the best found; past the plan, no open-window
+      // iteration begins to confirm it.
+      if (run_to_max && clock.timeout()) return;
     } else {
       report(score, '.');
       alpha = score - 50;
@@ -487,12 +495,23 @@ void Search::iterate(int most) {
           clock.allocate_more_time("score fell");
         previous_best = best;
         previous_score = score;
-        // The next iteration takes a few times as long as this one:
-        // one begun past 60% of the plan seldom finishes.
-        uint64_t used = clock.get_elapsed_time(), plan = clock.get_limit();
-        if (used * 10 >= plan * 6 || (stable >= 4 && used * 10 >= plan * 3)) return;
+        // The next iteration takes as many times this one's time as this
+        // one took of the one before (within bounds: the first ones are
+        // too short to measure). It begins only if it should end by the
+        // plan and a third of the room above it (the plan itself when
+        // there is no room); with one move best for a while, by half that.
+        uint32_t now = clock.get_elapsed_ms(), took = now - began;
+        uint64_t growth4 = last_took >= 4 ? uint64_t(took) * 4 / last_took : 10;
+        if (growth4 < 6) growth4 = 6;
+        if (growth4 > 16) growth4 = 16;
+        uint64_t limit = clock.get_limit(), max = clock.get_max();
+        uint64_t soft = (limit + (max > limit ? (max - limit) / 3 : 0)) * 10;
+        if (stable >= 4) soft /= 2;
+        if (now + took * growth4 / 4 > soft) return;
+        last_took = took;
       }
     }
+    began = clock.get_elapsed_ms();
 
     iteration_depth++;
     if (iteration_depth > depthlimit || iteration_depth > most) return;
@@ -933,7 +952,7 @@ void Search::check_time() {
   status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
                     std::memory_order_relaxed);
 
-  if (mode == MODE_TIMED && clock.timeout()) stop = true;
+  if (mode == MODE_TIMED && (run_to_max ? clock.past_max() : clock.timeout())) stop = true;
   if (nodelimit != 0 && nodes >= nodelimit) stop = true;
   if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
     stop = true;

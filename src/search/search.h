@@ -267,6 +267,9 @@ class Search {
   void* input_arg = nullptr;
 
   NodeCounter fw_nodes, q_nodes;
+  // The time checks stop the search at the clock's hard limit instead of
+  // its plan (the iterations decide when to stop before that).
+  bool run_to_max = false;
   uint32_t next_check = 0;
   uint32_t next_status = 0;
   uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
