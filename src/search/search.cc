@@ -495,19 +495,19 @@ void Search::iterate(int most) {
           clock.allocate_more_time("score fell");
         previous_best = best;
         previous_score = score;
-        // The next iteration takes as many times this one's time as this
-        // one took of the one before (within bounds: the first ones are
-        // too short to measure). It begins only if it should end by the
-        // plan and a third of the room above it (the plan itself when
-        // there is no room); with one move best for a while, by half that.
+        // One begun past 60% of the plan seldom ends by it, and none is
+        // begun that should not end by the hard limit: the next
+        // iteration takes as many times this one's time as this one took
+        // of the one before (within bounds: the first ones are too short
+        // to measure). With one move best for a while, half the plan is
+        // enough.
         uint32_t now = clock.get_elapsed_ms(), took = now - began;
         uint64_t growth4 = last_took >= 4 ? uint64_t(took) * 4 / last_took : 10;
         if (growth4 < 6) growth4 = 6;
         if (growth4 > 16) growth4 = 16;
-        uint64_t limit = clock.get_limit(), max = clock.get_max();
-        uint64_t soft = (limit + (max > limit ? (max - limit) / 3 : 0)) * 10;
-        if (stable >= 4) soft /= 2;
-        if (now + took * growth4 / 4 > soft) return;
+        uint64_t plan = uint64_t(clock.get_limit()) * 10, max = uint64_t(clock.get_max()) * 10;
+        if (now * 10 >= plan * 6 || (stable >= 4 && now * 10 >= plan * 3)) return;
+        if (now + took * growth4 / 4 > max) return;
         last_took = took;
       }
     }
