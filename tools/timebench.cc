@@ -89,7 +89,6 @@ void run(const std::string& name, const Clock& setting) {
   auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
   auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
   Search search;
-  search.set_xboard(true);
   search.set_hashtable(hashtable.get());
   search.set_pawnhashtable(pawnhash.get());
   search.set_evalcache(evalcache.get());
@@ -110,7 +109,10 @@ void run(const std::string& name, const Clock& setting) {
     Clock clock = setting;
     auto start = std::chrono::steady_clock::now();
     clock.start();
-    search.start(Game(board, clock, clock), board.get_side());
+    SearchLimits limits;
+    limits.clock = clock;
+    limits.myside = board.get_side();
+    search.start(Game(board, clock, clock), limits);
     double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double done = search.get_completed_ms() / 1000.0;
     double lost = t > done ? t - done : 0;

@@ -28,7 +28,6 @@ class SearchTimePlan : public ::testing::Test {
   void SetUp() override {
     fake_ms = 1000000;
     old_source = set_time_source(stepping_time);
-    search.set_xboard(true);
     search.set_hashtable(&hashtable);
     search.set_pawnhashtable(&pawnhash);
     search.set_evalcache(&evalcache);
@@ -69,7 +68,10 @@ TEST_F(SearchTimePlan, BankedClockCutsAnIterationOnlyAtTheHardLimit) {
       Clock clock = c.clock;
       clock.start();
       long long started = fake_ms;
-      search.start(Game(board, clock, clock), board.get_side());
+      SearchLimits limits;
+      limits.clock = clock;
+      limits.myside = board.get_side();
+      search.start(Game(board, clock, clock), limits);
       long long took = fake_ms - started;
       long long done = search.get_completed_ms();
       if (done == 0) {  // a forced move: answered without a search
