@@ -15,11 +15,12 @@
 
 namespace {
 
-// Every reading of the clock moves it on by 10 ms: the search's own pace
+// Every reading of the clock moves it on by 20 ms: the search's own pace
 // (a time check every thousand nodes) sets the time, not the machine's.
+constexpr long long STEP_MS = 20;
 std::atomic<long long> fake_ms{0};
 TimeStamp stepping_time() {
-  long long ms = fake_ms.fetch_add(10);
+  long long ms = fake_ms.fetch_add(STEP_MS);
   return TimeStamp{static_cast<int32_t>(ms / 1000), static_cast<int32_t>(ms % 1000) * 1000};
 }
 
@@ -56,7 +57,7 @@ TEST_F(SearchTimePlan, BankedClockCutsAnIterationOnlyAtTheHardLimit) {
       {"40 in 10 s", Clock::control(40, 1000, 0)},
       {"30 s", Clock::control(0, 3000, 0)},
   };
-  const long long STEPS = 10 * 10;  // ms
+  const long long STEPS = 10 * STEP_MS;
   for (const Control& c : controls) {
     for (int i = 0; bench_positions[i] != nullptr; i++) {
       SCOPED_TRACE(testing::Message() << c.name << ", position " << i + 1);
