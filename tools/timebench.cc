@@ -3,7 +3,7 @@
 // time over the plan), and the share of all the thinking time that went
 // into iterations the clock cut off before they finished.
 //
-//   tarnwick-timebench [-v] [-x N,...] CLOCK...
+//   tarnwick-timebench [-v] [-x N,...] [-steps MS] CLOCK...
 //
 // CLOCK is st=SECS or mt=MS (a fixed time per move), BASE+INC (seconds, an
 // incremental control at its first move) or MOVES/SECS (a conventional
@@ -11,7 +11,11 @@
 // leaves out the positions numbered (from 1). Each position starts from an
 // empty transposition table. The times are wall-clock times, so other work
 // on the machine shows in them: the load average is printed with the table.
+// With -steps the clock instead moves on MS milliseconds each time it is
+// read (the search reads it every thousand nodes): the same figures on any
+// machine and under any load, for comparing one time plan with another.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,23 @@ std::unique_ptr<Table> default_table(const char* size) {
 
 bool verbose = false;
 bool excluded[BENCH_POSITIONS + 1];
+
+std::atomic<long long> stepped_ms{1000000};
+long long step_ms = 0;
+TimeStamp stepping_time() {
+  long long ms = stepped_ms.fetch_add(step_ms);
+  return TimeStamp{static_cast<int32_t>(ms / 1000), static_cast<int32_t>(ms % 1000) * 1000};
+}
+
+// Seconds between two readings of `now`: the stepped clock's own with -steps.
+struct Stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  long long stepped = stepped_ms;
+  double seconds() const {
+    if (step_ms > 0) return (stepped_ms - stepped) / 1000.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  }
+};
 
 // A clock from its word; false for anything else.
 bool parse_clock(const std::string& word, Clock& clock) {
@@ -107,15 +128,17 @@ void run(const std::string& name, const Clock& setting) {
     hashtable->clear();
     Board board(bench_positions[i]);
     Clock clock = setting;
-    auto start = std::chrono::steady_clock::now();
+    Stopwatch watch;
     clock.start();
     SearchLimits limits;
     limits.clock = clock;
     limits.myside = board.get_side();
     search.start(Game(board, clock, clock), limits);
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double t = watch.seconds();
     double done = search.get_completed_ms() / 1000.0;
-    double lost = t > done ? t - done : 0;
+    // The time after the last whole iteration went into one cut off, if
+    // any; else it is the search's own end (its report, its return).
+    double lost = t > done && search.get_depth() > search.get_completed_depth() ? t - done : 0;
     positions++;
     times.push_back(t);
     wall += t;
@@ -159,6 +182,12 @@ int main(int argc, char** argv) {
       start = end + 1;
     }
   }
+  if (arg + 1 < argc && std::string(argv[arg]) == "-steps") {
+    int ms = 0;
+    ok = parse_int(argv[arg + 1], 1, 1000, ms);
+    step_ms = ms;
+    arg += 2;
+  }
   std::vector<std::pair<std::string, Clock>> clocks;
   for (int i = arg; ok && i < argc; i++) {
     Clock c;
@@ -167,10 +196,15 @@ int main(int argc, char** argv) {
     clocks.emplace_back(argv[i], c);
   }
   if (!ok || clocks.empty()) {
-    fprintf(stderr, "Usage: %s [-v] [-x N,...] st=SECS|mt=MS|BASE+INC|MOVES/SECS...\n", argv[0]);
+    fprintf(stderr, "Usage: %s [-v] [-x N,...] [-steps MS] st=SECS|mt=MS|BASE+INC|MOVES/SECS...\n",
+            argv[0]);
     return 1;
   }
   init();
+  if (step_ms > 0) {
+    set_time_source(stepping_time);
+    printf("The clock moves on %lld ms a reading\n", step_ms);
+  }
   printf("Load average %.2f at the start; times in seconds, per position\n", load_average());
   printf("clock       plan    mean  median   least    most  of plan  cut off  depth\n");
   for (const auto& [name, clock] : clocks) run(name, clock);

@@ -404,6 +404,7 @@ void Search::main() {
   prepare_root();
   worker.iteration_depth = 0;
   completed_ms = 0;
+  completed_depth = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
   Board root = worker.tree.get_rootboard();
@@ -508,6 +509,7 @@ void Search::iterate(int most) {
     }
 
     completed_ms = clock.get_elapsed_ms();
+    completed_depth = worker.iteration_depth;
     if (score >= beta && score < MATE_THRESHOLD) {
       // Fail high: no re-search, the next depth gets an open window.
       report(score, '+');
