@@ -483,13 +483,8 @@ void Search::iterate(int most) {
   // best move changes or the score falls, less when one move stays best.
   Clock::Mode clock_mode = clock.get_mode();
   bool banked = mode == MODE_TIMED && clock_mode != Clock::NONE && clock_mode != Clock::EXACT;
-  // On such a clock an iteration, once begun, may run on to the hard
-  // limit: one cut off is time thrown away, so none is begun that should
-  // not end by then.
-  run_to_max = banked;
   Move previous_best;
   int previous_score = 0, stable = 0;
-  uint32_t began = 0, last_took = 0;
 
   for (;;) {
     worker.maxply = worker.maxqply = 0;
@@ -518,9 +513,6 @@ void Search::iterate(int most) {
         clock.allocate_more_time("fail high");
       beta = MATE_VALUE;
       alpha = alpha - 1;
-      // Its move is the best found; past the plan, no open-window
-      // iteration begins to confirm it.
-      if (run_to_max && clock.timeout()) return;
     } else {
       report(score, '.');
       alpha = score - 50;
@@ -541,23 +533,12 @@ void Search::iterate(int most) {
           clock.allocate_more_time("score fell");
         previous_best = best;
         previous_score = score;
-        // One begun past 60% of the plan seldom ends by it, and none is
-        // begun that should not end by the hard limit: the next
-        // iteration takes as many times this one's time as this one took
-        // of the one before (within bounds: the first ones are too short
-        // to measure). With one move best for a while, half the plan is
-        // enough.
-        uint32_t now = clock.get_elapsed_ms(), took = now - began;
-        uint64_t growth4 = last_took >= 4 ? uint64_t(took) * 4 / last_took : 10;
-        if (growth4 < 6) growth4 = 6;
-        if (growth4 > 16) growth4 = 16;
-        uint64_t plan = uint64_t(clock.get_limit()) * 10, max = uint64_t(clock.get_max()) * 10;
-        if (now * 10 >= plan * 6 || (stable >= 4 && now * 10 >= plan * 3)) return;
-        if (now + took * growth4 / 4 > max) return;
-        last_took = took;
+        // The next iteration takes a few times as long as this one:
+        // one begun past 60% of the plan seldom finishes.
+        uint64_t used = clock.get_elapsed_time(), plan = clock.get_limit();
+        if (used * 10 >= plan * 6 || (stable >= 4 && used * 10 >= plan * 3)) return;
       }
     }
-    began = clock.get_elapsed_ms();
 
     worker.iteration_depth++;
     if (worker.iteration_depth > depthlimit || worker.iteration_depth > most) return;
@@ -993,7 +974,7 @@ void Search::check_time() {
   status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
                     std::memory_order_relaxed);
 
-  if (mode == MODE_TIMED && (run_to_max ? clock.past_max() : clock.timeout())) worker.stop = true;
+  if (mode == MODE_TIMED && clock.timeout()) worker.stop = true;
   if (limits.nodes != 0 && nodes >= limits.nodes) worker.stop = true;
   if (mode == MODE_TIMED && !worker.stop && worker.iteration_depth > 1 && input_poll &&
       input_poll(input_arg))

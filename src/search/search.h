@@ -307,9 +307,6 @@ class Search {
   InputPoll input_poll = nullptr;
   void* input_arg = nullptr;
 
-  // The time checks stop the search at the clock's hard limit instead of
-  // its plan (the iterations decide when to stop before that).
-  bool run_to_max = false;
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown
   unsigned elapsed = 0;    // search time of the last search, centiseconds
