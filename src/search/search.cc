@@ -447,6 +447,8 @@ void Search::main() {
   worker.iteration_depth = 0;
   depth_under_way.store(0, std::memory_order_relaxed);
   done_depth = done_score = 0;
+  completed_ms = 0;
+  completed_depth = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
   Board root = worker.tree.get_rootboard();
@@ -547,6 +549,8 @@ void Search::iterate(int most) {
       if (worker.stop) return;
     }
 
+    completed_ms = clock.get_elapsed_ms();
+    completed_depth = worker.iteration_depth;
     if (score >= beta && score < MATE_THRESHOLD) {
       // Fail high: no re-search, the next depth gets an open window.
       report(score, '+');

@@ -237,6 +237,12 @@ class Search {
   unsigned get_nodes() const { return worker.stats.fw_nodes + worker.stats.q_nodes; }
   const SearchStats& get_stats() const { return worker.stats; }
   unsigned get_elapsed() const { return elapsed; }
+  // When the last iteration that ran to its end finished, in milliseconds
+  // from the start of the last search (0: none did); the time after it
+  // went into an iteration the clock cut off.
+  uint32_t get_completed_ms() const { return completed_ms; }
+  // The depth of that iteration: below get_depth() when one was cut off.
+  int get_completed_depth() const { return completed_depth; }
   HashTable* get_hashtable() const { return worker.hashtable; }
 
  private:
@@ -323,6 +329,8 @@ class Search {
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown
   unsigned elapsed = 0;    // search time of the last search, centiseconds
+  uint32_t completed_ms = 0;
+  int completed_depth = 0;
 };
 
 // A helper thread's worker and its own evaluation tables.
