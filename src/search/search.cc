@@ -98,6 +98,18 @@ static inline bool entry_ends_node(const HashEntry& e, int score, int alpha, int
          (e.type == HASH_LOWER_BOUND && score >= beta);
 }
 
+// A score from the table may come from another search, in which the
+// position stood in another game: at a reply to a root move, a move back to
+// a position of the game (a draw) may be open now that was not then. A
+// bound from above that is below a draw could hide it, and the root would
+// play into the repetition while it wins; such a reply is searched when the
+// game has a position it could come back to (the root side's, from
+// get_hashkey(1) on).
+static inline bool may_hide_a_repetition(const HashEntry& e, int score, unsigned ply,
+                                         int game_keys) {
+  return ply == 1 && game_keys >= 2 && score < 0 && e.type != HASH_LOWER_BOUND;
+}
+
 // Every piece beyond the first queen, two rooks, bishops and knights must
 // come from a promotion, and each promotion costs a pawn.
 static bool more_pieces_than_a_game_can_have(const Board& b) {
@@ -598,7 +610,8 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   HashEntry entry;
   if (hashtable && hashtable->probe(board, entry)) {
     int score = score_from_table(entry.score, ply);
-    if ((int)entry.depth >= depth && entry_ends_node(entry, score, alpha, beta)) {
+    if ((int)entry.depth >= depth && entry_ends_node(entry, score, alpha, beta) &&
+        !may_hide_a_repetition(entry, score, ply, game->get_nr_hashkeys())) {
       hashtable->add_cutoff();
       return score;
     }

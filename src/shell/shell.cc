@@ -248,18 +248,10 @@ bool Shell::get_line_fgets(FILE* fp, const char* prompt, std::string& line, bool
     printf("%s", prompt);
     fflush(stdout);
   }
-  // The whole line is read, however long; only its first MAX_LINE + 1
-  // characters are kept, enough to tell that it was too long.
   std::string text;
-  size_t length = 0;
-  int c;
-  while ((c = getc(fp)) != EOF) {
-    if (c == '\n') break;
-    if (length++ <= MAX_LINE) text += (char)c;
-  }
-  if (c == EOF && length == 0) return false;
-  if (too_long != nullptr) *too_long = length > MAX_LINE;
-  if (c == '\n') text += '\n';
+  bool cut = false;
+  if (!read_line(fp, MAX_LINE, text, cut)) return false;
+  if (too_long != nullptr) *too_long = cut;
   line = text.c_str();  // a NUL byte read from the input ends the text there
   return true;
 }
@@ -269,8 +261,7 @@ bool Shell::get_line(const char* prompt, std::string& line, bool* too_long) {
     if (current_source.fp == nullptr) return false;
     if (has_first_line && current_source.fp == stdin) {
       has_first_line = false;
-      if (too_long != nullptr)
-        *too_long = first_line.size() - (first_line.back() == '\n') > MAX_LINE;
+      if (too_long != nullptr) *too_long = first_line_too_long;
       line = first_line.c_str();  // as get_line_fgets: a NUL byte ends the text
       current_source.lineno++;
       return true;

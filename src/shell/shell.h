@@ -89,15 +89,16 @@ class Shell {
   bool get_line(const char* prompt, std::string& line, bool* too_long = nullptr);
   // One line up to and including its newline; false at end of file.
   // `prompt` may be nullptr. A line of more than MAX_LINE characters sets
-  // *too_long and comes back cut (a longer one is read to its end all the
-  // same).
+  // *too_long and comes back cut (it is read to its end all the same); a
+  // NUL byte ends the text.
   static bool get_line_fgets(FILE* fp, const char* prompt, std::string& line,
                              bool* too_long = nullptr);
 
   // A line already read from standard input (to tell the protocol); it is
   // the first that get_line returns from there.
-  void set_first_line(const std::string& line) {
+  void set_first_line(const std::string& line, bool too_long) {
     first_line = line;
+    first_line_too_long = too_long;
     has_first_line = true;
   }
   // Runs the start-up files alone, without reading standard input.
@@ -293,6 +294,7 @@ class Shell {
   bool quit = false;
   std::vector<std::string> tokens;  // words of the current line
   std::string first_line;
+  bool first_line_too_long = false;
   bool has_first_line = false;
 };
 

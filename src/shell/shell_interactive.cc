@@ -47,23 +47,12 @@ constexpr size_t MAX_EPD_LINE = 1023;
 // more than MAX_EPD_LINE characters (then text is empty, the line is read
 // to its end all the same). False at the end of the file.
 bool read_epd_line(FILE* fp, std::string& text, bool& too_long) {
-  text.clear();
-  too_long = false;
-  int c;
-  bool any = false;
-  while ((c = fgetc(fp)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (too_long) continue;
-    text += static_cast<char>(c);
-    // A carriage return before the line break is no character of the line.
-    if (text.size() > MAX_EPD_LINE + 1 ||
-        (text.size() == MAX_EPD_LINE + 1 && text.back() != '\r')) {
-      too_long = true;
-      text.clear();
-    }
-  }
-  return any;
+  // A carriage return before the line break is no character of the line.
+  if (!read_line(fp, MAX_EPD_LINE + 1, text, too_long)) return false;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.size() == MAX_EPD_LINE + 1 && text.back() != '\r') too_long = true;
+  if (too_long) text.clear();
+  return true;
 }
 
 }  // namespace

@@ -70,21 +70,9 @@ std::string join(const std::vector<std::string>& words, size_t from, size_t to) 
   return s;
 }
 
-// One line of any length up to a bound (a "position" of a long game runs
-// to thousands of characters); the rest of a longer line is dropped and
-// `too_long` set. False at the end of input.
-bool read_line(FILE* in, std::string& line, bool& too_long) {
-  const size_t MAX_LINE = 1 << 20;
-  line.clear();
-  too_long = false;
-  int c;
-  while ((c = getc(in)) != EOF) {
-    if (c == '\n') return true;
-    if (line.size() < MAX_LINE) line += (char)c;
-    else too_long = true;
-  }
-  return !line.empty() || too_long;
-}
+// The longest line read: a "position" of a long game runs to thousands of
+// characters.
+constexpr size_t MAX_UCI_LINE = 1 << 20;
 
 int mib_of(const char* size) {
   int bytes = 0;
@@ -555,7 +543,8 @@ void Session::run() {
   handshake();
   std::string line;
   bool too_long;
-  while (read_line(in, line, too_long)) {
+  while (read_line(in, MAX_UCI_LINE, line, too_long)) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     if (too_long) {
       uci_printf("info string Line too long, ignored\n");
       continue;
@@ -602,22 +591,18 @@ void Session::run() {
 
 }  // namespace
 
-bool read_first_line(std::string& line) {
-  // The whole line is read, however long, so that nothing of an over-long
-  // line is left to be read as a command; the shell refuses it as a whole.
-  line.clear();
-  char c;
-  for (;;) {
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (c == '\n') {
-      line += c;
-      break;
+bool read_first_line(std::string& line, bool& too_long) {
+  // Byte by byte below stdio, so that nothing after the first line is taken
+  // from the input before the protocol is known.
+  auto next_byte = [] {
+    unsigned char c;
+    for (;;) {
+      ssize_t n = read(STDIN_FILENO, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      return n == 1 ? static_cast<int>(c) : EOF;
     }
-    if (line.size() <= Shell::MAX_LINE) line += c;
-  }
-  return !line.empty();
+  };
+  return read_line_from(next_byte, Shell::MAX_LINE, line, too_long);
 }
 
 bool is_uci_handshake(const std::string& line) {

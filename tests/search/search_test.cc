@@ -363,6 +363,56 @@ TEST_F(SearchNodes, TableEntriesThatEndANode) {
   }
 }
 
+// The table's entries come from earlier searches, when the game may not
+// yet have held the positions a reply can now come back to: a bound below
+// a draw at a reply to a root move could hide the repetition.
+TEST_F(SearchNodes, TableEntriesBelowADrawAtARootReplyAreSearched) {
+  // Kf2 Kg8: from here Kg1 lets black back to the start with Kh8.
+  Game g = game_of("7k/8/8/8/8/8/8/R5K1 w - - 0 1");
+  for (const char* text : {"Kf2", "Kg8"}) g.make_move(parse(g.get_current_board(), text));
+  struct Case {
+    bool history;  // the game with its moves, or set up on its position
+    int type, score;
+    bool ends;
+    int result;
+  };
+  const Case cases[] = {
+      {true, HASH_UPPER_BOUND, -2000, false, 0},  // Kh8 comes back to the start
+      {true, HASH_EXACT, -2000, false, 0},
+      {true, HASH_LOWER_BOUND, 100, true, 100},       // a draw cannot lower it
+      {true, HASH_UPPER_BOUND, 10, false, 0},         // above alpha: never ended the node
+      {false, HASH_UPPER_BOUND, -2000, true, -2000},  // nothing to come back to
+      {false, HASH_EXACT, -2000, true, -2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.history << "/" << c.type << "/" << c.score);
+    game = std::make_unique<Game>(c.history ? g : game_of(g.get_current_board().get_fen().c_str()));
+    SearchTester::setup(e.search, *game);
+    Node& node =
+        SearchTester::make_move(e.search, parse(SearchTester::tree(e.search)[0]->board, "Kg1"));
+    e.hashtable.clear();
+    e.hashtable.put(entry_for(node.board, c.type, 10, c.score));
+    int score = SearchTester::search(e.search, 1, 3, 0, -50, 50);
+    EXPECT_EQ(SearchTester::counters(e.search).fw_nodes == 1, c.ends);
+    if (c.ends) {
+      EXPECT_EQ(score, c.result);
+    } else if (c.history && c.score < 0) {
+      EXPECT_EQ(score, 0);  // Kh8 repeats
+    }
+  }
+  // The whole search: the table's stale score must not lure the root into
+  // Kg1, which black answers with the repetition.
+  SearchTester::finish(e.search);
+  game = std::make_unique<Game>(g);
+  e.hashtable.clear();
+  Board after = g.get_current_board();
+  after.make_move(parse(after, "Kg1"));
+  e.hashtable.put(entry_for(after, HASH_EXACT, 50, -2000));
+  e.search.start(*game, limits_of(MODE_TIMED, WHITE, 5));
+  EXPECT_NE(e.search.get_best(), parse(g.get_current_board(), "Kg1"));
+  EXPECT_GT(e.search.get_score(), 100);
+}
+
 TEST_F(SearchNodes, QuiescenceTableEntries) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
   struct Case {
