@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "board/move.h"
@@ -85,8 +84,6 @@ class HashTable {
   // "always" or "depth"; false, with the scheme unchanged, for other words.
   bool set_replacement_scheme(const std::string& word);
   void reset_statistics();
-  void print_info(FILE* stream) const;
-  void print_statistics(FILE* stream) const;
 
   // Starts loading the bucket of a key the search will probe shortly, so
   // that the memory access overlaps the work in between.

@@ -254,7 +254,7 @@ class Search {
   int thread_main();
 
   // The helpers of a search with several threads (search.cc). The pool
-  // keeps each helper's search and tables from one search to the next;
+  // keeps each helper's worker and tables from one search to the next;
   // their threads exist only while a search runs.
   struct Helper;
   void start_helpers();
@@ -297,7 +297,7 @@ class Search {
   SearchObserver* observer = nullptr;
   Book* book = nullptr;
   Clock clock;
-  // The limits of the search under way (a helper has its main search's).
+  // The limits of the search under way.
   SearchLimits limits;
   int depthlimit = MAXDEPTH;
   void (*finished_fn)(void*) = nullptr;
