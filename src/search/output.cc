@@ -120,18 +120,22 @@ void Search::clear_line() {
   if (line_editing) atomic_printf("\r%s\r", BLANK_LINE);
 }
 
+Move Search::shown_move() const { return shown_line ? shown_line->pv[0] : tree[0]->get_best(); }
+
 unsigned Search::pv_line(int depth, Move (&line)[PV_SHOWN]) {
   const Node& root = *tree[0];
+  const Move* pv = shown_line ? shown_line->pv : root.pv;
+  const unsigned pv_length = shown_line ? shown_line->pv_length : root.pv_length;
   Board board = tree.get_rootboard();
-  Move move = root.get_best();
+  Move move = shown_move();
   // The collected line belongs to this best move only if it starts with it.
-  unsigned collected = root.pv_length > 0 && root.pv[0] == move ? root.pv_length : 1;
+  unsigned collected = pv_length > 0 && pv[0] == move ? pv_length : 1;
   unsigned n = 0;
   while (n < PV_SHOWN) {
     board.make_move(move);
     Move next;
     if (n + 1 < collected) {
-      next = root.pv[n + 1];
+      next = pv[n + 1];
       if (!next.is_valid(board) || !next.is_legal(board)) break;
     } else {
       // The probe validates every move it returns.
@@ -148,7 +152,7 @@ unsigned Search::pv_line(int depth, Move (&line)[PV_SHOWN]) {
 
 void Search::pv_text(int depth, char ch, char* buf, size_t size) {
   Board board = tree.get_rootboard();
-  Move move = tree[0]->get_best();
+  Move move = shown_move();
   Move line[PV_SHOWN];
   const unsigned n = pv_line(depth, line);
 
@@ -246,14 +250,16 @@ void Search::print_overall_statistics() {
 // ------------------------------------------------------------ UCI
 
 void Search::pv_moves(int depth, char* buf, size_t size) {
-  Move move = tree[0]->get_best();
+  Move move = shown_move();
   Move line[PV_SHOWN];
   const unsigned n = pv_line(depth, line);
   snprintf(buf, size, "%s", move.str().c_str());
   // The expected reply is kept for the ponder move: the table may have
   // lost it by the end of the search.
-  pv_best = move;
-  pv_reply = n > 0 ? line[0] : Move();
+  if (shown_multipv <= 1) {
+    pv_best = move;
+    pv_reply = n > 0 ? line[0] : Move();
+  }
   for (unsigned i = 0; i < n; i++) append(buf, size, " %s", line[i].str().c_str());
 }
 
@@ -277,8 +283,10 @@ void Search::print_result_uci(int depth, int score, char ch) {
   format_uci_score(shown_score(score), sc, sizeof(sc));
   const char* bound = ch == '+' ? " lowerbound" : ch == '-' ? " upperbound" : "";
   unsigned seldepth = maxply > maxqply ? maxply : maxqply;
-  uci_printf("info depth %d seldepth %u score %s%s %s pv %s\n", depth, seldepth, sc, bound, figures,
-             pv);
+  char multi[24] = "";
+  if (shown_multipv > 0) snprintf(multi, sizeof(multi), " multipv %u", shown_multipv);
+  uci_printf("info depth %d seldepth %u%s score %s%s %s pv %s\n", depth, seldepth, multi, sc, bound,
+             figures, pv);
 }
 
 // ------------------------------------------------------------ the rule
@@ -327,6 +335,8 @@ void Search::output(SearchEvent event, int score, char ch) {
       break;
 
     case SearchEvent::NEW_BEST:
+      // The lines of a multi-line search are told once each is done.
+      if (multi_line) break;
       // UCI hears of a change of the best move; the first move of an
       // iteration is the old best, reported with the iteration, and the
       // first iteration only orders the moves.

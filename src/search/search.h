@@ -96,6 +96,38 @@ class Search {
   void set_nodelimit(uint64_t n) { nodelimit = n; }
   // Searches only these root moves (empty: all). Set while no search runs.
   void set_searchmoves(const std::vector<Move>& moves) { searchmoves = moves; }
+  // The principal variations shown, each with a first move of its own, in
+  // descending order of score (1 and up; at most MAX_LINES).
+  static constexpr unsigned MAX_LINES = 256;
+  void set_multipv(unsigned n) {
+    multipv.store(n < 1 ? 1 : n > MAX_LINES ? MAX_LINES : n, std::memory_order_relaxed);
+  }
+  unsigned get_multipv() const { return multipv.load(std::memory_order_relaxed); }
+  // The playing strength of searches on the clock, in hundredths of a
+  // level from 0 to FULL_LEVEL (full strength): below it the search is
+  // shallower and the move is picked among the best few.
+  static constexpr int FULL_LEVEL = 2000;
+  void set_level(int hundredths) {
+    level.store(hundredths < 0 ? 0 : hundredths > FULL_LEVEL ? FULL_LEVEL : hundredths,
+                std::memory_order_relaxed);
+  }
+  int get_level() const { return level.load(std::memory_order_relaxed); }
+  // The level that plays about as strong as `elo` (clamped to the range).
+  static constexpr int MIN_ELO = 1000, MAX_ELO = 2100;
+  static int level_of_elo(int elo);
+  // What a level limits: the depth, the nodes (after which no iteration
+  // begins), the lines searched and the most a picked move may score
+  // below the best, in centipawns.
+  struct LevelLimits {
+    int depth;
+    uint64_t nodes;
+    unsigned lines;
+    int margin;
+  };
+  static LevelLimits level_limits(int hundredths);
+  // Seeds the pick of a weakened search; the same seed and position pick
+  // the same move.
+  void set_level_seed(uint64_t seed) { level_seed = seed; }
   // Called on the search thread when a background search has ended, by
   // itself or when stopped.
   void set_finished_callback(void (*fn)(void*), void* arg) {
@@ -184,6 +216,11 @@ class Search {
   void main();
   // Deepens to the depth limit, or to `most` plies when that is less.
   void iterate(int most = MAXDEPTH);
+  // The same with several lines: each iteration searches line k with the
+  // first moves of lines 1 .. k-1 left out.
+  void iterate_lines(int most, unsigned count, uint64_t node_cap);
+  // A weakened search's move: one of the lines, by the level.
+  void pick_line();
   int search_root(int depth, int alpha, int beta);
   void reset_statistics();
   void prepare_root();
@@ -213,6 +250,8 @@ class Search {
   // (depth 0: no such limit), at most PV_SHOWN; returns their number.
   static constexpr unsigned PV_SHOWN = 30;
   unsigned pv_line(int depth, Move (&line)[PV_SHOWN]);
+  // The root move whose line is shown: the best one, or the reported line's.
+  Move shown_move() const;
   // Principal variation from the root's best move, in SAN.
   void pv_text(int depth, char ch, char* buf, size_t size);
   // The same line in coordinates, for UCI.
@@ -233,6 +272,27 @@ class Search {
   std::atomic<int> depthlimit{MAXDEPTH};
   uint64_t nodelimit = 0;
   std::vector<Move> searchmoves;
+  std::atomic<unsigned> multipv{1};
+  std::atomic<int> level{FULL_LEVEL};
+  uint64_t level_seed = 0;
+  // One line of a multi-line search: its score and its variation.
+  struct RootLine {
+    int score = 0;
+    uint32_t pv_length = 0;
+    Move pv[PV_MAX];
+  };
+  // The lines of the last finished iteration (line_count of them), those
+  // of the one under way, and the root moves left out of the current line.
+  std::vector<RootLine> lines, next_lines;
+  unsigned line_count = 0;
+  Move excluded[MAX_LINES];
+  unsigned excluded_count = 0;
+  // The line being reported (nullptr: the root's best) and its number
+  // (0: a search of one line, which shows none).
+  const RootLine* shown_line = nullptr;
+  unsigned shown_multipv = 0;
+  bool multi_line = false;       // a multi-line search is under way
+  uint64_t level_nodelimit = 0;  // a weakened search's hard node limit (0: none)
   void (*finished_fn)(void*) = nullptr;
   void* finished_arg = nullptr;
   MoveReady move_ready_fn = nullptr;

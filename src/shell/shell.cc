@@ -92,6 +92,7 @@ Shell::Shell() : book_file(DEFAULT_BOOK) {
   set_myname(nullptr);
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
+  strength_elo = Search::MAX_ELO;
   search->set_xboard(xboard);
   search->set_input_poll([](void* self) { return static_cast<Shell*>(self)->poll_input(); }, this);
 }
