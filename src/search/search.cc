@@ -620,9 +620,7 @@ void Search::pick_line() {
 
 // Levels in hundredths at the Elo points of the scale, from matches
 // against an opponent limited to the same Elo.
-static const struct {
-  int elo, level;
-} ELO_SCALE[] = {{1000, 0}, {2100, 2000}};
+static const struct { int elo, level; } ELO_SCALE[] = {{1000, 0}, {2100, 2000}};
 
 int Search::level_of_elo(int elo) {
   const int n = (int)(sizeof(ELO_SCALE) / sizeof(ELO_SCALE[0]));
@@ -641,7 +639,9 @@ Search::LevelLimits Search::level_limits(int hundredths) {
   LevelLimits lim;
   lim.depth = 1 + (int)(l / 2);
   lim.nodes = (uint64_t)(2000 * std::pow(2.0, l / 2));
-  lim.lines = 4;
+  // Every line costs a search of its own: the upper levels, whose
+  // margin lets only near-equal moves through, look at fewer.
+  lim.lines = l < 8 ? 4 : l < 14 ? 3 : 2;
   lim.margin = (int)((20 - l) * 12);
   return lim;
 }

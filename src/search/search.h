@@ -1,6 +1,7 @@
 #ifndef TARNWICK_SEARCH_SEARCH_H
 #define TARNWICK_SEARCH_SEARCH_H
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -108,8 +109,7 @@ class Search {
   // shallower and the move is picked among the best few.
   static constexpr int FULL_LEVEL = 2000;
   void set_level(int hundredths) {
-    level.store(hundredths < 0 ? 0 : hundredths > FULL_LEVEL ? FULL_LEVEL : hundredths,
-                std::memory_order_relaxed);
+    level.store(std::clamp(hundredths, 0, FULL_LEVEL), std::memory_order_relaxed);
   }
   int get_level() const { return level.load(std::memory_order_relaxed); }
   // The level that plays about as strong as `elo` (clamped to the range).
