@@ -622,7 +622,7 @@ void Search::pick_line() {
 // against an opponent limited to the same Elo.
 static const struct {
   int elo, level;
-} ELO_SCALE[] = {{1000, 0}, {1500, 870}, {1800, 1200}, {2000, 1850}, {2100, 2000}};
+} ELO_SCALE[] = {{1000, 0}, {1500, 870}, {1800, 1200}, {2000, 1930}, {2100, 2000}};
 
 int Search::level_of_elo(int elo) {
   const int n = (int)(sizeof(ELO_SCALE) / sizeof(ELO_SCALE[0]));
