@@ -2,12 +2,9 @@
 // the lines the search writes in the UCI form.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,90 +13,73 @@
 #include "eval/pawnhash.h"
 #include "game/game.h"
 #include "search/hash.h"
-#include "search/output.h"
+#include "search/observer.h"
 #include "search/search.h"
 
 namespace {
 
-// One "info depth ... pv ..." line, taken apart.
+// One line the search told at the end of an iteration.
 struct Info {
   int depth = 0;
-  unsigned multipv = 0;  // 0: the line has no multipv field
-  int score = 0;         // centipawns; mates as +-100000
+  unsigned multipv = 0;  // 0: a search of one line, which numbers none
+  int score = 0;
   std::vector<std::string> pv;
 };
 
-std::vector<Info> infos(const std::string& out) {
-  std::vector<Info> result;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.find(" pv ") == std::string::npos) continue;
-    std::istringstream words(line);
-    std::string w;
-    Info info;
-    bool in_pv = false;
-    while (words >> w) {
-      if (in_pv) {
-        info.pv.push_back(w);
-      } else if (w == "depth") {
-        words >> info.depth;
-      } else if (w == "multipv") {
-        words >> info.multipv;
-      } else if (w == "cp") {
-        words >> info.score;
-      } else if (w == "mate") {
-        int n;
-        words >> n;
-        info.score = n > 0 ? 100000 : -100000;
-      } else if (w == "pv") {
-        in_pv = true;
-      }
-    }
-    result.push_back(info);
+// Keeps the iterations' lines.
+struct Lines : SearchObserver {
+  std::vector<Info> told;
+  void line(const LineRecord& r) override {
+    if (!r.iteration) return;
+    Info i;
+    i.depth = r.depth;
+    i.multipv = r.lines > 1 ? (unsigned)r.multipv : 0;
+    i.score = r.score;
+    for (unsigned k = 0; k < r.pv_length; k++) i.pv.push_back(r.pv[k].str());
+    told.push_back(i);
   }
-  return result;
-}
+};
 
-// A search with its own tables whose UCI lines are kept.
+// A search with its own tables whose lines are kept.
 struct Engine {
   HashTable hashtable{1 << 20};
   PawnHashTable pawnhash{4096};
   EvaluationCache evalcache{4096};
   Search search;
-  FILE* stream = tmpfile();
+  Lines observer;
 
   Engine() {
-    search.set_protocol(Protocol::UCI);
+    search.set_observer(&observer);
     search.set_hashtable(&hashtable);
     search.set_pawnhashtable(&pawnhash);
     search.set_evalcache(&evalcache);
-    set_uci_stream(stream);
   }
-  ~Engine() {
-    set_uci_stream(nullptr);
-    fclose(stream);
-  }
-  // A search of `fen` to `depth` on no clock; returns what it wrote.
-  std::string run(const char* fen, int depth) {
-    rewind(stream);
-    if (ftruncate(fileno(stream), 0) != 0) ADD_FAILURE() << "cannot empty the output";
-    search.set_depthlimit(depth);
-    search.start(Game(Board(fen), Clock(), Clock()), -1);
-    fflush(stream);
-    rewind(stream);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), stream)) > 0) out.append(buf, n);
-    return out;
+  // A search of `fen` to `depth` (0: none) on no clock; returns its lines.
+  std::vector<Info> run(const char* fen, int depth) {
+    observer.told.clear();
+    SearchLimits limits;
+    limits.depth = depth;
+    limits.one_ply_for_forced_move = true;
+    search.start(Game(Board(fen), Clock(), Clock()), limits);
+    return observer.told;
   }
 };
 
+std::string text(const std::vector<Info>& v) {
+  std::string s;
+  for (const Info& i : v) {
+    s += std::to_string(i.depth) + " #" + std::to_string(i.multipv) + " " +
+         std::to_string(i.score) + ":";
+    for (const std::string& m : i.pv) s += " " + m;
+    s += "\n";
+  }
+  return s;
+}
+
 TEST(Lines, OneLineIsTheLongCollectedVariation) {
   Engine e;
-  std::string out = e.run(INITIAL_FEN, 16);
-  std::vector<Info> v = infos(out);
+  std::vector<Info> v = e.run(INITIAL_FEN, 16);
+  const std::string out = text(v);
   ASSERT_FALSE(v.empty()) << out;
   const Info& last = v.back();
   EXPECT_EQ(last.depth, 16);
@@ -122,8 +102,8 @@ TEST(Lines, ThreeLinesHaveTheirOwnMovesInOrderOfScore) {
   for (const Case& c : cases) {
     Engine e;
     e.search.set_multipv(3);
-    std::string out = e.run(c.fen, c.depth);
-    std::vector<Info> v = infos(out);
+    std::vector<Info> v = e.run(c.fen, c.depth);
+    const std::string out = text(v);
     // Each iteration tells lines 1, 2, 3 in turn, from depth 1 on.
     ASSERT_EQ(v.size(), 3u * c.depth) << out;
     for (int d = 1; d <= c.depth; d++) {
@@ -152,15 +132,15 @@ TEST(Lines, MoreLinesThanMovesShowsEveryMove) {
   Engine e;
   e.search.set_multipv(5);
   // Black's king has two moves.
-  std::string out = e.run("7k/8/6KQ/8/8/8/8/8 b - - 0 1", 3);
-  std::vector<Info> v = infos(out);
+  std::vector<Info> v = e.run("7k/8/6KQ/8/8/8/8/8 b - - 0 1", 3);
+  std::string out = text(v);
   ASSERT_FALSE(v.empty()) << out;
   // A forced move is not searched: one ply for its score, as ever.
   ASSERT_EQ(v.size(), 1u) << out;
   EXPECT_EQ(v[0].multipv, 0u) << out;
 
-  out = e.run("7k/8/8/8/8/8/8/K7 b - - 0 1", 2);  // three king moves
-  v = infos(out);
+  v = e.run("7k/8/8/8/8/8/8/K7 b - - 0 1", 2);  // three king moves
+  out = text(v);
   ASSERT_EQ(v.size(), 6u) << out;
   std::set<std::string> moves;
   for (unsigned k = 3; k < 6; k++) moves.insert(v[k].pv[0]);
@@ -233,10 +213,10 @@ TEST(Levels, WeakLevelsPlayNearTheBestAndRepeatWithTheSeed) {
       // within the level's margin of the best.
       const Search::LevelLimits lim = Search::level_limits(level);
       e.search.set_multipv(lim.lines);
-      std::string out = e.run(quiet, 0);
+      std::vector<Info> v = e.run(quiet, 0);
+      const std::string out = text(v);
       std::string picked = e.search.get_best().str();
       if (level == 0) quiet_moves.insert(picked);
-      std::vector<Info> v = infos(out);
       ASSERT_GE(v.size(), lim.lines) << out;
       const Info* last = &v[v.size() - lim.lines];
       EXPECT_LE(last[0].depth, lim.depth);
