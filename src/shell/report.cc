@@ -130,9 +130,10 @@ std::string pv_san(const LineRecord& line, char bound) {
 
 std::string pv_coordinates(const LineRecord& line) {
   std::string text;
+  // The root's notation serves the whole line: castling rooks never move.
   for (unsigned i = 0; i < line.pv_length; i++) {
     if (i > 0) text += ' ';
-    text += line.pv[i].str();
+    text += line.root != nullptr ? line.root->move_text(line.pv[i]) : line.pv[i].str();
   }
   return text;
 }
@@ -308,7 +309,9 @@ void Reporter::line(const LineRecord& r) {
 void Reporter::root_move(const ProgressRecord& r) {
   if (get_protocol() == Protocol::UCI) {
     if (r.time >= 100)
-      uci_printf("info currmove %s currmovenumber %d\n", r.move.str().c_str(), r.move_no + 1);
+      uci_printf("info currmove %s currmovenumber %d\n",
+                 (r.root != nullptr ? r.root->move_text(r.move) : r.move.str()).c_str(),
+                 r.move_no + 1);
   } else if (showthinking) {
     print_thinking(r);
   }

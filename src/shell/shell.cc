@@ -88,6 +88,7 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"threads", &Shell::cmd_threads, false, "Show or set the number of search threads", PASSES},
     {"option", &Shell::cmd_option, false, ""},
     {"memory", &Shell::cmd_memory, false, ""},
+    {"new960", &Shell::cmd_new960, false, "Start a Chess960 game: start position N, or at random"},
 };
 
 Shell::Shell() : book_file(DEFAULT_BOOK) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class Board;
 class Game;
 class Search;
 class HashTable;
@@ -53,7 +54,7 @@ class Shell {
     DuringSearch during_search = WAITS;
   };
 
-  static constexpr int NUM_COMMANDS = 66;
+  static constexpr int NUM_COMMANDS = 67;
   static command_t commands[NUM_COMMANDS];
 
   Shell();
@@ -145,6 +146,10 @@ class Shell {
   void cmd_rejected();
   void cmd_new();
   void cmd_variant();
+  void cmd_new960();
+  // A move as the interface reads it: Chess960 castling as O-O or O-O-O
+  // for xboard, else coordinates.
+  std::string xboard_move(const Board& board, Move move) const;
   void cmd_quit();
   void cmd_force();
   void cmd_go();
@@ -198,6 +203,8 @@ class Shell {
 
   // Modes (read by the search and the handlers).
   bool xboard = false;
+  // The game is Chess960 ("variant fischerandom" or "new960"); "new" ends it.
+  bool chess960 = false;
   bool force = false;
   bool ponder = false;
   bool post = false;

@@ -296,6 +296,7 @@ void Shell::cmd_loadgame() {
 
   stop_background_search();
   *game = loaded;
+  chess960 = opening.is_chess960();
 }
 
 void Shell::cmd_savegame() {

@@ -169,7 +169,8 @@ TEST(Search, VariationComesFromTheSearchItself) {
     e.search.set_observer(&told);
     e.run(INITIAL_FEN, 10);
     ASSERT_FALSE(told.iterations().empty());
-    const LineRecord& last = told.iterations().back();
+    // A copy: iterations() returns a new vector each time.
+    const LineRecord last = told.iterations().back();
     EXPECT_GE(last.pv_length, 10u) << "tables " << tables << ": " << pv_of(last);
     // The ponder move is the variation's second move.
     ASSERT_GE(last.pv_length, 2u);
