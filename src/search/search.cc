@@ -272,6 +272,10 @@ void Search::start_helpers() {
     w.game = worker.game;
     w.myside = worker.myside;
     w.stop = false;
+    w.main_depth = &depth_under_way;
+    // Cleared here, not on the helper's thread: a search that ends before
+    // that thread runs must not read the last search's move.
+    w.finished.store(0, std::memory_order_relaxed);
     try {
       h.thread = std::thread(&Worker::help, &w, i + 1, team, &limits.searchmoves);
     } catch (const std::system_error&) {
@@ -311,9 +315,43 @@ static bool helper_skips(unsigned id, int depth) {
   return ((depth + phase[i]) / size[i]) % 2 != 0;
 }
 
+// A depth below the main search's is searched already, and the table holds
+// it: a helper goes on from there.
+int Search::helper_depth(unsigned id, int depth, int main_depth) {
+  depth = std::max(depth, main_depth);
+  while (helper_skips(id, depth)) depth++;
+  return depth;
+}
+
+uint64_t Search::pack_finished(int depth, int score, Move move) {
+  return (uint64_t)(uint8_t)depth << 56 | (uint64_t)(uint32_t)score << 24 |
+         ((uint32_t)move & 0xffffff);
+}
+
+void Search::take_deeper_helper_move() {
+  int depth = done_depth, score = done_score;
+  Move move;
+  for (unsigned i = 0; i < running_helpers; i++) {
+    const uint64_t f = helpers[i]->worker.finished.load(std::memory_order_relaxed);
+    const int d = (int)(f >> 56), s = (int)(int32_t)(uint32_t)(f >> 24);
+    if (f != 0 && d > depth && s > score && abs(s) < MATE_THRESHOLD) {
+      depth = d;
+      score = s;
+      move = Move((uint32_t)(f & 0xffffff));
+    }
+  }
+  Node& root = *worker.tree[0];
+  if ((uint32_t)move == 0 || move == root.get_best()) return;
+  if (!root.board.is_valid_move(move) || !root.board.is_legal_move(move)) return;
+  root.best = move;
+  root.pv[0] = move;
+  root.pv_length = 1;
+}
+
 // A helper's iterative deepening: no clock, no output, no move of its own;
-// what it finds reaches the main search through the table. It runs until
-// the main search stops it.
+// what it finds reaches the main search through the table, and its last
+// finished iteration is there for the main search's choice of move. It runs
+// until the main search stops it.
 void Worker::help(unsigned id, int team, const std::vector<Move>* searchmoves) {
   omp_set_num_threads(team);
   HashTable::Tally tally;
@@ -322,8 +360,10 @@ void Worker::help(unsigned id, int team, const std::vector<Move>* searchmoves) {
   prepare_root(*searchmoves);
 
   int alpha = -MATE_VALUE, beta = MATE_VALUE;
-  for (int depth = 1; depth < MAXDEPTH && !stop; depth++) {
-    if (helper_skips(id, depth)) continue;
+  auto next_depth = [&](int depth) {
+    return Search::helper_depth(id, depth, main_depth->load(std::memory_order_relaxed));
+  };
+  for (int depth = next_depth(1); depth < MAXDEPTH && !stop; depth = next_depth(depth + 1)) {
     iteration_depth = depth;
     maxply = maxqply = 0;
     int score = search_root(depth, alpha, beta);
@@ -334,6 +374,8 @@ void Worker::help(unsigned id, int team, const std::vector<Move>* searchmoves) {
       score = search_root(depth, alpha, beta);
       if (stop) break;
     }
+    finished.store(Search::pack_finished(depth, score, tree[0]->get_best()),
+                   std::memory_order_relaxed);
     if (abs(score) < MATE_THRESHOLD) {
       alpha = score - 50;
       beta = score + 50;
@@ -403,6 +445,10 @@ void Search::main() {
   status_move = 0;
   prepare_root();
   worker.iteration_depth = 0;
+  depth_under_way.store(0, std::memory_order_relaxed);
+  done_depth = done_score = 0;
+  completed_ms = 0;
+  completed_depth = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
   Board root = worker.tree.get_rootboard();
@@ -457,6 +503,7 @@ void Search::main() {
     if (running_helpers > 0) {
       // The helpers wind down while the move goes out.
       for (unsigned i = 0; i < running_helpers; i++) helpers[i]->worker.stop = true;
+      if (mode == MODE_TIMED) take_deeper_helper_move();
       if (mode == MODE_TIMED && move_ready_fn)
         move_ready_fn(move_ready_arg, worker.tree[0]->get_best(), expected_reply());
     }
@@ -497,6 +544,7 @@ void Search::iterate(int most) {
 
   for (;;) {
     worker.maxply = worker.maxqply = 0;
+    depth_under_way.store(worker.iteration_depth, std::memory_order_relaxed);
     int score = worker.search_root(worker.iteration_depth, alpha, beta);
     if (worker.stop) return;
 
@@ -512,6 +560,8 @@ void Search::iterate(int most) {
       if (worker.stop) return;
     }
 
+    completed_ms = clock.get_elapsed_ms();
+    completed_depth = worker.iteration_depth;
     if (score >= beta && score < MATE_THRESHOLD) {
       // Fail high: no re-search, the next depth gets an open window.
       report(score, '+');
@@ -522,6 +572,8 @@ void Search::iterate(int most) {
       alpha = alpha - 1;
     } else {
       report(score, '.');
+      done_depth = worker.iteration_depth;
+      done_score = score;
       alpha = score - 50;
       beta = score + 50;
       // A mate no farther than this depth is proven; one farther away

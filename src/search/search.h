@@ -147,7 +147,14 @@ struct Worker {
   // helpers); relaxed is enough, a late read only delays stopping by one
   // child search.
   std::atomic<bool> stop{false};
-  SearchStats stats;
+  // A helper's last finished iteration, for the main search to read while
+  // the helper runs: depth, score and move in one word (0: none yet).
+  std::atomic<uint64_t> finished{0};
+  // A helper's main search's depth under way, which it does not search below.
+  const std::atomic<int>* main_depth = nullptr;
+  // What the search writes at every node starts a cache line of its own,
+  // so that no other thread's data shares one with it.
+  alignas(64) SearchStats stats;
   uint32_t next_check = 0;
   // Root moves a line of a multi-line search leaves out (the main worker's).
   const Move* excluded = nullptr;
@@ -267,6 +274,12 @@ class Search {
   unsigned get_nodes() const { return worker.stats.fw_nodes + worker.stats.q_nodes; }
   const SearchStats& get_stats() const { return worker.stats; }
   unsigned get_elapsed() const { return elapsed; }
+  // When the last iteration that ran to its end finished, in milliseconds
+  // from the start of the last search (0: none did); the time after it
+  // went into an iteration the clock cut off.
+  uint32_t get_completed_ms() const { return completed_ms; }
+  // The depth of that iteration: below get_depth() when one was cut off.
+  int get_completed_depth() const { return completed_depth; }
   HashTable* get_hashtable() const { return worker.hashtable; }
 
  private:
@@ -278,13 +291,21 @@ class Search {
   int thread_main();
 
   // The helpers of a search with several threads (search.cc). The pool
-  // keeps each helper's search and tables from one search to the next;
+  // keeps each helper's worker and tables from one search to the next;
   // their threads exist only while a search runs.
   struct Helper;
   void start_helpers();
   void stop_helpers();
   // The nodes of this search and of its running helpers.
   uint64_t all_nodes() const;
+  // Plays the move of a helper that finished a deeper iteration with a
+  // better score than the main search's last one.
+  void take_deeper_helper_move();
+  // A helper's finished iteration in one word: depth, score and move.
+  static uint64_t pack_finished(int depth, int score, Move move);
+  // The depth helper `id` searches next, `depth` or the first one after it
+  // that its pattern does not skip, and never below the main search's.
+  static int helper_depth(unsigned id, int depth, int main_depth);
 
   // Iterative deepening and the root.
   void main();
@@ -326,7 +347,7 @@ class Search {
   SearchObserver* observer = nullptr;
   Book* book = nullptr;
   Clock clock;
-  // The limits of the search under way (a helper has its main search's).
+  // The limits of the search under way.
   SearchLimits limits;
   int depthlimit = MAXDEPTH;
   void (*finished_fn)(void*) = nullptr;
@@ -338,6 +359,10 @@ class Search {
   std::atomic<unsigned> threads{1};
   std::vector<std::unique_ptr<Helper>> helpers;
   unsigned running_helpers = 0;
+  // The depth the main search has under way, which its helpers read.
+  std::atomic<int> depth_under_way{0};
+  // The main search's last iteration that ended inside its window.
+  int done_depth = 0, done_score = 0;
   Mutex start_mutex;
   Mutex main_mutex;
   Thread* thread = nullptr;
@@ -364,6 +389,8 @@ class Search {
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown
   unsigned elapsed = 0;    // search time of the last search, centiseconds
+  uint32_t completed_ms = 0;
+  int completed_depth = 0;
 };
 
 // A helper thread's worker and its own evaluation tables.

@@ -163,7 +163,7 @@ static void resize_table(std::unique_ptr<Table>& table, long long bytes, const c
   }
   table = std::make_unique<Table>(entries, args...);
   if (table->valid()) {
-    table->print_info(stdout);
+    print_info(*table, stdout);
     return;
   }
   table.reset();

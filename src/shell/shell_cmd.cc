@@ -11,6 +11,7 @@
 #include "game/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/report.h"
 #include "shell/shell.h"
 #include "util/util.h"
 
@@ -147,10 +148,10 @@ static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(Si
     (shell.*set_size)(0);
   } else if (word == "info") {
     if (table == nullptr) printf("%s", t.info_disabled);
-    else table->print_info(stdout);
+    else print_info(*table, stdout);
   } else if (word == "stats") {
     if (table == nullptr) printf("%s", t.stats_disabled);
-    else table->print_statistics(stdout);
+    else print_statistics(*table, stdout);
   } else {
     return false;
   }
