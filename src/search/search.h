@@ -224,6 +224,7 @@ class Search {
   Evaluator evaluator;
   HashTable* hashtable = nullptr;
   HistoryTable history[2];
+  std::unique_ptr<ContinuationHistory> continuation;  // large: on the heap, made once
   Book* book = nullptr;
   Game* game = nullptr;
   Clock clock;
