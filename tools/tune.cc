@@ -160,7 +160,8 @@ bool fixed(int index) {
   const EvalWeights d;
   const int* base = reinterpret_cast<const int*>(&d);
   const int* p = base + index;
-  return p == &d.passed[0] || p == &d.passed_endgame[0] || p == &d.passed_scale[0] || p == &d.attack_limit;
+  return p == &d.passed[0] || p == &d.passed_endgame[0] || p == &d.passed_scale[0] ||
+         p == &d.attack_limit;
 }
 
 }  // namespace

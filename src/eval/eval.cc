@@ -91,13 +91,15 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
 void Evaluator::setup(const Board& b) {
   board = &b;
   phase = get_phase();
-  const int pawn_material = (b.get_pawns(WHITE).popcnt() + b.get_pawns(BLACK).popcnt()) * piece_value[PAWN];
+  const int pawn_material =
+      (b.get_pawns(WHITE).popcnt() + b.get_pawns(BLACK).popcnt()) * piece_value[PAWN];
   taper = get_taper(b.get_material(WHITE) + b.get_material(BLACK) - pawn_material);
   const uint64_t wp = b.get_pawns(WHITE).value(), bp = b.get_pawns(BLACK).value();
   const uint64_t not_a = ~file_bb[0].value(), not_h = ~file_bb[7].value();
   pawn_attacks[WHITE] = Bitboard(((wp & not_a) << 7) | ((wp & not_h) << 9));
   pawn_attacks[BLACK] = Bitboard(((bp & not_a) >> 9) | ((bp & not_h) >> 7));
-  if (pawnhashtable == nullptr || !pawnhashtable->probe(b.get_pawn_hashkey(), pawn_phase(), pawn_entry))
+  if (pawnhashtable == nullptr ||
+      !pawnhashtable->probe(b.get_pawn_hashkey(), pawn_phase(), pawn_entry))
     pawn_entry.phase = -1;
 }
 

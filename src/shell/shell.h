@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class Board;
 class Game;
 class Search;
 class HashTable;
@@ -18,6 +19,9 @@ class EvaluationCache;
 class Book;
 class Move;
 enum SearchMode : int;  // search/search.h
+struct SearchLimits;
+class Reporter;
+class Engine;
 
 class Shell {
  public:
@@ -50,7 +54,7 @@ class Shell {
     DuringSearch during_search = WAITS;
   };
 
-  static constexpr int NUM_COMMANDS = 66;
+  static constexpr int NUM_COMMANDS = 67;
   static command_t commands[NUM_COMMANDS];
 
   Shell();
@@ -86,15 +90,16 @@ class Shell {
   bool get_line(const char* prompt, std::string& line, bool* too_long = nullptr);
   // One line up to and including its newline; false at end of file.
   // `prompt` may be nullptr. A line of more than MAX_LINE characters sets
-  // *too_long and comes back cut (a longer one is read to its end all the
-  // same).
+  // *too_long and comes back cut (it is read to its end all the same); a
+  // NUL byte ends the text.
   static bool get_line_fgets(FILE* fp, const char* prompt, std::string& line,
                              bool* too_long = nullptr);
 
   // A line already read from standard input (to tell the protocol); it is
   // the first that get_line returns from there.
-  void set_first_line(const std::string& line) {
+  void set_first_line(const std::string& line, bool too_long) {
     first_line = line;
+    first_line_too_long = too_long;
     has_first_line = true;
   }
   // Runs the start-up files alone, without reading standard input.
@@ -141,6 +146,10 @@ class Shell {
   void cmd_rejected();
   void cmd_new();
   void cmd_variant();
+  void cmd_new960();
+  // A move as the interface reads it: Chess960 castling as O-O or O-O-O
+  // for xboard, else coordinates.
+  std::string xboard_move(const Board& board, Move move) const;
   void cmd_quit();
   void cmd_force();
   void cmd_go();
@@ -194,6 +203,8 @@ class Shell {
 
   // Modes (read by the search and the handlers).
   bool xboard = false;
+  // The game is Chess960 ("variant fischerandom" or "new960"); "new" ends it.
+  bool chess960 = false;
   bool force = false;
   bool ponder = false;
   bool post = false;
@@ -229,8 +240,19 @@ class Shell {
   std::unique_ptr<PawnHashTable> pawnhashtable;
   std::unique_ptr<EvaluationCache> evalcache;
   Search* search = nullptr;
+  // Writes what the search tells, in the protocol's form.
+  Reporter* reporter = nullptr;
+  // The turns of every protocol, on `search`.
+  Engine* engine = nullptr;
 
   int engine_side = -1;  // 0 white, 1 black, -1 none
+  // What the commands set for the searches to come ("sd", "set
+  // searchparam time"); each search starts from these with limits of its
+  // own. No command sets a node limit: tests and fuzzing do.
+  int depth_limit = 0;  // 0: none
+  unsigned time_flags = 0;
+  uint64_t node_limit = 0;
+  SearchLimits search_limits(SearchMode mode, int side) const;
   // Standard input read during the engine's own search, oldest first, and
   // whether its end was reached then; the next reads take these first.
   // Lines read from standard input during the engine's search, with
@@ -279,6 +301,7 @@ class Shell {
   bool quit = false;
   std::vector<std::string> tokens;  // words of the current line
   std::string first_line;
+  bool first_line_too_long = false;
   bool has_first_line = false;
 };
 
