@@ -56,10 +56,11 @@ static const uint32_t CHECK_INTERVAL = 1000;
 // Late move reductions by depth and move number: 0.75 + ln(depth) ln(moves)
 // / 2.25 plies, one less at PV nodes and for the killers, one more where
 // the side to move is no better than two plies ago, and one less (or
-// more) for each LMR_HISTORY_DIVISOR of the move's history (+/- 2 at most).
+// more) for each LMR_HISTORY_DIVISOR of the move's history and
+// continuation entries together (+/- 3 at most).
 static const double LMR_BASE = 0.75;
 static const double LMR_DIVISOR = 2.25;
-static const int LMR_HISTORY_DIVISOR = 3072;
+static const int LMR_HISTORY_DIVISOR = 6144;
 static const int LMR_TABLE_SIZE = 64;
 static const auto LMR_TABLE = [] {
   std::array<std::array<int8_t, LMR_TABLE_SIZE>, LMR_TABLE_SIZE> t{};
@@ -403,6 +404,7 @@ void Worker::prepare_root(const std::vector<Move>& searchmoves) {
   reset_statistics();
   history[WHITE].clear();
   history[BLACK].clear();
+  continuation->clear();
   tree.clear_killers();
   tree.set_root(game->get_current_board());
   if (!searchmoves.empty()) tree.restrict_root(searchmoves);
@@ -867,6 +869,11 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   // Step 7: a full-width node, ordered by its side's history.
   node.type = NODE_FULLWIDTH;
   node.history = &history[board.get_side()];
+  node.cont[ContinuationHistory::COUNTER] =
+      continuation->slice(ContinuationHistory::COUNTER, side, node.move);
+  node.cont[ContinuationHistory::FOLLOWUP] =
+      ply >= 2 ? continuation->slice(ContinuationHistory::FOLLOWUP, side, tree[ply - 1]->move)
+               : nullptr;
 
   // Step 8: futility, from the static evaluation.
   bool futile = false;
@@ -938,7 +945,7 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
         if (pv_node) r--;
         if (move == node.killer1 || move == node.killer2) r--;
         if (!improving) r++;
-        r -= node.history->get(move.from(), move.to()) / LMR_HISTORY_DIVISOR;
+        r -= node.quiet_score(move) / LMR_HISTORY_DIVISOR;
         r = std::clamp(r, 0, depth - 2);
       }
       score = -search(ply + 1, depth - 1 - r, child_ext, -alpha - 1, -alpha);
@@ -995,16 +1002,21 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   if (result > alpha0 && (uint32_t)best != 0 && !is_tactical(best)) {
     HistoryTable& h = history[side];
     const int bonus = std::min(16 * depth * depth, 1536);
-    h.update(best.from(), best.to(), bonus);
+    auto update = [&](Move m, int b) {
+      h.update(m.from(), m.to(), b);
+      ContinuationHistory::update(node.cont[ContinuationHistory::COUNTER], m, b);
+      ContinuationHistory::update(node.cont[ContinuationHistory::FOLLOWUP], m, b);
+    };
+    update(best, bonus);
     if (best != node.hashmove) {
       Move hm = node.hashmove;
-      if ((uint32_t)hm != 0 && !is_tactical(hm)) h.update(hm.from(), hm.to(), -bonus);
+      if ((uint32_t)hm != 0 && !is_tactical(hm)) update(hm, -bonus);
       // The picker swaps each move it returns into place, so the moves
       // tried after the hash move lie in order from the front of the list.
       for (int i = 0; i <= node.current && i < (int)node.movelist.size(); i++) {
         Move m = node.movelist[i];
         if (m == best) break;
-        if (!is_tactical(m)) h.update(m.from(), m.to(), -bonus);
+        if (!is_tactical(m)) update(m, -bonus);
       }
       node.add_killer(best);
     }

@@ -116,7 +116,8 @@ class Search;
 // (the owner) of the root moves, the new best moves and the time checks; a
 // helper's worker has no owner.
 struct Worker {
-  explicit Worker(unsigned tree_size = MAXPLY) : tree(tree_size) {}
+  explicit Worker(unsigned tree_size = MAXPLY)
+      : continuation(std::make_unique<ContinuationHistory>()), tree(tree_size) {}
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
@@ -140,6 +141,7 @@ struct Worker {
   Evaluator evaluator;
   HashTable* hashtable = nullptr;
   HistoryTable history[2];
+  std::unique_ptr<ContinuationHistory> continuation;  // large: on the heap, made once
   Game* game = nullptr;
   Tree tree;
   bool impossible_root = false;  // see quiescence_search

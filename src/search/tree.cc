@@ -21,6 +21,7 @@ void Node::enter(Move m) {
   best = Move();
   hashmove = Move();
   move = m;
+  cont[0] = cont[1] = nullptr;
   pv_length = 0;
   static_eval = NO_EVAL;
 }
@@ -82,7 +83,7 @@ int32_t Node::score_move(Move m) const {
   }
   if (m == killer1) return ORDER_KILLER1;
   if (m == killer2) return ORDER_KILLER2;
-  return history ? history->get(m.from(), m.to()) : 0;
+  return quiet_score(m);
 }
 
 // The hash move, tried first, scores below every other move, so that the

@@ -33,11 +33,16 @@ enum PickStage : int32_t {
 };
 
 // Ordering scores: good captures above the quiet moves, losing ones below.
-constexpr int32_t ORDER_GOOD_CAPTURE = 10000;
-constexpr int32_t ORDER_GOOD_CAPTURE_MIN = 9000;
-constexpr int32_t ORDER_KILLER1 = 8000;
-constexpr int32_t ORDER_KILLER2 = 7000;
-constexpr int32_t ORDER_BAD_CAPTURE = -50000;
+// A quiet move's history and its two continuation entries each stay within
+// +/- HistoryTable::MAX, so their sum stays between the killers and the
+// losing captures.
+constexpr int32_t ORDER_GOOD_CAPTURE = 40000;
+constexpr int32_t ORDER_GOOD_CAPTURE_MIN = 39000;
+constexpr int32_t ORDER_KILLER1 = 30000;
+constexpr int32_t ORDER_KILLER2 = 29000;
+constexpr int32_t ORDER_BAD_CAPTURE = -100000;
+static_assert(3 * HistoryTable::MAX < ORDER_KILLER2 &&
+              ORDER_BAD_CAPTURE + ORDER_GOOD_CAPTURE + 2000 < -3 * HistoryTable::MAX);
 
 // The longest principal variation a node keeps; the output shows at most
 // 30 moves, the rest only spares a copy.
@@ -61,6 +66,12 @@ class Node {
 
   // Ordering score of one move at this node.
   int32_t score_move(Move move) const;
+  // What the history and the continuation entries say of a quiet move.
+  int32_t quiet_score(Move m) const {
+    return (history ? history->get(m.from(), m.to()) : 0) +
+           ContinuationHistory::get(cont[ContinuationHistory::COUNTER], m) +
+           ContinuationHistory::get(cont[ContinuationHistory::FOLLOWUP], m);
+  }
 
   Tree* tree;
   Board board;
@@ -81,6 +92,8 @@ class Node {
   Move killer1;
   Move killer2;
   HistoryTable* history = nullptr;
+  // The continuation entries after the last move and the one before it.
+  ContinuationHistory::Slice* cont[2] = {nullptr, nullptr};
   Move move;
   // The static evaluation of a full-width node (NO_EVAL in check and at
   // the root), for whether the side to move improved over two plies.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,13 +139,13 @@ TEST(Node, OrderingScores) {
     int score;
   };
   const Case cases[] = {
-      {Move::promotion(E7, E8, QUEEN), 10800},
-      {Move::promotion(E7, E8, KNIGHT), 10200},
-      {Move::promotion_capture(E7, D8, QUEEN, ROOK), 11300},
-      {Move::capture(D4, E5, PAWN, QUEEN), 10800},
-      {Move::capture(D4, E5, QUEEN, PAWN), 9200},
-      {Move::capture(D4, E5, KING, BISHOP), 10325},
-      {Move::enpassant(E5, D6), 10000},
+      {Move::promotion(E7, E8, QUEEN), ORDER_GOOD_CAPTURE + 800},
+      {Move::promotion(E7, E8, KNIGHT), ORDER_GOOD_CAPTURE + 200},
+      {Move::promotion_capture(E7, D8, QUEEN, ROOK), ORDER_GOOD_CAPTURE + 1300},
+      {Move::capture(D4, E5, PAWN, QUEEN), ORDER_GOOD_CAPTURE + 800},
+      {Move::capture(D4, E5, QUEEN, PAWN), ORDER_GOOD_CAPTURE - 800},
+      {Move::capture(D4, E5, KING, BISHOP), ORDER_GOOD_CAPTURE + 325},
+      {Move::enpassant(E5, D6), ORDER_GOOD_CAPTURE},
       {Move::normal(G1, F3, KNIGHT), 2},
       {Move::normal(B1, C3, KNIGHT), ORDER_KILLER1},  // killers before any history
       {Move::normal(A2, A3, PAWN), ORDER_KILLER2},
@@ -157,7 +158,7 @@ TEST(Node, OrderingScores) {
 
 TEST(Node, FullWidthOrderCapturesThenQuietMoves) {
   Tree tree;
-  // White: e4xd5 (PxP 10000), Bf1xa6 (BxB 10000), Nc3xd5 (NxP 9800, won
+  // White: e4xd5 (PxP), Bf1xa6 (BxB), Nc3xd5 (NxP, 200 below them, won
   // back by e4xd5 after Rxd5), Qd1xd5 (QxP, loses the queen to the rook:
   // after every quiet move).
   const char* fen = "4k3/3r4/b7/3p4/4P3/2N5/8/3QKB2 w - - 0 1";
@@ -376,6 +377,88 @@ TEST(HistoryTable, BonusAndMalusStayWithinTheBound) {
   // A malus may take an untried move below zero, after every quiet move
   // with no history.
   static_assert(HistoryTable::MAX < ORDER_KILLER2);
+}
+
+TEST(ContinuationHistory, ByKindSideAndPreviousMove) {
+  auto c = std::make_unique<ContinuationHistory>();
+  const Move prev = Move::normal(E7, E5, PAWN);
+  const Move knight = Move::normal(G1, F3, KNIGHT);
+  // No previous move (the root) and a null move have no slice.
+  EXPECT_EQ(c->slice(ContinuationHistory::COUNTER, WHITE, Move()), nullptr);
+  EXPECT_EQ(c->slice(ContinuationHistory::COUNTER, WHITE, NULL_MOVE), nullptr);
+  EXPECT_EQ(ContinuationHistory::get(nullptr, knight), 0);
+  ContinuationHistory::update(nullptr, knight, 100);  // ignored, no crash
+
+  ContinuationHistory::Slice* s = c->slice(ContinuationHistory::COUNTER, WHITE, prev);
+  ContinuationHistory::update(s, knight, 100);
+  EXPECT_EQ(ContinuationHistory::get(s, knight), 100);
+  // The entry is by piece type and to-square: another knight to f3 shares it.
+  EXPECT_EQ(ContinuationHistory::get(s, Move::normal(E1, F3, KNIGHT)), 100);
+  EXPECT_EQ(ContinuationHistory::get(s, Move::normal(G2, F3, PAWN)), 0);
+  // Each kind, side and previous piece/to-square has its own slice; the
+  // previous move's from-square does not count.
+  EXPECT_EQ(c->slice(ContinuationHistory::COUNTER, WHITE, Move::normal(E6, E5, PAWN)), s);
+  struct Case {
+    int kind, side;
+    Move prev;
+  };
+  const Case others[] = {
+      {ContinuationHistory::FOLLOWUP, WHITE, prev},
+      {ContinuationHistory::COUNTER, BLACK, prev},
+      {ContinuationHistory::COUNTER, WHITE, Move::normal(E7, E6, PAWN)},
+      {ContinuationHistory::COUNTER, WHITE, Move::normal(D6, E5, BISHOP)},
+  };
+  for (const Case& o : others)
+    EXPECT_EQ(ContinuationHistory::get(c->slice(o.kind, o.side, o.prev), knight), 0)
+        << o.kind << " " << o.side << " " << o.prev.str();
+  // The same bound as the plain history, within 16 bits.
+  for (int i = 0; i < 1000; i++) ContinuationHistory::update(s, knight, 1536);
+  EXPECT_LE(ContinuationHistory::get(s, knight), ContinuationHistory::MAX);
+  EXPECT_GT(ContinuationHistory::get(s, knight), ContinuationHistory::MAX * 9 / 10);
+  for (int i = 0; i < 1000; i++) ContinuationHistory::update(s, knight, -1536);
+  EXPECT_GE(ContinuationHistory::get(s, knight), -ContinuationHistory::MAX);
+  c->clear();
+  EXPECT_EQ(ContinuationHistory::get(s, knight), 0);
+}
+
+TEST(Node, QuietMovesByHistoryAndContinuation) {
+  Tree tree;
+  Node& n = node_on(tree, INITIAL_FEN);
+  auto c = std::make_unique<ContinuationHistory>();
+  HistoryTable history;
+  history.update(B1, C3, 300);
+  history.update(E2, E4, 200);
+  n.history = &history;
+  const Move previous = Move::normal(D7, D5, PAWN), before = Move::normal(A2, A3, PAWN);
+  n.cont[ContinuationHistory::COUNTER] = c->slice(ContinuationHistory::COUNTER, WHITE, previous);
+  n.cont[ContinuationHistory::FOLLOWUP] = c->slice(ContinuationHistory::FOLLOWUP, WHITE, before);
+  ContinuationHistory::update(n.cont[ContinuationHistory::COUNTER], Move::normal(E2, E4, PAWN),
+                              150);
+  ContinuationHistory::update(n.cont[ContinuationHistory::FOLLOWUP], Move::normal(G1, F3, KNIGHT),
+                              250);
+  ContinuationHistory::update(n.cont[ContinuationHistory::COUNTER], Move::normal(G1, F3, KNIGHT),
+                              100);
+  // The three are summed: Nf3 250 + 100, e4 200 + 150, Nc3 300 alone.
+  EXPECT_EQ(n.score_move(Move::normal(G1, F3, KNIGHT)), 350);
+  EXPECT_EQ(n.score_move(Move::normal(E2, E4, PAWN)), 350);
+  EXPECT_EQ(n.score_move(Move::normal(B1, C3, KNIGHT)), 300);
+  ContinuationHistory::update(n.cont[ContinuationHistory::FOLLOWUP], Move::normal(E2, E4, PAWN),
+                              10);
+  std::vector<std::string> order = names(all_moves(n));
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+            (std::vector<std::string>{"e2e4", "g1f3", "b1c3"}));
+  // Even the largest sum stays below the killers.
+  for (int i = 0; i < 1000; i++) {
+    history.update(H2, H3, 1536);
+    ContinuationHistory::update(n.cont[0], Move::normal(H2, H3, PAWN), 1536);
+    ContinuationHistory::update(n.cont[1], Move::normal(H2, H3, PAWN), 1536);
+  }
+  n.killer2 = Move::normal(A2, A4, PAWN);
+  EXPECT_LT(n.score_move(Move::normal(H2, H3, PAWN)), n.score_move(n.killer2));
+  // A fresh node has no continuation entries.
+  Node& plain = node_on(tree, INITIAL_FEN);
+  EXPECT_EQ(plain.cont[0], nullptr);
+  EXPECT_EQ(plain.cont[1], nullptr);
 }
 
 }  // namespace
