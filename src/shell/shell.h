@@ -233,6 +233,16 @@ class Shell {
   std::string book_file;
   bool own_book = false;
 
+  // The playing strength the interface set: a skill level (20: full), or
+  // with limit_strength an Elo; the search is given the level they make.
+  int skill_level = 20;
+  bool limit_strength = false;
+  int strength_elo = 0;  // Search::MAX_ELO, set by the constructor
+  void apply_strength();
+  // Each new game picks its weaker moves from a seed of its own.
+  uint64_t games_begun = 0;
+  void new_game_seed();
+
   // Owned; any of the tables and the book may be nullptr (disabled).
   Game* game = nullptr;
   Book* book = nullptr;
