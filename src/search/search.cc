@@ -15,8 +15,8 @@
 #include <omp.h>
 
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/see.h"
+#include "search/transposition_table.h"
 #include "util/debug.h"
 #include "util/util.h"
 
@@ -161,7 +161,7 @@ void Search::start(Game g, const SearchLimits& l) {
   worker.game = &g;
   use_limits(l);
   worker.stop = false;
-  main();
+  think();
   worker.stop = false;
   worker.game = nullptr;
   UNLOCK(start_mutex);
@@ -221,7 +221,7 @@ int Search::thread_main() {
   // analysing search would fork a team of every core for each evaluation,
   // whatever the shell's thread was set to.
   omp_set_num_threads(background_team);
-  main();
+  think();
   if (finished_fn) finished_fn(finished_arg);
   return 0;
 }
@@ -413,11 +413,11 @@ void Worker::tell_progress(bool root_move) {
   if (owner) owner->tell_progress(root_move);
 }
 
-void Search::main() {
+void Search::think() {
   LOCK(main_mutex);
   if (thread) thread_started.release();
 
-  // Step 1: the clock.
+  // The clock.
   if (mode != MODE_TIMED) {
     clock = Clock();
     clock.start();
@@ -437,7 +437,7 @@ void Search::main() {
   completed_ms = 0;
   completed_depth = 0;
 
-  // Steps 5 and 6: the root evaluation, never the lazy estimate.
+  // The root evaluation, never the lazy estimate.
   Board root = worker.tree.get_rootboard();
   int root_score = worker.evaluator.eval(root, -MATE_VALUE, MATE_VALUE, worker.myside);
   if (observer) {
@@ -450,7 +450,7 @@ void Search::main() {
     observer->root_eval(r);
   }
 
-  // Step 7: the time allocation of a timed search.
+  // The time allocation of a timed search.
   if (mode == MODE_TIMED) {
     clock.allocate_time();
     if ((limits.time_flags & PARAM_TIME_IN_CHECK) && root.in_check())
@@ -466,7 +466,7 @@ void Search::main() {
 
   ASSERT(worker.tree[0]->get_movelist_size() > 0);
 
-  // Step 10: a forced move in a timed search needs no search. A UCI
+  // A forced move in a timed search needs no search. A UCI
   // interface still gets a line with a real depth and score: one ply of it.
   // The selective depth is this search's own, even then.
   worker.maxply = worker.maxqply = 0;
