@@ -837,8 +837,8 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   // and pawns alone, where passing is often the best move there is
   // (zugzwang). Deeper nodes are reduced more. The form on the static
   // evaluation with the deeper reduction, together with futility on the
-  // evaluation (step 9), measured 143-101-74, +46 +/- 34 in 318 games at
-  // 5+0.05.
+  // evaluation and a faster table slot, measured 143-101-74, +46 +/- 34
+  // in 318 games at 5+0.05.
   constexpr int NULLMOVE_REDUCTION = 3;
   constexpr int NULLMOVE_DEEP_DEPTH = 6;  // above this, one ply more
   if (!node.move.is_null() && !node.in_check && has_pieces && static_eval >= beta) {
