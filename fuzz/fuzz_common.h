@@ -74,9 +74,9 @@ inline void check_position(const Board& b, int depth = 0) {
     // text. The shell's reader costs a few hundred move generations a
     // word, so it is tried on every eighth move only.
     std::string san = m.san(b);
-    Move back = b.parse_move_1(san);
+    Move back = b.parse_move_direct(san);
     if (back != m) fail("SAN round trip (direct)", &b, m.str() + " " + san + " -> " + back.str());
-    Move coord = b.parse_move_1(m.str());
+    Move coord = b.parse_move_direct(m.str());
     if (coord != m) fail("coordinate round trip (direct)", &b, m.str() + " -> " + coord.str());
     if (i % 8 == 0) {
       back = b.parse_move(san);

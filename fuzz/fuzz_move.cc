@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The direct parser alone may give any move; the checked readers only
     // legal ones. No move text is longer than eight characters ("Qa1xe5+",
     // "e7e8q"), so longer words skip the shell's costly reader.
-    (void)b.do_parse_move_1(word);
-    Move direct = b.parse_move_1(word);
+    (void)b.parse_move_unchecked(word);
+    Move direct = b.parse_move_direct(word);
     if (direct != Move() && (!direct.is_valid(b) || !direct.is_legal(b)))
       fuzz::fail("direct parser gave an illegal move", &b, word);
     Move m = word.size() <= 8 ? b.parse_move(word) : Move();
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m == Move()) m = direct;
     if (m == Move()) continue;
     std::string san = m.san(b);
-    if (b.parse_move_1(san) != m)
+    if (b.parse_move_direct(san) != m)
       fuzz::fail("SAN of a read move reads back otherwise", &b, word + " " + san);
     b.make_move(m);
     fuzz::check_invariants(b);

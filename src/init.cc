@@ -13,8 +13,8 @@
 #include "eval/eval.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
-#include "search/hash.h"
-#include "search/tree.h"
+#include "search/movepick.h"
+#include "search/transposition_table.h"
 #include "util/util.h"
 
 void init() {

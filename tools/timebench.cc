@@ -28,8 +28,8 @@
 #include "eval/pawnhash.h"
 #include "game/game.h"
 #include "init.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "util/util.h"
 
 namespace {

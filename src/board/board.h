@@ -194,9 +194,15 @@ class alignas(16) Board {
   bool is_legal_move(Move move) const;
 
   // Notation and game-end tests.
+  // The legal move the text names, matched against the generated moves
+  // (coordinates, SAN in every form the printer writes); no move if none.
   Move parse_move(const std::string& text) const;
-  Move parse_move_1(const std::string& text) const;
-  Move do_parse_move_1(const std::string& text) const;
+  // The same read straight from the text, without generating the moves
+  // (castling, coordinates, SAN pieces and pawns); no move unless legal.
+  Move parse_move_direct(const std::string& text) const;
+  // What parse_move_direct reads before its legality check: the move the
+  // text names, which may not be valid or legal here.
+  Move parse_move_unchecked(const std::string& text) const;
   // Whether the side to move has any legal move.
   bool has_legal_move() const;
   bool is_mate() const;

@@ -171,7 +171,7 @@ static std::string move_text(const std::string& token) {
 }
 
 Move read_written_move(const Board& board, const std::string& text) {
-  Move mov = board.parse_move_1(move_text(text));
+  Move mov = board.parse_move_direct(move_text(text));
   if (mov == Move() || !mov.is_valid(board) || !mov.is_legal(board)) return Move();
   return mov;
 }

@@ -5,8 +5,8 @@
 
 #include "game/clock.h"
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "util/debug.h"
 
 void Search::figures(SearchFigures& f) {

@@ -15,8 +15,8 @@
 #include <omp.h>
 
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/see.h"
+#include "search/transposition_table.h"
 #include "util/debug.h"
 #include "util/util.h"
 
@@ -37,31 +37,18 @@ static std::atomic<int> background_team{1};
     DBG(2, "unlocked " #m);  \
   } while (0)
 
-static const int NULLMOVE_REDUCTION = 3;
-static const int IID_REDUCTION = 2;
-static const int IID_NULL_WINDOW_DEPTH = 5;
-static const int FUTILITY_MARGIN = 300;
-static const int EXT_FUTILITY_MARGIN = 500;
-static const int SWING_THRESHOLD = 900;
-static const int DELTA_MARGIN = 200;
-static const int CROWDED_QS_DEPTH = 3;
-static const int LMR_MIN_DEPTH = 3;
-static const int LMR_MIN_MOVES = 3;
-static const int STATIC_NULL_DEPTH = 6;
-static const int STATIC_NULL_MARGIN = 100;
-static const int LMP_DEPTH = 4;
-static const int LMP_BASE_MOVES = 3;  // then depth * depth more
-static const uint32_t CHECK_INTERVAL = 1000;
+// Nodes of the main worker between two looks at the clock and the input.
+static constexpr uint32_t CHECK_INTERVAL = 1000;
 
 // Late move reductions by depth and move number: 0.75 + ln(depth) ln(moves)
 // / 2.25 plies, one less at PV nodes and for the killers, one more where
 // the side to move is no better than two plies ago, and one less (or
 // more) for each LMR_HISTORY_DIVISOR of the move's history and
 // continuation entries together (+/- 3 at most).
-static const double LMR_BASE = 0.75;
-static const double LMR_DIVISOR = 2.25;
-static const int LMR_HISTORY_DIVISOR = 6144;
-static const int LMR_TABLE_SIZE = 64;
+static constexpr double LMR_BASE = 0.75;
+static constexpr double LMR_DIVISOR = 2.25;
+static constexpr int LMR_HISTORY_DIVISOR = 6144;
+static constexpr int LMR_TABLE_SIZE = 64;
 static const auto LMR_TABLE = [] {
   std::array<std::array<int8_t, LMR_TABLE_SIZE>, LMR_TABLE_SIZE> t{};
   for (int d = 1; d < LMR_TABLE_SIZE; d++)
@@ -175,7 +162,7 @@ void Search::start(Game g, const SearchLimits& l) {
   worker.game = &g;
   use_limits(l);
   worker.stop = false;
-  main();
+  think();
   worker.stop = false;
   worker.game = nullptr;
   UNLOCK(start_mutex);
@@ -235,7 +222,7 @@ int Search::thread_main() {
   // analysing search would fork a team of every core for each evaluation,
   // whatever the shell's thread was set to.
   omp_set_num_threads(background_team);
-  main();
+  think();
   if (finished_fn) finished_fn(finished_arg);
   return 0;
 }
@@ -428,11 +415,11 @@ void Worker::tell_progress(bool root_move) {
   if (owner) owner->tell_progress(root_move);
 }
 
-void Search::main() {
+void Search::think() {
   LOCK(main_mutex);
   if (thread) thread_started.release();
 
-  // Step 1: the clock.
+  // The clock.
   if (mode != MODE_TIMED) {
     clock = Clock();
     clock.start();
@@ -453,7 +440,7 @@ void Search::main() {
   completed_ms = 0;
   completed_depth = 0;
 
-  // Steps 5 and 6: the root evaluation, never the lazy estimate.
+  // The root evaluation, never the lazy estimate.
   Board root = worker.tree.get_rootboard();
   int root_score = worker.evaluator.eval(root, -MATE_VALUE, MATE_VALUE, worker.myside);
   if (observer) {
@@ -466,7 +453,7 @@ void Search::main() {
     observer->root_eval(r);
   }
 
-  // Step 7: the time allocation of a timed search.
+  // The time allocation of a timed search.
   if (mode == MODE_TIMED) {
     clock.allocate_time();
     if ((limits.time_flags & PARAM_TIME_IN_CHECK) && root.in_check())
@@ -482,7 +469,7 @@ void Search::main() {
 
   ASSERT(worker.tree[0]->get_movelist_size() > 0);
 
-  // Step 10: a forced move in a timed search needs no search. A UCI
+  // A forced move in a timed search needs no search. A UCI
   // interface still gets a line with a real depth and score: one ply of it.
   // The selective depth is this search's own, even then.
   worker.maxply = worker.maxqply = 0;
@@ -797,22 +784,25 @@ int Worker::search_root(int depth, int alpha, int beta) {
 
 int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   tree[ply]->clear_pv();
-  // Step 1: the horizon. The last node of the tree is a leaf as well, so
-  // that no path can make a move past the end of the stack.
+  // 1. Horizon: the last node of the tree is a leaf as well, so that no
+  // path can make a move past the end of the stack.
   if (depth < 1 || ply >= tree.last_index()) return quiescence_search(ply, alpha, beta);
 
-  // Step 2: draws.
+  // 2. Draws: repetition, the 50-move rule, too little material.
   if (is_draw()) return 0;
 
-  // Step 3: count the node and the deepest ply reached.
+  // 3. Count: the node and the deepest ply reached.
   stats.fw_nodes++;
   if (ply > maxply) maxply = ply;
 
   Node& node = *tree[ply];
   const Board& board = node.board;
 
-  // Step 4: the transposition table; a deep enough bound on the right side
-  // of the window ends the node.
+  // 4. Table probe: a deep enough bound on the right side of the window
+  // ends the node, unless it may hide a repetition at a reply to a root
+  // move (that rule: 113-101-86, +13.9 +/- 33.3 in 300 games at 5+0.05;
+  // its gain is in won endings). The bucket table with ageing measured
+  // 98-55-83, +64.0 +/- 36.1 in 236 games at 10+0.1.
   HashEntry entry;
   if (hashtable && hashtable->probe(board, entry)) {
     int score = score_from_table(entry.score, ply);
@@ -824,7 +814,8 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     node.hashmove = entry.move;
   }
 
-  // The static evaluation, for the null move and futility (none in check).
+  // 5. Static evaluation: for the pruning steps below and the LMR
+  // "improving" test (none in check).
   const int side = board.get_side();
   const bool has_pieces =
       board.get_material(side) > board.get_pawns(side).popcnt() * piece_value[PAWN];
@@ -833,19 +824,28 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   // Better than two plies ago (or no figure to compare with).
   const bool improving = !node.in_check && (ply < 2 || static_eval > tree[ply - 2]->static_eval);
 
-  // A quiet node whose evaluation stands far enough above beta fails high
-  // without a search: the margin grows with what depth could still find.
+  // 6. Static null move: a quiet null-window node whose evaluation stands
+  // far enough above beta fails high without a search; the margin grows
+  // with what depth could still find. Measured 76-47-74, +51.5 +/- 38.7 in
+  // 197 games at 5+0.05.
+  constexpr int STATIC_NULL_DEPTH = 6;
+  constexpr int STATIC_NULL_MARGIN = 100;  // per ply of depth
   if (beta - alpha == 1 && !node.in_check && depth <= STATIC_NULL_DEPTH &&
       abs(beta) < MATE_THRESHOLD && static_eval - STATIC_NULL_MARGIN * depth >= beta) {
     return static_eval;
   }
 
-  // Step 5: null move; never right after a null move (two in a row give
-  // the position back to the same side), in check, below beta, or with
-  // king and pawns alone, where passing is often the best move there is
-  // (zugzwang). Deeper nodes are reduced more.
+  // 7. Null move: never right after a null move (two in a row give the
+  // position back to the same side), in check, below beta, or with king
+  // and pawns alone, where passing is often the best move there is
+  // (zugzwang). Deeper nodes are reduced more. The form on the static
+  // evaluation with the deeper reduction, together with futility on the
+  // evaluation and a faster table slot, measured 143-101-74, +46 +/- 34
+  // in 318 games at 5+0.05.
+  constexpr int NULLMOVE_REDUCTION = 3;
+  constexpr int NULLMOVE_DEEP_DEPTH = 6;  // above this, one ply more
   if (!node.move.is_null() && !node.in_check && has_pieces && static_eval >= beta) {
-    int r = depth > 6 ? NULLMOVE_REDUCTION + 1 : NULLMOVE_REDUCTION;
+    int r = depth > NULLMOVE_DEEP_DEPTH ? NULLMOVE_REDUCTION + 1 : NULLMOVE_REDUCTION;
     tree.make_move(NULL_MOVE);
     int score = -search(ply + 1, depth - r, 0, -beta, -beta + 1);
     tree.top--;
@@ -856,17 +856,21 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
   }
 
-  // Step 6: internal iterative deepening finds a move to try first; the
-  // node keeps the moves it generated. A null-window node pays for it
-  // only when deep.
+  // 8. Internal iterative deepening: without a table move, a shallower
+  // search finds one to try first; the node keeps the moves it generated.
+  // A null-window node pays for it only when deep (that restriction:
+  // 70-46-55, +49.1 +/- 43.3 in 171 games at 5+0.05).
+  constexpr int IID_REDUCTION = 2;
+  constexpr int IID_PV_MIN_DEPTH = 3;
+  constexpr int IID_NULL_WINDOW_DEPTH = 5;
   if ((uint32_t)node.hashmove == 0 &&
-      (beta - alpha > 1 ? depth > 2 : depth >= IID_NULL_WINDOW_DEPTH)) {
+      (beta - alpha > 1 ? depth >= IID_PV_MIN_DEPTH : depth >= IID_NULL_WINDOW_DEPTH)) {
     search(ply, depth - IID_REDUCTION, 0, alpha, beta);
     node.hashmove = node.best;
     node.clear_pv();
   }
 
-  // Step 7: a full-width node, ordered by its side's history.
+  // The moves of a full-width node are ordered by its side's history.
   node.type = NODE_FULLWIDTH;
   node.history = &history[board.get_side()];
   node.cont[ContinuationHistory::COUNTER] =
@@ -875,7 +879,11 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       ply >= 2 ? continuation->slice(ContinuationHistory::FOLLOWUP, side, tree[ply - 1]->move)
                : nullptr;
 
-  // Step 8: futility, from the static evaluation.
+  // 9. Futility: one ply from the horizon, quiet moves that cannot lift
+  // the static evaluation to alpha are skipped; two plies from it, a
+  // larger margin reduces the node to depth one first.
+  constexpr int FUTILITY_MARGIN = 300;
+  constexpr int EXT_FUTILITY_MARGIN = 500;
   bool futile = false;
   if (depth == 1) {
     futile = !node.in_check && static_eval + FUTILITY_MARGIN <= alpha;
@@ -885,7 +893,10 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     depth = 1;
   }
 
-  // Step 9: extensions. An extended node grants none to its children.
+  // 10. Extensions: a check, and three plies of large material swings (an
+  // exchange still under way). An extended node grants none to its
+  // children.
+  constexpr int SWING_THRESHOLD = 900;
   int child_ext = 0;
   if (ext != 0) {
     depth += ext;
@@ -902,7 +913,8 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
   }
 
-  // Step 10: the moves, with PVS.
+  // 11. The moves, with PVS: the first with the full window, the rest with
+  // a null window and a re-search when one beats alpha.
   const int alpha0 = alpha;
   const bool pv_node = beta - alpha > 1;
   unsigned moves = 0;
@@ -922,8 +934,11 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       tree.top--;
       continue;
     }
-    // Near the horizon of a null-window node, the quiet moves that come
-    // this late seldom refute anything.
+    // 11a. Late move pruning: near the horizon of a null-window node, the
+    // quiet moves that come this late seldom refute anything. Measured
+    // 96-64-68, +49.1 +/- 38.2 in 228 games at 5+0.05.
+    constexpr int LMP_DEPTH = 4;
+    constexpr int LMP_BASE_MOVES = 3;  // then depth * depth more
     if (!pv_node && depth <= LMP_DEPTH && moves > (unsigned)(LMP_BASE_MOVES + depth * depth) &&
         !node.in_check && !child.in_check && !is_tactical(move) && move != node.killer1 &&
         move != node.killer2 && alpha > -MATE_THRESHOLD) {
@@ -936,8 +951,14 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       score = -search(ply + 1, depth - 1, child_ext, -beta, -alpha);
       first = false;
     } else {
-      // Late quiet moves are searched less deep first; one that
-      // beats alpha there gets the full depth.
+      // 11b. Late move reductions: late quiet moves are searched less
+      // deep first; one that beats alpha there gets the full depth. The
+      // first form measured 80-48-32, +70 +/- 49 in 160 games at 5+0.05;
+      // the depth-and-move-number table on top 135-116-149, +16.5 +/- 27.0
+      // in 400 games at 10+0.1 (153-104-143, +42.8 +/- 27.4 on other
+      // openings).
+      constexpr int LMR_MIN_DEPTH = 3;
+      constexpr unsigned LMR_MIN_MOVES = 3;
       int r = 0;
       if (depth >= LMR_MIN_DEPTH && moves > LMR_MIN_MOVES && !node.in_check && !child.in_check &&
           !is_tactical(move)) {
@@ -976,13 +997,14 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   }
   (void)first;
 
-  // Step 11: mate and stalemate; pruned moves count as legal.
+  // 12. Mate and stalemate; pruned moves count as legal.
   if (!cutoff) {
     result = alpha;
     if (moves == 0) result = node.in_check ? (int)ply - MATE_VALUE : 0;
   }
 
-  // Step 12.
+  // 13. Table store: the result as the bound it is against the first
+  // window.
   if (hashtable) {
     HashEntry e;
     e.key = board.get_hashkey();
@@ -995,13 +1017,16 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     hashtable->put(e);
   }
 
-  // Step 13: history and killers, for a quiet move that raised alpha. The
+  // 14. History and killers, for a quiet move that raised alpha. The
   // deeper the node the larger the bonus; the quiet moves tried before it
-  // at this node failed where it succeeded and lose as much.
+  // at this node failed where it succeeded and lose as much. Measured
+  // 114-75-100, +47.2 +/- 32.6 in 289 games at 5+0.05.
+  constexpr int HISTORY_BONUS_PER_DEPTH2 = 16;
+  constexpr int HISTORY_BONUS_MAX = 1536;
   Move best = node.best;
   if (result > alpha0 && (uint32_t)best != 0 && !is_tactical(best)) {
     HistoryTable& h = history[side];
-    const int bonus = std::min(16 * depth * depth, 1536);
+    const int bonus = std::min(HISTORY_BONUS_PER_DEPTH2 * depth * depth, HISTORY_BONUS_MAX);
     auto update = [&](Move m, int b) {
       h.update(m.from(), m.to(), b);
       ContinuationHistory::update(node.cont[ContinuationHistory::COUNTER], m, b);
@@ -1022,7 +1047,7 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
   }
 
-  // Step 14: statistics for the report.
+  // 15. Statistics for the report.
   stats.fw_moves += moves;
   stats.fw_expanded++;
   return result;
@@ -1037,20 +1062,24 @@ int Worker::quiescence_search(unsigned ply, int alpha, int beta) {
   const Board& board = node.board;
   const Node& parent = *tree[ply - 1];
   node.qdepth = parent.type == NODE_QUIESCENCE ? parent.qdepth + 1 : 0;
-  // A board with more pieces than a game can have (a test position) offers
+  // 1. Crowded boards: a board with more pieces than a game can have (a test position) offers
   // so many even exchanges that the capture sequences multiply without
   // end: there, a few plies into them, only the cheapest recapture goes
   // on and a check is no longer answered by every evasion.
+  constexpr int CROWDED_QS_DEPTH = 3;
   const bool recaptures_only = impossible_root && node.qdepth >= CROWDED_QS_DEPTH;
   if (recaptures_only) node.in_check = false;
 
-  // A quiet move from the full-width search may come back to a position
-  // of the game or the tree: a draw, which a depth-one iteration must see
-  // as well. Captures further on never repeat.
+  // 2. Draws at the first ply: a quiet move from the full-width search may
+  // come back to a position of the game or the tree, which a depth-one
+  // iteration must see as well. Captures further on never repeat. (With
+  // the mate-distance stop of the deepening: 51-40-55, +26.2 +/- 44.8 in
+  // 146 games at 10+0.1; it mends repetitions in won endings.)
   if (node.qdepth == 0 && is_draw()) return 0;
 
-  // Step 2: the table, without a depth test: any stored search reaches at
-  // least this deep.
+  // 3. Table probe, without a depth test: any stored search reaches at
+  // least this deep. Without probing and storing here, depth 7 took 41%
+  // more nodes.
   HashEntry entry;
   if (hashtable && hashtable->probe(board, entry)) {
     int score = score_from_table(entry.score, ply);
@@ -1060,8 +1089,9 @@ int Worker::quiescence_search(unsigned ply, int alpha, int beta) {
     }
   }
 
-  // Steps 3 to 5: stand pat, except in check, where every evasion is
-  // searched and having none is mate.
+  // 4. Stand pat, except in check, where every evasion is searched and
+  // having none is mate. (With the bounds kept in the table and other
+  // fixes of the time: 141-7-12 in 160 games at 5+0.05.)
   int stand_pat =
       node.in_check ? (int)ply - MATE_VALUE : evaluator.eval(board, alpha, beta, myside);
   if (stand_pat >= beta) {
@@ -1072,19 +1102,21 @@ int Worker::quiescence_search(unsigned ply, int alpha, int beta) {
   int best = stand_pat;
   if (best > alpha) alpha = best;
 
-  // Step 6: the last node makes no move.
+  // 5. The last node of the tree makes no move.
   if (ply >= tree.last_index()) {
     WARN("reached maximum tree depth: %d", (int)ply);
     return node.in_check ? evaluator.eval(board, alpha, beta, myside) : stand_pat;
   }
 
-  // Step 7: captures and promotions; every evasion in check.
+  // 6. The moves: captures and promotions; every evasion in check.
   node.type = NODE_QUIESCENCE;
   node.hashmove = Move();
   unsigned moves = 0;
   for (Move move = node.first(); (uint32_t)move != 0; move = node.next()) {
-    // Delta pruning: a capture that cannot lift the score to alpha even
-    // if it went unanswered.
+    // 6a. Delta pruning: a capture that cannot lift the score to alpha
+    // even if it went unanswered. With the exchange evaluator's move order
+    // it measured 79-43-38, +80 +/- 48 in 160 games at 5+0.05.
+    constexpr int DELTA_MARGIN = 200;
     if (!node.in_check && !move.is_promotion() &&
         stand_pat + SEE_VALUE[move.cap_ptype()] + DELTA_MARGIN <= alpha) {
       continue;
@@ -1112,7 +1144,7 @@ int Worker::quiescence_search(unsigned ply, int alpha, int beta) {
     }
   }
 
-  // The result to the table, as the bound it is.
+  // 7. Table store: the result as the bound it is.
   int type = best >= beta ? HASH_LOWER_BOUND : best > alpha0 ? HASH_EXACT : HASH_UPPER_BOUND;
   store_quiescence(board, ply, best, type, best > alpha0 ? node.best : Move());
 

@@ -15,8 +15,8 @@
 #include "eval/eval.h"
 #include "game/clock.h"
 #include "search/historytable.h"
+#include "search/movepick.h"
 #include "search/observer.h"
-#include "search/tree.h"
 #include "util/config.h"
 #include "util/thread.h"
 
@@ -312,8 +312,9 @@ class Search {
   // that its pattern does not skip, and never below the main search's.
   static int helper_depth(unsigned id, int depth, int main_depth);
 
-  // Iterative deepening and the root.
-  void main();
+  // One whole search: the clock and time plan, the root, the iterations
+  // (with helpers, lines or a level) and the answer.
+  void think();
   // Deepens to the depth limit, or to `most` plies when that is less.
   void iterate(int most = MAXDEPTH);
   // The same with several lines: each iteration searches line k with the

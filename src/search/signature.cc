@@ -9,8 +9,8 @@
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "util/util.h"
 
 static bool in_signature(int) { return true; }

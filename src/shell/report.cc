@@ -11,8 +11,8 @@
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/clock.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "util/debug.h"
 #include "util/util.h"
 

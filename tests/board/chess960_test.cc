@@ -119,9 +119,9 @@ TEST(Chess960, AwkwardCastles) {
     ASSERT_TRUE(b.parse_fen(c.fen, nullptr, true));
     const Move by_coordinates = b.parse_move(c.coordinates);
     ASSERT_TRUE(by_coordinates.is_castle());
-    EXPECT_EQ(b.parse_move_1(c.coordinates), by_coordinates);
+    EXPECT_EQ(b.parse_move_direct(c.coordinates), by_coordinates);
     EXPECT_EQ(b.parse_move(c.san), by_coordinates);
-    EXPECT_EQ(b.parse_move_1(c.san), by_coordinates);
+    EXPECT_EQ(b.parse_move_direct(c.san), by_coordinates);
     EXPECT_EQ(b.move_text(by_coordinates), c.coordinates);
     EXPECT_EQ(by_coordinates.san(b), c.san);
     Board after = b;

@@ -28,7 +28,7 @@ TEST(FuzzRegress, PushOntoNamedEnPassantSquare) {
     // The claims without a passed pawn are no longer read from a user, but
     // the move parser must still cope with a board that holds one.
     Board b(c.fen);
-    Move m = b.parse_move_1(c.text);
+    Move m = b.parse_move_direct(c.text);
     ASSERT_NE(m, Move());
     EXPECT_EQ(m.str(), c.expect);
     EXPECT_EQ(m, b.parse_move(m.str()));

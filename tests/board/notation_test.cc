@@ -139,8 +139,8 @@ TEST(ParseMove1, DirectParser) {
   struct Case {
     const char* fen;
     const char* text;
-    Move raw;    // what do_parse_move_1 makes of it
-    bool legal;  // parse_move_1 returns it too
+    Move raw;    // what parse_move_unchecked makes of it
+    bool legal;  // parse_move_direct returns it too
   } cases[] = {
       {INITIAL_FEN, "Nf3", Move::normal(G1, F3, KNIGHT), true},
       {INITIAL_FEN, "Ng1f3", Move::normal(G1, F3, KNIGHT), true},
@@ -250,9 +250,9 @@ TEST(ParseMove1, DirectParser) {
   };
   for (const auto& c : cases) {
     Board b = with_any_rights(c.fen);
-    Move raw = b.do_parse_move_1(c.text);
+    Move raw = b.parse_move_unchecked(c.text);
     EXPECT_EQ(raw, c.raw) << c.fen << " '" << c.text << "' gave " << raw.str();
-    Move checked = b.parse_move_1(c.text);
+    Move checked = b.parse_move_direct(c.text);
     EXPECT_EQ(checked, c.legal ? c.raw : Move()) << c.fen << " '" << c.text << "'";
   }
 }

@@ -201,9 +201,9 @@ void walk(const Board& b, int depth, int ply, WalkStats& stats) {
     child.make_move(m);
     if (ply <= 1) {
       std::string san = m.san(b);
-      ASSERT_EQ(b.parse_move_1(san), m) << b.get_fen() << " " << san;
-      ASSERT_EQ(b.parse_move_1(b.move_text(m)), m) << b.get_fen() << " " << b.move_text(m);
-      ASSERT_EQ(b.parse_move_1(m.san(b, SAN_NO_CHECK)), m)
+      ASSERT_EQ(b.parse_move_direct(san), m) << b.get_fen() << " " << san;
+      ASSERT_EQ(b.parse_move_direct(b.move_text(m)), m) << b.get_fen() << " " << b.move_text(m);
+      ASSERT_EQ(b.parse_move_direct(m.san(b, SAN_NO_CHECK)), m)
           << b.get_fen() << " " << m.san(b, SAN_NO_CHECK);
       bool checks = child.in_check();
       ASSERT_EQ(san.back() == '+' || san.back() == '#', checks) << san;

@@ -12,9 +12,9 @@
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/observer.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "board/board.h"
 #include "game/clock.h"
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "search_tester.h"
 #include "util/debug.h"
 

@@ -10,7 +10,7 @@
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/game.h"
-#include "search/hash.h"
+#include "search/transposition_table.h"
 #include "search_tester.h"
 #include "util/debug.h"
 

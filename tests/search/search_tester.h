@@ -8,8 +8,8 @@
 
 #include "game/clock.h"
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 
 // The limits of a search for the tests: a mode, whose view, and a depth or
 // node limit (0: none).
@@ -86,7 +86,7 @@ inline std::string pv_of(const LineRecord& l) {
 
 class SearchTester {
  public:
-  // Prepares `s` as Search::main does before the first iteration, on the
+  // Prepares `s` as Search::think does before the first iteration, on the
   // current position of `g`, without searching.
   static void setup(Search& s, Game& g, int myside = -1, SearchMode mode = MODE_TIMED) {
     s.worker.game = &g;

@@ -13,8 +13,8 @@
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "search_tester.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "board/board.h"
 #include "common/test_util.h"
 #include "game/game.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "search_tester.h"
 #include "util/debug.h"
 

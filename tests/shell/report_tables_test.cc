@@ -12,7 +12,7 @@
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "init.h"
-#include "search/hash.h"
+#include "search/transposition_table.h"
 #include "shell/report.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "game/game.h"
 #include "init.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "shell/shell.h"
 #include "util/util.h"
 

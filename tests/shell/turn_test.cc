@@ -15,8 +15,8 @@
 #include "game/game.h"
 #include "game/polyglot_book.h"
 #include "init.h"
-#include "search/hash.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "shell/turn.h"
 
 namespace {

@@ -85,7 +85,7 @@ class Referee {
   // The legal move of the position that the text names (coordinates or
   // SAN), or Move().
   Move parse(const std::string& text) const {
-    Move m = board.parse_move_1(text);
+    Move m = board.parse_move_direct(text);
     if (m == Move()) m = board.parse_move(text);
     if (m == Move()) return m;
     for (unsigned i = 0; i < legal.size(); i++)

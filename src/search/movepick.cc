@@ -1,4 +1,4 @@
-#include "search/tree.h"
+#include "search/movepick.h"
 
 #include "search/see.h"
 #include "util/debug.h"

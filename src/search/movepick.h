@@ -1,5 +1,5 @@
-#ifndef TARNWICK_SEARCH_TREE_H
-#define TARNWICK_SEARCH_TREE_H
+#ifndef TARNWICK_SEARCH_MOVEPICK_H
+#define TARNWICK_SEARCH_MOVEPICK_H
 
 #include <cstdint>
 #include <vector>

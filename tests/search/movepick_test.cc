@@ -1,4 +1,4 @@
-#include "search/tree.h"
+#include "search/movepick.h"
 
 #include <gtest/gtest.h>
 

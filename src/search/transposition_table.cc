@@ -1,4 +1,4 @@
-#include "search/hash.h"
+#include "search/transposition_table.h"
 
 #include <cstdlib>
 #include <new>

@@ -59,8 +59,8 @@ Move Board::parse_move(const std::string& text) const {
   return Move();
 }
 
-Move Board::parse_move_1(const std::string& text) const {
-  Move m = do_parse_move_1(text);
+Move Board::parse_move_direct(const std::string& text) const {
+  Move m = parse_move_unchecked(text);
   if (m != Move() && is_valid_move(m) && is_legal_move(m)) return m;
   return Move();
 }
@@ -82,7 +82,7 @@ int promotion_piece(char c) {
 
 }  // namespace
 
-Move Board::do_parse_move_1(const std::string& text) const {
+Move Board::parse_move_unchecked(const std::string& text) const {
   // Characters beyond the end read as blanks.
   auto ch = [&text](size_t i) { return i < text.size() ? text[i] : ' '; };
   const int short_flag = side == WHITE ? CASTLE_WK : CASTLE_BK;

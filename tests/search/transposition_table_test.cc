@@ -1,4 +1,4 @@
-#include "search/hash.h"
+#include "search/transposition_table.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +243,7 @@ TEST(HashTable, ProbeRejectsIllegalMovesWithAWarning) {
   EXPECT_FALSE(table.probe(board, e));
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("HashTable::probe: illegal move in hash table\n"), std::string::npos) << out;
-  EXPECT_EQ(out.rfind("warning: hash.cc:", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("warning: transposition_table.cc:", 0), 0u) << out;
   EXPECT_EQ(table.get_move_collisions(), 0u);
   EXPECT_EQ(table.get_hits(), 0u);
 }
