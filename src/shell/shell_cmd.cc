@@ -123,9 +123,9 @@ static const TableTexts evalcache_texts = {"evalcache",
 // "clear", "size", "off", "info" and "stats" of any table; `table` may be
 // nullptr (disabled). Returns false for a word it does not know.
 template <class Table, class Size>
-static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(Size),
-                          const TableTexts& t) {
-  const std::string& word = shell.tokens[1];
+static bool table_command(Shell& shell, const std::vector<std::string>& tokens, Table* table,
+                          bool (Shell::*set_size)(Size), const TableTexts& t) {
+  const std::string& word = tokens[1];
   if (word == "clear") {
     if (table == nullptr) {
       printf("%s", t.clear_disabled);
@@ -137,8 +137,8 @@ static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(Si
   } else if (word == "size") {
     if (!shell.check_args(2)) return true;
     int bytes;
-    if (!parse_size(shell.tokens[2].c_str(), bytes)) {
-      printf(t.bad_size, shell.tokens[2].c_str());
+    if (!parse_size(tokens[2].c_str(), bytes)) {
+      printf(t.bad_size, tokens[2].c_str());
       return true;
     }
     shell.stop_background_search();
@@ -180,31 +180,33 @@ void Shell::cmd_hash() {
       fprintf(stderr, "Invalid hash replacement scheme: %s\n", tokens[2].c_str());
     return;
   }
-  if (!table_command(*this, hashtable.get(), &Shell::set_hashsize, hash_texts)) table_usage("hash");
+  if (!table_command(*this, tokens, hashtable.get(), &Shell::set_hashsize, hash_texts))
+    table_usage("hash");
 }
 
 void Shell::cmd_pawnhash() {
   if (!check_args(1)) return;
-  if (!table_command(*this, pawnhashtable.get(), &Shell::set_pawnhashsize, pawnhash_texts))
+  if (!table_command(*this, tokens, pawnhashtable.get(), &Shell::set_pawnhashsize, pawnhash_texts))
     table_usage("pawnhash");
 }
 
 void Shell::cmd_evalcache() {
   if (!check_args(1)) return;
-  if (!table_command(*this, evalcache.get(), &Shell::set_evalcachesize, evalcache_texts))
+  if (!table_command(*this, tokens, evalcache.get(), &Shell::set_evalcachesize, evalcache_texts))
     table_usage("evalcache");
 }
 
 // "set searchparam time <hex>": the events that earn a search more time.
 // Other names are taken without a word.
-static void set_searchparam(Shell& shell, const std::string& name, const std::string& value) {
+static void set_searchparam(unsigned& time_flags, const std::string& name,
+                            const std::string& value) {
   if (name != "time") return;
   long long v = 0;
   if (!parse_int(value.c_str(), 0, 0xffffffffLL, v, 16)) {
     printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
     return;
   }
-  shell.time_flags = (unsigned)v;
+  time_flags = (unsigned)v;
   printf("param_time = 0x%llx\n", (unsigned long long)v);
 }
 
@@ -217,7 +219,7 @@ void Shell::cmd_set() {
     printf("myname set to %s\n", tokens[2].c_str());
   } else if (what == "searchparam") {
     if (!check_args(3)) return;
-    set_searchparam(*this, tokens[2], tokens[3]);
+    set_searchparam(time_flags, tokens[2], tokens[3]);
   } else if (what == "evalparam") {
     if (!check_args(3)) return;
     search->get_evaluator().set_param(tokens[2], tokens[3]);

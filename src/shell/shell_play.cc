@@ -94,7 +94,7 @@ void Shell::engine_move() {
   Board board = game->get_board();
   const SearchLimits limits = search_limits(MODE_TIMED, engine_side);
   Turn turn;
-  const bool bookmove = engine->book_turn(book, *game, limits, turn);
+  const bool bookmove = turns->book_turn(book, *game, limits, turn);
   Move move = turn.move;  // the book gives only a legal move
   if (!bookmove) {
     DBG(1, "starting search...");
@@ -102,7 +102,7 @@ void Shell::engine_move() {
     own_search = true;
     move_sent = false;
     search->set_move_ready_callback(&Shell::move_ready, this);
-    turn = engine->think(nullptr, *game, limits);
+    turn = turns->think(nullptr, *game, limits);
     search->set_move_ready_callback(nullptr, nullptr);
     own_search = false;
     DBG(1, "search terminated");

@@ -149,24 +149,24 @@ void Shell::cmd_sd() {
 // opponent's clock in centiseconds; they are kept until the engine is next
 // asked to move, when its colour is known (xboard sends "force", "time",
 // "otim", "go"). A running background search keeps its own copy of the game.
-static void set_remaining(Shell& shell, bool own, const char* command) {
-  const char* word = shell.tokens[1].c_str();
+static void set_remaining(const std::string& argument, int& remaining, const char* command) {
+  const char* word = argument.c_str();
   int value;
   if (!parse_int(word, 0, INT32_MAX, value)) {
     atomic_printf("Illegal argument to command '%s': %s\n", command, word);
     return;
   }
-  (own ? shell.pending_time : shell.pending_otim) = value;
+  remaining = value;
 }
 
 void Shell::cmd_time() {
   if (!check_args(1)) return;
-  set_remaining(*this, true, "time");
+  set_remaining(tokens[1], pending_time, "time");
 }
 
 void Shell::cmd_otim() {
   if (!check_args(1)) return;
-  set_remaining(*this, false, "otim");
+  set_remaining(tokens[1], pending_otim, "otim");
 }
 
 void Shell::apply_pending_times() {
