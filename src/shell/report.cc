@@ -349,8 +349,10 @@ void Reporter::print_result_uci(const LineRecord& r) {
   format_uci_score(r.shown_score, sc, sizeof(sc));
   const char* bound = r.bound == '+' ? " lowerbound" : r.bound == '-' ? " upperbound" : "";
   unsigned seldepth = r.maxply > r.maxqply ? r.maxply : r.maxqply;
-  uci_printf("info depth %d seldepth %u score %s%s %s pv %s\n", r.depth, seldepth, sc, bound,
-             uci_figures(r).c_str(), pv_coordinates(r).c_str());
+  char multi[24] = "";
+  if (r.lines > 1) snprintf(multi, sizeof(multi), " multipv %d", r.multipv);
+  uci_printf("info depth %d seldepth %u%s score %s%s %s pv %s\n", r.depth, seldepth, multi, sc,
+             bound, uci_figures(r).c_str(), pv_coordinates(r).c_str());
 }
 
 // ------------------------------------------------------------ the rule

@@ -95,6 +95,7 @@ Shell::Shell() : book_file(DEFAULT_BOOK) {
   set_myname(nullptr);
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
+  strength_elo = Search::MAX_ELO;
   reporter = new Reporter();
   reporter->set_xboard(xboard);
   search->set_observer(reporter);

@@ -177,6 +177,18 @@ class Shell {
   // colour is known.
   void apply_pending_times();
 
+  // The playing strength the interface sets: a skill level (20: full), or
+  // with `limit` an Elo. Setting it gives the search the level they make.
+  struct Strength {
+    int skill_level;
+    bool limit;
+    int elo;
+  };
+  Strength strength() const;
+  void set_strength(const Strength& strength);
+  // Each new game picks its weaker moves from a seed of its own.
+  void new_game_seed();
+
   // Reads `fp` in place of the current source, which is dropped unclosed.
   void read_from(FILE* fp, const char* name);
   // The source read now.
@@ -275,6 +287,14 @@ class Shell {
   int evalcache_bytes = 0;
   std::string book_file;
   bool own_book = false;
+
+  // The playing strength the interface set: a skill level (20: full), or
+  // with limit_strength an Elo; the search is given the level they make.
+  int skill_level = 20;
+  bool limit_strength = false;
+  int strength_elo = 0;  // Search::MAX_ELO, set by the constructor
+  void apply_strength();
+  uint64_t games_begun = 0;  // the seeds new_game_seed gave
 
   // Owned; any of the tables and the book may be nullptr (disabled).
   Game* game = nullptr;

@@ -223,6 +223,42 @@ void Shell::cmd_set() {
   } else if (what == "evalparam") {
     if (!check_args(3)) return;
     search->get_evaluator().set_param(tokens[2], tokens[3]);
+  } else if (what == "multipv" || what == "skill" || what == "elo") {
+    if (!check_args(2)) return;
+    int n;
+    if (what == "multipv") {
+      if (!parse_int(tokens[2].c_str(), 1, (int)Search::MAX_LINES, n)) {
+        printf("Illegal argument to 'set multipv': '%s' (a number from 1 to %u)\n",
+               tokens[2].c_str(), Search::MAX_LINES);
+        return;
+      }
+      search->set_multipv((unsigned)n);
+      printf("multipv set to %d\n", n);
+    } else if (what == "skill") {
+      if (!parse_int(tokens[2].c_str(), 0, 20, n)) {
+        printf("Illegal argument to 'set skill': '%s' (a number from 0 to 20)\n",
+               tokens[2].c_str());
+        return;
+      }
+      skill_level = n;
+      limit_strength = false;
+      apply_strength();
+      printf("skill set to %d\n", n);
+    } else if (tokens[2] == "off") {
+      limit_strength = false;
+      apply_strength();
+      printf("elo limit off\n");
+    } else {
+      if (!parse_int(tokens[2].c_str(), Search::MIN_ELO, Search::MAX_ELO, n)) {
+        printf("Illegal argument to 'set elo': '%s' (a number from %d to %d, or off)\n",
+               tokens[2].c_str(), Search::MIN_ELO, Search::MAX_ELO);
+        return;
+      }
+      strength_elo = n;
+      limit_strength = true;
+      apply_strength();
+      printf("elo set to %d\n", n);
+    }
   } else {
     printf("Illegal argument to command 'set': '%s'\n", what.c_str());
   }
@@ -231,7 +267,12 @@ void Shell::cmd_set() {
 void Shell::cmd_get() {
   if (!check_args(1)) return;
   if (tokens[1] == "myname") printf("myname = %s\n", myname.c_str());
-  else printf("Illegal argument to command 'get': '%s'\n", tokens[1].c_str());
+  else if (tokens[1] == "multipv") printf("multipv = %u\n", search->get_multipv());
+  else if (tokens[1] == "skill") printf("skill = %d\n", skill_level);
+  else if (tokens[1] == "elo") {
+    if (limit_strength) printf("elo = %d\n", strength_elo);
+    else printf("elo = off\n");
+  } else printf("Illegal argument to command 'get': '%s'\n", tokens[1].c_str());
 }
 
 // "threads": no argument shows the count, one sets it (1 to the most the
@@ -264,4 +305,24 @@ void Shell::cmd_cores() {
     return;
   }
   set_search_threads((unsigned)std::min<long long>(n, Search::MAX_THREADS));
+}
+
+// ---------------------------------------------------------------------------
+// Playing strength
+
+Shell::Strength Shell::strength() const {
+  return Strength{skill_level, limit_strength, strength_elo};
+}
+
+void Shell::set_strength(const Strength& s) {
+  skill_level = s.skill_level;
+  limit_strength = s.limit;
+  strength_elo = s.elo;
+  apply_strength();
+}
+
+void Shell::new_game_seed() { search->set_level_seed(++games_begun); }
+
+void Shell::apply_strength() {
+  search->set_level(limit_strength ? Search::level_of_elo(strength_elo) : skill_level * 100);
 }

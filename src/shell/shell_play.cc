@@ -168,6 +168,7 @@ void Shell::cmd_new() {
   // A new game: no depth limit (the protocol's "new" removes it), and no
   // clock reading of the last one.
   depth_limit = 0;
+  new_game_seed();
   pending_time = pending_otim = -1;
   lag_reference = -1;
   if (!analyze) {

@@ -262,6 +262,12 @@ std::string Shell::option_features() const {
   s += strprintf("feature option=\"OwnBook -check %d\"\n", own_book ? 1 : 0);
   s += strprintf("feature option=\"Move Overhead -spin %d 0 %d\"\n", Clock::get_move_overhead(),
                  Clock::MAX_MOVE_OVERHEAD);
+  s += strprintf("feature option=\"MultiPV -spin %u 1 %u\"\n", search->get_multipv(),
+                 Search::MAX_LINES);
+  s += strprintf("feature option=\"Skill Level -spin %d 0 20\"\n", skill_level);
+  s += strprintf("feature option=\"UCI_LimitStrength -check %d\"\n", limit_strength ? 1 : 0);
+  s += strprintf("feature option=\"UCI_Elo -spin %d %d %d\"\n", strength_elo, Search::MIN_ELO,
+                 Search::MAX_ELO);
   return s;
 }
 
@@ -290,6 +296,21 @@ void Shell::cmd_option() {
   } else if (name == "OwnBook") {
     if (value != "0" && value != "1") return bad_value();
     if ((value == "1") != own_book) set_book(value == "1" ? book_file.c_str() : nullptr);
+  } else if (name == "MultiPV") {
+    if (!parse_int(value.c_str(), 1, (int)Search::MAX_LINES, n)) return bad_value();
+    search->set_multipv((unsigned)n);
+  } else if (name == "Skill Level") {
+    if (!parse_int(value.c_str(), 0, 20, n)) return bad_value();
+    skill_level = n;
+    apply_strength();
+  } else if (name == "UCI_LimitStrength") {
+    if (value != "0" && value != "1") return bad_value();
+    limit_strength = value == "1";
+    apply_strength();
+  } else if (name == "UCI_Elo") {
+    if (!parse_int(value.c_str(), Search::MIN_ELO, Search::MAX_ELO, n)) return bad_value();
+    strength_elo = n;
+    apply_strength();
   } else if (name == "BookFile") {
     if (value.empty()) return bad_value();
     // The file is kept for when the book is switched on.

@@ -45,3 +45,5 @@ void Engine::set_listener(void* listener, void (*finished)(void*),
 }
 
 void Engine::set_threads(unsigned n) { search.set_threads(n); }
+
+void Engine::set_multipv(unsigned lines) { search.set_multipv(lines); }

@@ -50,8 +50,9 @@ class Engine {
   // of a timed search's move as soon as it is chosen; nullptr: nobody.
   void set_listener(void* listener, void (*finished)(void*),
                     void (*move_ready)(void*, Move best, Move reply));
-  // The threads of the searches to come.
+  // The threads of the searches to come, and the lines each shows.
   void set_threads(unsigned n);
+  void set_multipv(unsigned lines);
 
  private:
   Search& search;

@@ -164,6 +164,11 @@ void Session::handshake() {
   uci_printf("option name Threads type spin default 1 min 1 max %u\n", Search::MAX_THREADS);
   uci_printf("option name Move Overhead type spin default %d min 0 max %d\n",
              Clock::DEFAULT_MOVE_OVERHEAD, Clock::MAX_MOVE_OVERHEAD);
+  uci_printf("option name MultiPV type spin default 1 min 1 max %u\n", Search::MAX_LINES);
+  uci_printf("option name UCI_LimitStrength type check default false\n");
+  uci_printf("option name UCI_Elo type spin default %d min %d max %d\n", Search::MAX_ELO,
+             Search::MIN_ELO, Search::MAX_ELO);
+  uci_printf("option name Skill Level type spin default 20 min 0 max 20\n");
   uci_printf("option name UCI_Chess960 type check default false\n");
   uci_printf("uciok\n");
 }
@@ -257,6 +262,26 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
       return;
     }
     Clock::set_move_overhead((int)ms);
+  } else if (is("MultiPV") || is("UCI_Elo") || is("Skill Level")) {
+    if (!need_value()) return;
+    long long n;
+    const long long lo = is("MultiPV") ? 1 : is("UCI_Elo") ? Search::MIN_ELO : 0;
+    const long long hi = is("MultiPV") ? Search::MAX_LINES : is("UCI_Elo") ? Search::MAX_ELO : 20;
+    if (!read_number(value, lo, hi, n)) {
+      uci_printf("info string Bad value for option %s: %s (a whole number from %lld to %lld)\n",
+                 name.c_str(), value.c_str(), lo, hi);
+      return;
+    }
+    // A search under way keeps the settings it began with.
+    Shell::Strength strength = shell.strength();
+    if (is("MultiPV")) shell.engine().set_multipv((unsigned)n);
+    else if (is("UCI_Elo")) strength.elo = (int)n;
+    else strength.skill_level = (int)n;
+    shell.set_strength(strength);
+  } else if (is("UCI_LimitStrength")) {
+    Shell::Strength strength = shell.strength();
+    check(strength.limit);
+    shell.set_strength(strength);
   } else if (is("Clear Hash")) {
     stop();
     shell.clear_tables();
@@ -554,6 +579,7 @@ void Session::run() {
       // ends it.
       stop();
       shell.current_game().set_board(INITIAL_FEN);
+      shell.new_game_seed();
       shell.clear_tables();
     } else if (cmd == "position") {
       position(words);
