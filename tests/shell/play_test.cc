@@ -320,6 +320,51 @@ TEST(PlayMoves, BookMoveIsPlayedWithoutSearchAndMarked) {
   std::remove(path.c_str());
 }
 
+// A book that cannot be opened leaves the one in use playing; one that
+// opens takes its place.
+TEST(PlayMoves, ReplacingTheBookKeepsTheOldOneWhenTheNewFails) {
+  std::string path = testing::TempDir() + "play_replace_book_test.dat";
+  Board start(INITIAL_FEN);
+  {
+    Book created(path, 17);
+    ASSERT_TRUE(created.put(BookEntry(start.get_hashkey(), {{start.parse_move("d4"), 3}})));
+  }
+  TestShell t;
+  testing::internal::CaptureStdout();
+  t.shell.set_book(path.c_str());
+  Book* before = t.shell.book_in_use();
+  const bool replaced = t.shell.replace_book((path + ".missing").c_str());
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(before, nullptr);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(t.shell.book_in_use(), before);
+  EXPECT_EQ(run(t.shell, "bk"), " d4      (100%)\n\n");
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(t.shell.replace_book(path.c_str()));
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(t.shell.book_in_use(), nullptr);
+  EXPECT_EQ(run(t.shell, "bk"), " d4      (100%)\n\n");
+  testing::internal::CaptureStdout();
+  t.shell.set_book(nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(t.shell.book_in_use(), nullptr);
+  std::remove(path.c_str());
+}
+
+// The strength set as a whole is what the commands then show.
+TEST(PlayMoves, StrengthSetAsAWholeIsShown) {
+  TestShell t;
+  t.shell.set_strength(Shell::Strength{7, true, 1500});
+  const Shell::Strength s = t.shell.strength();
+  EXPECT_EQ(s.skill_level, 7);
+  EXPECT_TRUE(s.limit);
+  EXPECT_EQ(s.elo, 1500);
+  EXPECT_EQ(run(t.shell, "get skill"), "skill = 7\n");
+  EXPECT_EQ(run(t.shell, "get elo"), "elo = 1500\n");
+  t.shell.set_strength(Shell::Strength{7, false, 1500});
+  EXPECT_EQ(run(t.shell, "get elo"), "elo = off\n");
+}
+
 // A result line is a claim the interface checks: a draw by insufficient
 // material is claimed only where no mate is possible at all.
 TEST(PlayMoves, ClaimsADrawOnlyWhereNoMateIsPossible) {
