@@ -82,8 +82,8 @@ Run run(int depth, unsigned threads) {
     r.seconds += t;
     r.nodes += search.get_nodes();
     if (verbose)
-      fprintf(stderr, "%u threads, position %2d: %8.2f s %11u nodes\n", threads, i + 1, t,
-              search.get_nodes());
+      fprintf(stderr, "%u threads, position %2d: %8.2f s %11llu nodes\n", threads, i + 1, t,
+              (unsigned long long)search.get_nodes());
   }
   return r;
 }

@@ -72,7 +72,8 @@ struct SummaryRecord {
 // The figures of the interface's status request, from the last time check
 // of the running search (or of the last one).
 struct StatusRecord {
-  unsigned time = 0, nodes = 0;
+  unsigned time = 0;
+  uint64_t nodes = 0;
   int depth = 0, left = 0, total = 0;
   Move move;  // the root move being searched; Move() when none
 };

@@ -440,7 +440,8 @@ void Search::main() {
 
   // Fresh figures for the status line, then the root.
   worker.next_check = CHECK_INTERVAL;
-  status_time = status_nodes = 0;
+  status_time = 0;
+  status_nodes = 0;
   status_depth = status_left = status_total = 0;
   status_move = 0;
   prepare_root();
@@ -1165,7 +1166,7 @@ void Search::check_time() {
   int current = root.get_current_move_no();
   status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
   const uint64_t nodes = all_nodes();
-  status_nodes.store((unsigned)nodes, std::memory_order_relaxed);
+  status_nodes.store(nodes, std::memory_order_relaxed);
   status_depth.store(worker.iteration_depth, std::memory_order_relaxed);
   status_total.store(total, std::memory_order_relaxed);
   status_left.store(current >= 0 && current < total ? total - current - 1 : 0,

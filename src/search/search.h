@@ -73,31 +73,34 @@ class NodeCounter {
  public:
   NodeCounter() = default;
   NodeCounter(const NodeCounter&) = delete;
-  NodeCounter& operator=(const NodeCounter& o) { return *this = (uint32_t)o; }
-  NodeCounter& operator=(uint32_t v) {
+  NodeCounter& operator=(const NodeCounter& o) { return *this = (uint64_t)o; }
+  NodeCounter& operator=(uint64_t v) {
     n.store(v, std::memory_order_relaxed);
     return *this;
   }
-  operator uint32_t() const { return load(); }
-  uint32_t operator++(int) {
-    uint32_t v = load();
+  operator uint64_t() const { return load(); }
+  uint64_t operator++(int) {
+    uint64_t v = load();
     *this = v + 1;
     return v;
   }
-  NodeCounter& operator+=(uint32_t v) { return *this = load() + v; }
+  NodeCounter& operator+=(uint64_t v) { return *this = load() + v; }
 
  private:
-  uint32_t load() const { return n.load(std::memory_order_relaxed); }
-  std::atomic<uint32_t> n{0};
+  uint64_t load() const { return n.load(std::memory_order_relaxed); }
+  // 64 bits: four threads pass 2^32 nodes in minutes of analysis.
+  std::atomic<uint64_t> n{0};
+  static_assert(std::atomic<uint64_t>::is_always_lock_free, "a count must cost no lock");
 };
 
 // The counters of one thread's search; the figures of a search are the sum
 // over its threads.
 struct SearchStats {
   NodeCounter fw_nodes, q_nodes;
-  uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
+  // As wide as the node counts, which some of them outgrow.
+  uint64_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
            razor_cutoffs = 0;
-  uint32_t fw_moves = 0, fw_expanded = 0, q_moves = 0, q_expanded = 0;
+  uint64_t fw_moves = 0, fw_expanded = 0, q_moves = 0, q_expanded = 0;
 
   SearchStats() = default;
   SearchStats(const SearchStats& o) { *this = o; }
@@ -155,7 +158,7 @@ struct Worker {
   // What the search writes at every node starts a cache line of its own,
   // so that no other thread's data shares one with it.
   alignas(64) SearchStats stats;
-  uint32_t next_check = 0;
+  uint64_t next_check = 0;
   // Root moves a line of a multi-line search leaves out (the main worker's).
   const Move* excluded = nullptr;
   unsigned excluded_count = 0;
@@ -269,9 +272,9 @@ class Search {
   // Figures of the last search (read them after it has ended).
   int get_depth() const { return worker.iteration_depth; }
   int get_score() const { return last_score; }
-  unsigned get_fw_nodes() const { return worker.stats.fw_nodes; }
-  unsigned get_q_nodes() const { return worker.stats.q_nodes; }
-  unsigned get_nodes() const { return worker.stats.fw_nodes + worker.stats.q_nodes; }
+  uint64_t get_fw_nodes() const { return worker.stats.fw_nodes; }
+  uint64_t get_q_nodes() const { return worker.stats.q_nodes; }
+  uint64_t get_nodes() const { return worker.stats.nodes(); }
   const SearchStats& get_stats() const { return worker.stats; }
   unsigned get_elapsed() const { return elapsed; }
   // When the last iteration that ran to its end finished, in milliseconds
@@ -370,7 +373,8 @@ class Search {
   // get_best right after start_thread waits for that search.
   std::binary_semaphore thread_started{0};
   // The figures of status_line, published at every time check.
-  std::atomic<unsigned> status_time{0}, status_nodes{0};
+  std::atomic<unsigned> status_time{0};
+  std::atomic<uint64_t> status_nodes{0};
   std::atomic<int> status_depth{0}, status_left{0}, status_total{0};
   std::atomic<uint32_t> status_move{0};
   InputPoll input_poll = nullptr;

@@ -15,7 +15,7 @@ namespace {
 // reading the time does not weigh on the result. `stop_if_empty` ends the
 // loop after a batch that counted nothing.
 struct Timing {
-  uint32_t count = 0;
+  uint64_t count = 0;
   float time = 0;
   bool counts() const { return count != 0 && time > 0; }
   float speed() const { return count / time; }

@@ -1,5 +1,6 @@
 #include "shell/report.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,32 +34,32 @@ char* format_line_time(unsigned t, char* buf, size_t size) {
   return buf;
 }
 
-char* format_search_time(unsigned t, unsigned nodes, char* buf, size_t size) {
+char* format_search_time(unsigned t, uint64_t nodes, char* buf, size_t size) {
   if (t < 6000) snprintf(buf, size, "Search time: %.2fs", t / 100.0);
   else snprintf(buf, size, "Search time: %d:%02d", (int)(t / 6000), (int)((t % 6000) / 100));
-  if (t > 0) append(buf, size, " (%.0fk nodes/s)\n", nodes / (t / 100.0) / 1000);
+  if (t > 0) append(buf, size, " (%.0fk nodes/s)\n", (double)nodes / (t / 100.0) / 1000);
   else append(buf, size, " (too short to measure nodes/s)\n");
   return buf;
 }
 
 char* format_result_terminal(int depth, char ch, unsigned maxply, unsigned maxqply, unsigned t,
-                             int score, unsigned nodes, const char* pv, char* buf, size_t size) {
+                             int score, uint64_t nodes, const char* pv, char* buf, size_t size) {
   char time[32];
   snprintf(buf, size, "%2d%c   %2d/%2d", depth, ch, (int)maxply, (int)maxqply);
   append(buf, size, "%s", format_line_time(t, time, sizeof(time)));
-  // Unsigned: a long analysis passes 2^31 nodes.
-  append(buf, size, " %7.2f  %9u  ", score / 100.0, nodes);
+  // 64 bits: a long analysis passes 2^32 nodes.
+  append(buf, size, " %7.2f  %9" PRIu64 "  ", score / 100.0, nodes);
   append(buf, size, "%s", pv);
   return buf;
 }
 
 char* format_thinking_terminal(int depth, unsigned maxply, unsigned maxqply, unsigned t,
-                               unsigned nodes, int moveno, bool black, const char* san, int move_no,
+                               uint64_t nodes, int moveno, bool black, const char* san, int move_no,
                                int nr_moves, char* buf, size_t size) {
   char time[32];
   snprintf(buf, size, "%2d?   %2d/%2d", depth, (int)maxply, (int)maxqply);
   append(buf, size, "%s", format_line_time(t, time, sizeof(time)));
-  append(buf, size, "          %9u  ", nodes);
+  append(buf, size, "          %9" PRIu64 "  ", nodes);
   append(buf, size, "%d. %s%s", moveno, black ? "... " : "", san);
   append(buf, size, " (%d/%d)", move_no, nr_moves);
   return buf;
@@ -142,7 +143,8 @@ std::string pv_coordinates(const LineRecord& line) {
 
 std::string format_status_line(const StatusRecord& s) {
   char buf[96];
-  snprintf(buf, sizeof(buf), "stat01: %u %u %d %d %d", s.time, s.nodes, s.depth, s.left, s.total);
+  snprintf(buf, sizeof(buf), "stat01: %u %" PRIu64 " %d %d %d", s.time, s.nodes, s.depth, s.left,
+           s.total);
   std::string line = buf;
   if ((uint32_t)s.move != 0) {
     line += ' ';
@@ -154,11 +156,13 @@ std::string format_status_line(const StatusRecord& s) {
 
 void print_statistics(const SummaryRecord& r) {
   const SearchStats& s = *r.stats;
-  unsigned n = s.fw_nodes + s.q_nodes;
-  unsigned fw_pct = n ? (unsigned)((uint64_t)s.fw_nodes * 100 / n) : 0;
-  unsigned q_pct = n ? (unsigned)((uint64_t)s.q_nodes * 100 / n) : 0;
-  printf("Nodes searched: %ld (full-width: %lu (%u%%), quiescence: %lu (%u%%))\n", (long)n,
-         (unsigned long)s.fw_nodes, fw_pct, (unsigned long)s.q_nodes, q_pct);
+  const uint64_t n = s.nodes(), fw = s.fw_nodes, q = s.q_nodes;
+  // The quotients are at most 100; n * 100 stays far from 2^64.
+  unsigned fw_pct = n ? (unsigned)(fw * 100 / n) : 0;
+  unsigned q_pct = n ? (unsigned)(q * 100 / n) : 0;
+  printf("Nodes searched: %" PRIu64 " (full-width: %" PRIu64 " (%u%%), quiescence: %" PRIu64
+         " (%u%%))\n",
+         n, fw, fw_pct, q, q_pct);
   char buf[128];
   printf("%s", format_search_time(r.time, n, buf, sizeof(buf)));
   printf("Cutoffs: beta: %ld, null: %ld, fut: %ld/%ld, razor: %ld\n", (long)s.beta_cutoffs,
@@ -284,7 +288,7 @@ void Reporter::print_result_terminal(const LineRecord& r, char bound) {
   char line[1280];
   const std::string pv = pv_san(r, bound);
   format_result_terminal(r.depth, bound, r.maxply + 1, r.maxqply + 1, r.time, r.shown_score,
-                         (unsigned)r.nodes, pv.c_str(), line, sizeof(line));
+                         r.nodes, pv.c_str(), line, sizeof(line));
   // One write, so that no other output lands between the erase and the line.
   if (line_editing) atomic_printf("\r%s\r%s\n", BLANK_LINE, line);
   else atomic_printf("%s\n", line);
@@ -293,7 +297,7 @@ void Reporter::print_result_terminal(const LineRecord& r, char bound) {
 
 void Reporter::print_result_xboard(const LineRecord& r, char bound) {
   const std::string pv = pv_san(r, bound);
-  atomic_printf("%d %d %u %u %s\n", r.depth, xboard_score(r.shown_score), r.time, (unsigned)r.nodes,
+  atomic_printf("%d %d %u %" PRIu64 " %s\n", r.depth, xboard_score(r.shown_score), r.time, r.nodes,
                 pv.c_str());
   fflush(stdout);
 }
@@ -312,7 +316,7 @@ void Reporter::print_thinking_terminal(const ProgressRecord& r) {
   if (!line_editing) return;
   const Board& board = *r.root;
   char line[512];
-  format_thinking_terminal(r.depth, r.maxply + 1, r.maxqply + 1, r.time, (unsigned)r.nodes,
+  format_thinking_terminal(r.depth, r.maxply + 1, r.maxqply + 1, r.time, r.nodes,
                            board.get_moveno(), board.get_side() == BLACK, r.move.san(board).c_str(),
                            r.move_no + 1, r.moves, line, sizeof(line));
   atomic_printf("\r%s\r%s\r", BLANK_LINE, line);
@@ -320,7 +324,7 @@ void Reporter::print_thinking_terminal(const ProgressRecord& r) {
 }
 
 void Reporter::update_overall_statistics(const SummaryRecord& r) {
-  overall_knodes += (r.stats->fw_nodes + r.stats->q_nodes) / 1000;
+  overall_knodes += r.stats->nodes() / 1000;
   overall_time += r.time;
   if (r.depth > 0) {
     overall_depth += r.depth;
@@ -336,11 +340,11 @@ void Reporter::print_overall_statistics() const {
 
 // The figures every UCI progress line carries.
 std::string Reporter::uci_figures(const SearchFigures& f) {
-  unsigned nodes = (unsigned)f.nodes;
-  unsigned nps = f.time > 0 ? (unsigned)((uint64_t)nodes * 100 / f.time) : 0;
+  const uint64_t nodes = f.nodes;
+  const uint64_t nps = f.time > 0 ? nodes * 100 / f.time : 0;
   char buf[128];
-  snprintf(buf, sizeof(buf), "nodes %u nps %u time %u hashfull %u", nodes, nps, f.time * 10,
-           f.hashfull);
+  snprintf(buf, sizeof(buf), "nodes %" PRIu64 " nps %" PRIu64 " time %u hashfull %u", nodes, nps,
+           f.time * 10, f.hashfull);
   return buf;
 }
 

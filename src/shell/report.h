@@ -29,15 +29,15 @@ char* format_line_time(unsigned t, char* buf, size_t size);
 
 // "Search time: ..." up to the newline of the statistics block. A time of 0
 // has no meaningful rate, so the rate is replaced by a note.
-char* format_search_time(unsigned t, unsigned nodes, char* buf, size_t size);
+char* format_search_time(unsigned t, uint64_t nodes, char* buf, size_t size);
 
 // The result line in terminal form, without the trailing newline.
 char* format_result_terminal(int depth, char ch, unsigned maxply, unsigned maxqply, unsigned t,
-                             int score, unsigned nodes, const char* pv, char* buf, size_t size);
+                             int score, uint64_t nodes, const char* pv, char* buf, size_t size);
 
 // The status line in terminal form, without the trailing carriage return.
 char* format_thinking_terminal(int depth, unsigned maxply, unsigned maxqply, unsigned t,
-                               unsigned nodes, int moveno, bool black, const char* san, int move_no,
+                               uint64_t nodes, int moveno, bool black, const char* san, int move_no,
                                int nr_moves, char* buf, size_t size);
 
 // Moves to mate of a mate score, signed as UCI shows it: positive when the
@@ -130,7 +130,8 @@ class Reporter : public SearchObserver {
   std::atomic<bool> showthinking{false};
   std::atomic<bool> line_editing{true};
   unsigned next_status = 0;
-  uint32_t overall_knodes = 0, overall_time = 0, overall_depth = 0, overall_searches = 0;
+  uint64_t overall_knodes = 0;
+  uint32_t overall_time = 0, overall_depth = 0, overall_searches = 0;
 };
 
 #endif

@@ -217,6 +217,49 @@ TEST_F(SearchLines, ProgressRecords) {
   }
 }
 
+// Counts past 2^32 nodes, minutes of analysis with a few threads, reach
+// the records, the status figures and the node limit whole.
+TEST_F(SearchLines, NodeCountsPast32BitsAreNotWrapped) {
+  const uint64_t fw = (uint64_t{1} << 32) + 100, q = (uint64_t{1} << 32) + 23;
+  const uint64_t all = fw + q;  // 2^33 + 123
+  SearchTester::Counters c = SearchTester::counters(search);
+  c.fw_nodes = fw;
+  c.q_nodes = q;
+  SearchTester::set_counters(search, c);
+  EXPECT_EQ(search.get_fw_nodes(), fw);
+  EXPECT_EQ(search.get_q_nodes(), q);
+  EXPECT_EQ(search.get_nodes(), all);
+  EXPECT_EQ(search.get_stats().nodes(), all);
+
+  SearchTester::tree(search)[0]->first();  // a root move is being searched
+  SearchTester::set_depth(search, 3);
+  SearchTester::tell_line(search, 0, '.');
+  ASSERT_EQ(told.lines.size(), 1u);
+  EXPECT_EQ(told.lines[0].nodes, all);
+
+  // The node limit against the whole count: a limit below 2^32 stops it
+  // (a wrapped count of 123 would not), one just above it does not.
+  struct Case {
+    uint64_t limit;
+    bool stops;
+  };
+  const Case cases[] = {
+      {0, false}, {1000, true}, {all, true}, {all + 1, false}, {uint64_t{1} << 40, false}};
+  for (const Case& k : cases) {
+    SearchLimits l = limits_of(MODE_ANALYSIS, -1);
+    l.nodes = k.limit;
+    SearchTester::use_limits(search, l);
+    SearchTester::set_stop(search, false);
+    told.checks.clear();
+    SearchTester::check_time(search);
+    EXPECT_EQ(SearchTester::stopped(search), k.stops) << k.limit;
+    EXPECT_EQ(search.status().nodes, all) << k.limit;
+    ASSERT_EQ(told.checks.size(), 1u) << k.limit;
+    EXPECT_EQ(told.checks[0].nodes, all) << k.limit;
+  }
+  SearchTester::set_stop(search, false);
+}
+
 // ------------------------------------------------------ whole searches
 
 TEST(SearchRecords, AMateInOne) {

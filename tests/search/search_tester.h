@@ -119,13 +119,18 @@ class SearchTester {
   }
   static bool is_draw(Search& s) { return s.worker.is_draw(); }
   static void set_stop(Search& s, bool on) { s.worker.stop = on; }
+  static bool stopped(const Search& s) { return s.worker.stop; }
+  static void use_limits(Search& s, const SearchLimits& l) { s.use_limits(l); }
+  // The periodic check of the clock, the node limit and the status figures.
+  static void check_time(Search& s) { s.check_time(); }
   static void set_mode(Search& s, SearchMode mode) { s.mode = mode; }
   static void set_depth(Search& s, int depth) { s.worker.iteration_depth = depth; }
   static Clock& clock(Search& s) { return s.clock; }
 
   struct Counters {
-    unsigned fw_nodes, q_nodes, beta_cutoffs, null_cutoffs, futility_prunes, ext_futility,
-        razor_cutoffs, fw_moves, fw_expanded, q_moves, q_expanded, maxply, maxqply;
+    uint64_t fw_nodes, q_nodes, beta_cutoffs, null_cutoffs, futility_prunes, ext_futility,
+        razor_cutoffs, fw_moves, fw_expanded, q_moves, q_expanded;
+    unsigned maxply, maxqply;
   };
   static Counters counters(const Search& s) {
     const SearchStats& t = s.worker.stats;

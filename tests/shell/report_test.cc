@@ -444,6 +444,64 @@ TEST_F(ReportLines, StatusLines) {
   EXPECT_EQ(out([&] { reporter.progress(progress(2, 849)); }), "");
 }
 
+// Long analyses with a few threads pass 2^32 nodes in minutes: every form
+// shows the whole count and its rate, however wide.
+TEST_F(ReportLines, NodeCountsPast32Bits) {
+  struct Case {
+    uint64_t nodes;
+    const char *terminal, *xboard, *uci, *thinking, *uci_progress, *stat01;
+  };
+  const Case cases[] = {
+      {4294967295u,  // the last count that fitted in 32 bits
+       " 3.    5/ 9    2.50    0.25  4294967295  1. e4 e5 2. Nf3",
+       "3 25 250 4294967295 1. e4 e5 2. Nf3",
+       "info depth 3 seldepth 8 score cp 25 nodes 4294967295 nps 1717986918 time 2500 hashfull 3 "
+       "pv e2e4 e7e5 g1f3",
+       " 3?    5/ 9    3.50          4294967295  1. h4 (1/20)",
+       "info depth 3 nodes 4294967295 nps 1227133512 time 3500 hashfull 0",
+       "stat01: 350 4294967295 3 19 20 h2h4"},
+      {uint64_t{1} << 32, " 3.    5/ 9    2.50    0.25  4294967296  1. e4 e5 2. Nf3",
+       "3 25 250 4294967296 1. e4 e5 2. Nf3",
+       "info depth 3 seldepth 8 score cp 25 nodes 4294967296 nps 1717986918 time 2500 hashfull 3 "
+       "pv e2e4 e7e5 g1f3",
+       " 3?    5/ 9    3.50          4294967296  1. h4 (1/20)",
+       "info depth 3 nodes 4294967296 nps 1227133513 time 3500 hashfull 0",
+       "stat01: 350 4294967296 3 19 20 h2h4"},
+      {1000000000000u,  // and the rate past 2^32 as well
+       " 3.    5/ 9    2.50    0.25  1000000000000  1. e4 e5 2. Nf3",
+       "3 25 250 1000000000000 1. e4 e5 2. Nf3",
+       "info depth 3 seldepth 8 score cp 25 nodes 1000000000000 nps 400000000000 time 2500 "
+       "hashfull 3 pv e2e4 e7e5 g1f3",
+       " 3?    5/ 9    3.50          1000000000000  1. h4 (1/20)",
+       "info depth 3 nodes 1000000000000 nps 285714285714 time 3500 hashfull 0",
+       "stat01: 350 1000000000000 3 19 20 h2h4"},
+  };
+  for (const Case& c : cases) {
+    LineRecord r = line(3, 25, '.');
+    r.time = 250;
+    r.nodes = c.nodes;
+    ProgressRecord p = progress(3, 350);
+    p.nodes = c.nodes;
+    reporter.set_protocol(Protocol::TERMINAL);
+    EXPECT_EQ(terminal(r, '.'), CLEAR + c.terminal + "\n") << c.nodes;
+    EXPECT_EQ(out([&] { reporter.print_thinking(p); }), CLEAR + c.thinking + "\r") << c.nodes;
+    EXPECT_EQ(xboard(r, '.'), std::string(c.xboard) + "\n") << c.nodes;
+    reporter.set_protocol(Protocol::UCI);
+    EXPECT_EQ(out([&] { reporter.line(r); }), std::string(c.uci) + "\n") << c.nodes;
+    reporter.started();
+    EXPECT_EQ(out([&] { reporter.progress(p); }), std::string(c.uci_progress) + "\n") << c.nodes;
+
+    StatusRecord s;
+    s.time = 350;
+    s.nodes = c.nodes;
+    s.depth = 3;
+    s.left = 19;
+    s.total = 20;
+    s.move = p.move;
+    EXPECT_EQ(format_status_line(s), std::string(c.stat01) + "\n") << c.nodes;
+  }
+}
+
 TEST(ReportStatus, Stat01Line) {
   StatusRecord s;
   EXPECT_EQ(format_status_line(s), "stat01: 0 0 0 0 0\n");
@@ -503,6 +561,51 @@ TEST(ReportStatistics, StatisticsBlock) {
 
   r.time = 6543;
   EXPECT_NE(block().find("Search time: 1:05 (0k nodes/s)\n"), std::string::npos);
+}
+
+TEST(ReportStatistics, CountsPast32Bits) {
+  Evaluator evaluator;
+  SearchStats c;
+  c.fw_nodes = 6000000000u;
+  c.q_nodes = 3000000000u;
+  c.beta_cutoffs = 5000000000u;
+  c.null_cutoffs = 4294967296u;
+  c.futility_prunes = 4294967297u;
+  c.ext_futility = 2;
+  c.razor_cutoffs = 4294967295u;
+  c.fw_moves = 15000000000u;
+  c.fw_expanded = 5000000000u;
+  c.q_moves = 3000000000u;
+  c.q_expanded = 6000000000u;
+  SummaryRecord r;
+  r.stats = &c;
+  r.time = 150;
+  r.depth = 30;
+  r.evaluator = &evaluator;
+  testing::internal::CaptureStdout();
+  print_statistics(r);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Nodes searched: 9000000000 (full-width: 6000000000 (66%), quiescence: 3000000000 "
+            "(33%))\n"
+            "Search time: 1.50s (6000000k nodes/s)\n"
+            "Cutoffs: beta: 5000000000, null: 4294967296, fut: 4294967297/2, razor: 4294967295\n"
+            "Average branching factor in full-width search: 3.00\n"
+            "Average branching factor in quiescence search: 0.50\n"
+            "Evaluations: 0/0/0\n");
+
+  char buf[128];
+  EXPECT_STREQ(format_search_time(7000, 700000000000u, buf, sizeof(buf)),
+               "Search time: 1:10 (10000000k nodes/s)\n");
+
+  // The averages over the searches add whole counts: two searches of
+  // 9 G nodes in 1.5 s each.
+  Reporter reporter;
+  reporter.update_overall_statistics(r);
+  reporter.update_overall_statistics(r);
+  testing::internal::CaptureStdout();
+  reporter.print_overall_statistics();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Average nps: 6000000k\nAverage search depth: 30\n");
 }
 
 TEST(ReportStatistics, OverallStatistics) {
