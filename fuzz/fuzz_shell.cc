@@ -101,14 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell.set_hashsize(64 * 1024);
     shell.set_pawnhashsize(16 * 1024);
     shell.set_evalcachesize(16 * 1024);
-    shell.depth_limit = 2;
     // "new" lifts the depth limit; the node limit stays and keeps every
     // search short.
-    shell.node_limit = 1000;
-    if (!threads_word.empty()) {
-      shell.tokens = {"threads", threads_word};
-      shell.cmd_threads();
-    }
+    shell.set_search_limits(2, 1000);
+    if (!threads_word.empty()) shell.execute({"threads", threads_word});
     shell.source_file(fp, "fuzz");
     if (chdir(scratch) != 0) abort();
     sandbox = true;
@@ -117,11 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (chdir(home) != 0) abort();
 
     // A script ended by "quit" leaves its file open.
-    bool open = shell.current_source.fp == fp;
-    for (const Shell::source_t& s : shell.source_stack) open |= s.fp == fp;
-    if (open) fclose(fp);
+    if (shell.reads_from(fp)) fclose(fp);
 
-    const Game& game = *shell.game;
+    const Game& game = shell.current_game();
     const std::vector<GameEntry>& history = game.get_history();
     Board b = history.empty() ? game.get_current_board() : history.front().get_board();
     fuzz::check_position(b);

@@ -13,6 +13,7 @@
 #include "init.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "shell/turn.h"
 #include "shell/uci.h"
 #include "util/my_getopt.h"
 #include "util/util.h"
@@ -310,7 +311,7 @@ int main(int argc, char** argv) {
   shell->set_hashsize(table_size(hashsize, "hash table size"));
   shell->set_pawnhashsize(table_size(pawnhashsize, "pawn hash size"));
   shell->set_evalcachesize(table_size(evalcachesize, "evaluation cache size"));
-  shell->search->set_threads((unsigned)threads);
+  shell->engine().set_threads((unsigned)threads);
 
   // Steps 11 and 12: start-up files; the last pushed is read first.
   if (rcfile != nullptr) {

@@ -99,12 +99,12 @@ Shell::Shell() : book_file(DEFAULT_BOOK) {
   reporter = new Reporter();
   reporter->set_xboard(xboard);
   search->set_observer(reporter);
-  engine = new Engine(*search);
+  turns = new Engine(*search);
   search->set_input_poll([](void* self) { return static_cast<Shell*>(self)->poll_input(); }, this);
 }
 
 Shell::~Shell() {
-  delete engine;
+  delete turns;
   delete search;
   delete reporter;
   delete book;
@@ -124,6 +124,8 @@ void Shell::set_xboard(bool on) {
     printf("\n");
   }
 }
+
+void Shell::set_protocol(Protocol protocol) { reporter->set_protocol(protocol); }
 
 void Shell::set_book(const char* filename) {
   // The search may read the book; it must not vanish under a running one.
@@ -171,27 +173,54 @@ static void resize_table(std::unique_ptr<Table>& table, long long bytes, const c
   printf("%s disabled.\n", name);
 }
 
-void Shell::set_hashsize(long long bytes) {
+bool Shell::set_hashsize(long long bytes) {
   stop_background_search();
   // A new size keeps the replacement scheme chosen.
   const int scheme = hashtable ? hashtable->get_replacement_scheme() : HashTable::DEFAULT_SCHEME;
   resize_table(hashtable, bytes, "Hash table", "a hash table", scheme);
   hash_bytes = hashtable ? bytes : 0;
   search->set_hashtable(hashtable.get());
+  return hashtable != nullptr;
 }
 
-void Shell::set_pawnhashsize(int bytes) {
+bool Shell::set_pawnhashsize(int bytes) {
   stop_background_search();
   resize_table(pawnhashtable, bytes, "Pawn hash table", "a pawn hash table");
   pawnhash_bytes = pawnhashtable ? bytes : 0;
   search->set_pawnhashtable(pawnhashtable.get());
+  return pawnhashtable != nullptr;
 }
 
-void Shell::set_evalcachesize(int bytes) {
+bool Shell::set_evalcachesize(int bytes) {
   stop_background_search();
   resize_table(evalcache, bytes, "Evaluation cache", "an evaluation cache");
   evalcache_bytes = evalcache ? bytes : 0;
   search->set_evalcache(evalcache.get());
+  return evalcache != nullptr;
+}
+
+bool Shell::replace_book(const char* filename) {
+  Book* old = book;
+  book = nullptr;
+  set_book(filename);
+  if (book == nullptr) {
+    book = old;
+    search->set_book(old);
+    return false;
+  }
+  delete old;
+  return true;
+}
+
+void Shell::clear_tables() {
+  if (hashtable) hashtable->clear();
+  if (pawnhashtable) pawnhashtable->clear();
+  if (evalcache) evalcache->clear();
+}
+
+void Shell::set_search_limits(int depth, uint64_t nodes) {
+  depth_limit = depth;
+  node_limit = nodes;
 }
 
 void Shell::stop_background_search() {
@@ -233,15 +262,29 @@ unsigned Shell::get_search_threads() const {
 }
 
 // Game state the loop and the prompt need.
-static int game_result(const Shell& shell) { return shell.game->get_result(); }
-static int game_side(const Shell& shell) { return shell.game->get_side(); }
-static int game_moveno(const Shell& shell) { return shell.game->get_current_board().get_moveno(); }
-static bool game_running(const Shell& shell) { return shell.game->is_running(); }
+static int game_result(const Shell& shell) { return shell.current_game().get_result(); }
+static int game_side(const Shell& shell) { return shell.current_game().get_side(); }
+static int game_moveno(const Shell& shell) {
+  return shell.current_game().get_current_board().get_moveno();
+}
+static bool game_running(const Shell& shell) { return shell.current_game().is_running(); }
 
 void Shell::source_file(FILE* fp, const char* name) {
   ASSERT(fp != NULL);
   source_stack.push_back(current_source);
   current_source = source_t{name, 0, fp};
+}
+
+void Shell::read_from(FILE* fp, const char* name) {
+  ASSERT(fp != NULL);
+  current_source = source_t{name, 0, fp};
+}
+
+bool Shell::reads_from(const FILE* fp) const {
+  if (current_source.fp == fp) return true;
+  for (const source_t& s : source_stack)
+    if (s.fp == fp) return true;
+  return false;
 }
 
 bool Shell::get_line_fgets(FILE* fp, const char* prompt, std::string& line, bool* too_long) {
@@ -485,6 +528,17 @@ void Shell::input() {
   }
   if (tokens.size() > 1) {
     printf("Error (unknown command): %s\n", tokens[0].c_str());
+    return;
+  }
+  handle_move(tokens[0]);
+}
+
+void Shell::execute(const std::vector<std::string>& words) {
+  tokens = words;
+  if (tokens.empty()) return;
+  for (const command_t& c : commands) {
+    if (tokens[0] != c.name) continue;
+    if (c.handler != nullptr) (this->*c.handler)();
     return;
   }
   handle_move(tokens[0]);

@@ -22,6 +22,7 @@ enum SearchMode : int;  // search/search.h
 struct SearchLimits;
 class Reporter;
 class Engine;
+enum class Protocol : int;  // shell/report.h
 
 class Shell {
  public:
@@ -65,12 +66,15 @@ class Shell {
   // nullptr selects the default name "Tarnwick <version>".
   void set_myname(const char* name);
   void set_xboard(bool on);
+  // The form the search's reports are written in.
+  void set_protocol(Protocol protocol);
   // nullptr disables the book ("Opening book disabled.").
   void set_book(const char* filename);
   // Table sizes in bytes; a size below one entry disables the table.
-  void set_hashsize(long long bytes);
-  void set_pawnhashsize(int bytes);
-  void set_evalcachesize(int bytes);
+  // True when the table is in use afterwards.
+  bool set_hashsize(long long bytes);
+  bool set_pawnhashsize(int bytes);
+  bool set_evalcachesize(int bytes);
   // Search threads, 1 to Search::MAX_THREADS. A pondering or analysing
   // search keeps the count it started with; the new one is kept for the
   // next search, and then true is returned.
@@ -139,6 +143,60 @@ class Shell {
   void stop_background_search();
   void start_background_search(SearchMode mode, int side);
 
+  bool get_xboard() const { return xboard; }
+  const std::string& get_myname() const { return myname; }
+
+  // Runs a line already split into words, as input() does once it has read
+  // it: the handler of its command (none for one known by name only), else
+  // the word as a move.
+  void execute(const std::vector<std::string>& words);
+  // The words of the line read or run last.
+  const std::vector<std::string>& last_words() const { return tokens; }
+  // "quit" was read, or all input has ended.
+  bool done() const { return quit; }
+
+  // The game the commands play on, the search that plays it, and the
+  // engine (book and search) every protocol takes its turns from.
+  Game& current_game() { return *game; }
+  const Game& current_game() const { return *game; }
+  Search& searcher() { return *search; }
+  Engine& engine() { return *turns; }
+  // The book the engine plays from, nullptr when none.
+  Book* book_in_use() const { return book; }
+  // Opens another book; when it cannot be opened, the book in use stays
+  // and false is returned.
+  bool replace_book(const char* filename);
+  // Empties the hash tables that are in use.
+  void clear_tables();
+  // Limits every search of the shell is held to from now on, beyond what
+  // the commands set (0: none); "new" lifts the depth limit.
+  void set_search_limits(int depth, uint64_t nodes);
+  // The limits a search of `mode` for `side` starts from.
+  SearchLimits search_limits(SearchMode mode, int side) const;
+  // The interface's "time" and "otim" go to the clocks once the engine's
+  // colour is known.
+  void apply_pending_times();
+
+  // The playing strength the interface sets: a skill level (20: full), or
+  // with `limit` an Elo. Setting it gives the search the level they make.
+  struct Strength {
+    int skill_level;
+    bool limit;
+    int elo;
+  };
+  Strength strength() const;
+  void set_strength(const Strength& strength);
+  // Each new game picks its weaker moves from a seed of its own.
+  void new_game_seed();
+
+  // Reads `fp` in place of the current source, which is dropped unclosed.
+  void read_from(FILE* fp, const char* name);
+  // The source read now.
+  const source_t& input_source() const { return current_source; }
+  // `fp` is the current source or waits to resume.
+  bool reads_from(const FILE* fp) const;
+
+ private:
   // Handlers of the command table, by command word.
   void cmd_xboard();
   void cmd_protover();
@@ -198,9 +256,6 @@ class Shell {
   // The "feature option=..." lines of the settings an interface shows.
   std::string option_features() const;
 
-  bool get_xboard() const { return xboard; }
-  const std::string& get_myname() const { return myname; }
-
   // Modes (read by the search and the handlers).
   bool xboard = false;
   // The game is Chess960 ("variant fischerandom" or "new960"); "new" ends it.
@@ -239,9 +294,7 @@ class Shell {
   bool limit_strength = false;
   int strength_elo = 0;  // Search::MAX_ELO, set by the constructor
   void apply_strength();
-  // Each new game picks its weaker moves from a seed of its own.
-  uint64_t games_begun = 0;
-  void new_game_seed();
+  uint64_t games_begun = 0;  // the seeds new_game_seed gave
 
   // Owned; any of the tables and the book may be nullptr (disabled).
   Game* game = nullptr;
@@ -253,7 +306,7 @@ class Shell {
   // Writes what the search tells, in the protocol's form.
   Reporter* reporter = nullptr;
   // The turns of every protocol, on `search`.
-  Engine* engine = nullptr;
+  Engine* turns = nullptr;
 
   int engine_side = -1;  // 0 white, 1 black, -1 none
   // What the commands set for the searches to come ("sd", "set
@@ -262,7 +315,6 @@ class Shell {
   int depth_limit = 0;  // 0: none
   unsigned time_flags = 0;
   uint64_t node_limit = 0;
-  SearchLimits search_limits(SearchMode mode, int side) const;
   // Standard input read during the engine's own search, oldest first, and
   // whether its end was reached then; the next reads take these first.
   // Lines read from standard input during the engine's search, with
@@ -303,7 +355,6 @@ class Shell {
   // alone (-1: no such move to compare with).
   int lag_estimate = 0;
   long lag_reference = -1;
-  void apply_pending_times();
   // A background search was started and has not been stopped since; the
   // thread count asked for meanwhile (0: none).
   bool background_search = false;

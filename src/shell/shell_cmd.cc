@@ -123,9 +123,9 @@ static const TableTexts evalcache_texts = {"evalcache",
 // "clear", "size", "off", "info" and "stats" of any table; `table` may be
 // nullptr (disabled). Returns false for a word it does not know.
 template <class Table, class Size>
-static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(Size),
-                          const TableTexts& t) {
-  const std::string& word = shell.tokens[1];
+static bool table_command(Shell& shell, const std::vector<std::string>& tokens, Table* table,
+                          bool (Shell::*set_size)(Size), const TableTexts& t) {
+  const std::string& word = tokens[1];
   if (word == "clear") {
     if (table == nullptr) {
       printf("%s", t.clear_disabled);
@@ -137,8 +137,8 @@ static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(Si
   } else if (word == "size") {
     if (!shell.check_args(2)) return true;
     int bytes;
-    if (!parse_size(shell.tokens[2].c_str(), bytes)) {
-      printf(t.bad_size, shell.tokens[2].c_str());
+    if (!parse_size(tokens[2].c_str(), bytes)) {
+      printf(t.bad_size, tokens[2].c_str());
       return true;
     }
     shell.stop_background_search();
@@ -180,31 +180,33 @@ void Shell::cmd_hash() {
       fprintf(stderr, "Invalid hash replacement scheme: %s\n", tokens[2].c_str());
     return;
   }
-  if (!table_command(*this, hashtable.get(), &Shell::set_hashsize, hash_texts)) table_usage("hash");
+  if (!table_command(*this, tokens, hashtable.get(), &Shell::set_hashsize, hash_texts))
+    table_usage("hash");
 }
 
 void Shell::cmd_pawnhash() {
   if (!check_args(1)) return;
-  if (!table_command(*this, pawnhashtable.get(), &Shell::set_pawnhashsize, pawnhash_texts))
+  if (!table_command(*this, tokens, pawnhashtable.get(), &Shell::set_pawnhashsize, pawnhash_texts))
     table_usage("pawnhash");
 }
 
 void Shell::cmd_evalcache() {
   if (!check_args(1)) return;
-  if (!table_command(*this, evalcache.get(), &Shell::set_evalcachesize, evalcache_texts))
+  if (!table_command(*this, tokens, evalcache.get(), &Shell::set_evalcachesize, evalcache_texts))
     table_usage("evalcache");
 }
 
 // "set searchparam time <hex>": the events that earn a search more time.
 // Other names are taken without a word.
-static void set_searchparam(Shell& shell, const std::string& name, const std::string& value) {
+static void set_searchparam(unsigned& time_flags, const std::string& name,
+                            const std::string& value) {
   if (name != "time") return;
   long long v = 0;
   if (!parse_int(value.c_str(), 0, 0xffffffffLL, v, 16)) {
     printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
     return;
   }
-  shell.time_flags = (unsigned)v;
+  time_flags = (unsigned)v;
   printf("param_time = 0x%llx\n", (unsigned long long)v);
 }
 
@@ -217,7 +219,7 @@ void Shell::cmd_set() {
     printf("myname set to %s\n", tokens[2].c_str());
   } else if (what == "searchparam") {
     if (!check_args(3)) return;
-    set_searchparam(*this, tokens[2], tokens[3]);
+    set_searchparam(time_flags, tokens[2], tokens[3]);
   } else if (what == "evalparam") {
     if (!check_args(3)) return;
     search->get_evaluator().set_param(tokens[2], tokens[3]);
@@ -306,113 +308,21 @@ void Shell::cmd_cores() {
 }
 
 // ---------------------------------------------------------------------------
-// Settings an xboard interface shows in its engine settings dialog
+// Playing strength
 
-namespace {
-
-// The largest table an option or "memory" asks for, in MiB: sizes are kept
-// in an int of bytes.
-constexpr int MAX_TABLE_MIB = 2047;
-
-int mib_of(long long bytes) { return bytes <= 0 ? 0 : (int)((bytes + (1 << 20) - 1) >> 20); }
-
-int bytes_of(long long mib) {
-  long long bytes = mib << 20;
-  return bytes > INT_MAX ? INT_MAX : (int)bytes;
+Shell::Strength Shell::strength() const {
+  return Strength{skill_level, limit_strength, strength_elo};
 }
 
-}  // namespace
-
-std::string Shell::option_features() const {
-  std::string s;
-  s += strprintf("feature option=\"Hash -spin %d 0 %d\"\n", mib_of(hash_bytes), MAX_TABLE_MIB);
-  s += strprintf("feature option=\"Pawn Hash -spin %d 0 %d\"\n", mib_of(pawnhash_bytes),
-                 MAX_TABLE_MIB);
-  s += strprintf("feature option=\"Eval Cache -spin %d 0 %d\"\n", mib_of(evalcache_bytes),
-                 MAX_TABLE_MIB);
-  s += strprintf("feature option=\"BookFile -file %s\"\n", book_file.c_str());
-  s += strprintf("feature option=\"OwnBook -check %d\"\n", own_book ? 1 : 0);
-  s += strprintf("feature option=\"Move Overhead -spin %d 0 %d\"\n", Clock::get_move_overhead(),
-                 Clock::MAX_MOVE_OVERHEAD);
-  s += strprintf("feature option=\"MultiPV -spin %u 1 %u\"\n", search->get_multipv(),
-                 Search::MAX_LINES);
-  s += strprintf("feature option=\"Skill Level -spin %d 0 20\"\n", skill_level);
-  s += strprintf("feature option=\"UCI_LimitStrength -check %d\"\n", limit_strength ? 1 : 0);
-  s += strprintf("feature option=\"UCI_Elo -spin %d %d %d\"\n", strength_elo, Search::MIN_ELO,
-                 Search::MAX_ELO);
-  return s;
+void Shell::set_strength(const Strength& s) {
+  skill_level = s.skill_level;
+  limit_strength = s.limit;
+  strength_elo = s.elo;
+  apply_strength();
 }
 
 void Shell::new_game_seed() { search->set_level_seed(++games_begun); }
 
 void Shell::apply_strength() {
   search->set_level(limit_strength ? Search::level_of_elo(strength_elo) : skill_level * 100);
-}
-
-// "option NAME=VALUE": the interface sets one of the settings that
-// option_features announces. A name may hold blanks; the value is all
-// after the first "=".
-void Shell::cmd_option() {
-  if (!check_args(1)) return;
-  std::string text = tokens[1];
-  for (size_t i = 2; i < tokens.size(); i++) text += " " + tokens[i];
-  size_t eq = text.find('=');
-  std::string name = text.substr(0, eq);
-  std::string value = eq == std::string::npos ? "" : text.substr(eq + 1);
-  auto bad_value = [&] {
-    atomic_printf("Error (bad value for option %s): %s\n", name.c_str(), value.c_str());
-  };
-  int n;
-  if (name == "Hash" || name == "Pawn Hash" || name == "Eval Cache") {
-    if (!parse_int(value.c_str(), 0, MAX_TABLE_MIB, n)) return bad_value();
-    if (name == "Hash") set_hashsize(bytes_of(n));
-    else if (name == "Pawn Hash") set_pawnhashsize(bytes_of(n));
-    else set_evalcachesize(bytes_of(n));
-  } else if (name == "Move Overhead") {
-    if (!parse_int(value.c_str(), 0, Clock::MAX_MOVE_OVERHEAD, n)) return bad_value();
-    Clock::set_move_overhead(n);
-  } else if (name == "OwnBook") {
-    if (value != "0" && value != "1") return bad_value();
-    if ((value == "1") != own_book) set_book(value == "1" ? book_file.c_str() : nullptr);
-  } else if (name == "MultiPV") {
-    if (!parse_int(value.c_str(), 1, (int)Search::MAX_LINES, n)) return bad_value();
-    search->set_multipv((unsigned)n);
-  } else if (name == "Skill Level") {
-    if (!parse_int(value.c_str(), 0, 20, n)) return bad_value();
-    skill_level = n;
-    apply_strength();
-  } else if (name == "UCI_LimitStrength") {
-    if (value != "0" && value != "1") return bad_value();
-    limit_strength = value == "1";
-    apply_strength();
-  } else if (name == "UCI_Elo") {
-    if (!parse_int(value.c_str(), Search::MIN_ELO, Search::MAX_ELO, n)) return bad_value();
-    strength_elo = n;
-    apply_strength();
-  } else if (name == "BookFile") {
-    if (value.empty()) return bad_value();
-    // The file is kept for when the book is switched on.
-    if (own_book) set_book(value.c_str());
-    else book_file = value;
-  } else {
-    atomic_printf("Error (unknown option): %s\n", name.c_str());
-  }
-}
-
-// "memory N": the interface's budget in MiB for all the tables, shared as
-// the default sizes are: eight tenths for the transposition table, a tenth
-// each for the pawn hash table and the evaluation cache.
-void Shell::cmd_memory() {
-  if (!check_args(1)) return;
-  long long mib;
-  if (!parse_int(tokens[1].c_str(), 0, 3LL * MAX_TABLE_MIB, mib)) {
-    atomic_printf("Illegal argument to command 'memory': %s\n", tokens[1].c_str());
-    return;
-  }
-  long long total = mib << 20;
-  long long main = total * 8 / 10, pawn = total / 10, eval = total - main - pawn;
-  auto clamp = [](long long b) { return b > INT_MAX ? INT_MAX : (int)b; };
-  set_hashsize(clamp(main));
-  set_pawnhashsize(clamp(pawn));
-  set_evalcachesize(clamp(eval));
 }

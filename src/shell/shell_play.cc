@@ -1,4 +1,5 @@
-// Move flow, engine control and the xboard protocol commands of the shell.
+// Move flow and engine control of the shell: the moves, the playing modes
+// and walking through the game.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -18,14 +19,6 @@
 #include "shell/shell.h"
 #include "shell/turn.h"
 #include "util/util.h"
-
-namespace {
-
-// The clocks keep centiseconds in 32 bits; larger settings are refused
-// rather than left to wrap around.
-constexpr long long MAX_CLOCK_SECONDS = INT32_MAX / 100;
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Moves from the user, the interface, the book and the search
@@ -101,7 +94,7 @@ void Shell::engine_move() {
   Board board = game->get_board();
   const SearchLimits limits = search_limits(MODE_TIMED, engine_side);
   Turn turn;
-  const bool bookmove = engine->book_turn(book, *game, limits, turn);
+  const bool bookmove = turns->book_turn(book, *game, limits, turn);
   Move move = turn.move;  // the book gives only a legal move
   if (!bookmove) {
     DBG(1, "starting search...");
@@ -109,7 +102,7 @@ void Shell::engine_move() {
     own_search = true;
     move_sent = false;
     search->set_move_ready_callback(&Shell::move_ready, this);
-    turn = engine->think(nullptr, *game, limits);
+    turn = turns->think(nullptr, *game, limits);
     search->set_move_ready_callback(nullptr, nullptr);
     own_search = false;
     DBG(1, "search terminated");
@@ -275,209 +268,4 @@ void Shell::cmd_redo() {
   } else if (!xboard) {
     printf("No move to be redone.\n");
   }
-}
-
-// ---------------------------------------------------------------------------
-// Protocol
-
-void Shell::cmd_xboard() { set_xboard(true); }
-
-void Shell::cmd_protover() {
-  if (!check_args(1)) return;
-  // The settings first: the interface takes them until "done=1".
-  std::string line = option_features();
-  line += "feature memory=1\n";
-  line += "feature";
-  line += " myname=\"" + myname + "\"";
-  line += " variants=\"normal,fischerandom\"";
-  line += " ping=1 setboard=1 time=1 sigint=0 colors=0";
-  line += " analyze=1";
-  line += " name=1";
-  line += " smp=1";
-  line += " done=1\n";
-  atomic_printf("%s", line.c_str());
-}
-
-void Shell::cmd_accepted() {
-  if (!xboard) printf("yeah!\n");
-}
-
-// The features the engine does without: their refusal changes nothing
-// worth telling ("name", "smp", "memory" and the options only add to play).
-static bool optional_feature(const std::string& name) {
-  return name == "name" || name == "smp" || name == "memory" || name == "option" ||
-         name == "myname";
-}
-
-// A refused feature is a note in the engine output, not a dialog that
-// stops the user at every game.
-void Shell::cmd_rejected() {
-  if (!check_args(1)) return;
-  if (optional_feature(tokens[1])) return;
-  atomic_printf("Feature `%s' was rejected, expect problems\n", tokens[1].c_str());
-}
-
-// The variants announced are the ones accepted. Fischer random starts from
-// the usual position until the interface's setboard gives its own.
-void Shell::cmd_variant() {
-  if (!check_args(1)) return;
-  if (tokens[1] == "normal") return;
-  if (tokens[1] == "fischerandom") {
-    stop_background_search();
-    chess960 = true;
-    if (!game->set_board(INITIAL_FEN, nullptr, true)) BUG("Failed to set up a Chess960 position");
-    return;
-  }
-  atomic_printf("Error (variant not supported): %s\n", tokens[1].c_str());
-}
-
-// "new960 [N]": a new game from Chess960 start position N, or a random one.
-void Shell::cmd_new960() {
-  long long n = -1;
-  if (tokens.size() > 2 || (tokens.size() == 2 && !parse_int(tokens[1].c_str(), 0, 959, n))) {
-    atomic_printf("Usage: new960 [N], N a start position from 0 to 959\n");
-    return;
-  }
-  if (n < 0) n = (long long)(std::random_device{}() % 960);
-  cmd_new();
-  chess960 = true;
-  if (!game->set_board(chess960_fen((int)n), nullptr, true))
-    BUG("Failed to set up Chess960 position %lld", n);
-  if (!xboard) printf("Chess960 start position %lld\n", n);
-}
-
-std::string Shell::xboard_move(const Board& board, Move move) const {
-  if (chess960 && move.is_castle()) return move.san(board, SAN_NO_CHECK);
-  return move.str();
-}
-
-void Shell::cmd_level() {
-  if (!check_args(3)) return;
-  const char* mps_word = tokens[1].c_str();
-  const char* base_word = tokens[2].c_str();
-  const char* inc_word = tokens[3].c_str();
-  Clock clock;
-  if (!Clock::from_level(mps_word, base_word, inc_word, clock)) {
-    atomic_printf("Illegal argument to command `level': %s %s %s\n", mps_word, base_word, inc_word);
-    return;
-  }
-  // One clock for both sides.
-  game->set_clocks(clock, clock);
-  lag_reference = -1;
-}
-
-void Shell::cmd_st() {
-  if (!check_args(1)) return;
-  long long ms, cs = 0;
-  if (parse_seconds(tokens[1].c_str(), MAX_CLOCK_SECONDS * 1000, ms)) cs = ms / 10;
-  if (cs <= 0) {
-    atomic_printf("Illegal time value.\n");
-    return;
-  }
-  Clock clock = Clock::per_move((int32_t)cs);
-  game->set_clocks(clock, clock);
-  lag_reference = -1;
-}
-
-void Shell::cmd_sd() {
-  if (!check_args(1)) return;
-  long long value;
-  if (!parse_int(tokens[1].c_str(), 0, LLONG_MAX, value)) {
-    atomic_printf("Illegal argument to command 'sd': %s\n", tokens[1].c_str());
-    return;
-  }
-  // A depth beyond the deepest search is the deepest search; the reply
-  // names the limit that is set.
-  unsigned depth = (unsigned)std::min<long long>(value, MAXDEPTH - 1);
-  if (depth != 0) atomic_printf("Search depth limited to %u ply.\n", depth);
-  else atomic_printf("Unlimited search depth.\n");
-  depth_limit = (int)depth;
-}
-
-// "time" and "otim" give the remaining time of the engine's and of the
-// opponent's clock in centiseconds; they are kept until the engine is next
-// asked to move, when its colour is known (xboard sends "force", "time",
-// "otim", "go"). A running background search keeps its own copy of the game.
-static void set_remaining(Shell& shell, bool own, const char* command) {
-  const char* word = shell.tokens[1].c_str();
-  int value;
-  if (!parse_int(word, 0, INT32_MAX, value)) {
-    atomic_printf("Illegal argument to command '%s': %s\n", command, word);
-    return;
-  }
-  (own ? shell.pending_time : shell.pending_otim) = value;
-}
-
-void Shell::cmd_time() {
-  if (!check_args(1)) return;
-  set_remaining(*this, true, "time");
-}
-
-void Shell::cmd_otim() {
-  if (!check_args(1)) return;
-  set_remaining(*this, false, "otim");
-}
-
-void Shell::apply_pending_times() {
-  if (engine_side != WHITE && engine_side != BLACK) return;
-  if (pending_time >= 0) {
-    Clock clock = game->get_clock(engine_side);
-    Clock::Mode mode = clock.get_mode();
-    bool timed =
-        mode == Clock::CONVENTIONAL || mode == Clock::INCREMENTAL || mode == Clock::SUDDEN_DEATH;
-    // Only one opponent move since our own: then our clock holds what
-    // we counted for our move, and the interface's shows the rest.
-    if (timed && lag_reference >= 0 && (long)game->get_history().size() == lag_reference + 1)
-      lag_estimate = Clock::next_lag(lag_estimate, clock.get_remaining(), pending_time);
-    clock.set_remaining(pending_time);
-    clock.set_lag(lag_estimate);
-    game->set_clock(engine_side, clock);
-  }
-  if (pending_otim >= 0) {
-    Clock clock = game->get_clock(engine_side ^ 1);
-    clock.set_remaining(pending_otim);
-    game->set_clock(engine_side ^ 1, clock);
-  }
-  pending_time = pending_otim = -1;
-}
-
-void Shell::cmd_ping() {
-  if (!check_args(1)) return;
-  atomic_printf("pong %s\n", tokens[1].c_str());
-}
-
-void Shell::cmd_setboard() {
-  stop_background_search();
-  // Four fields at least (the counters may be left out), six at most.
-  if (!check_args(4)) return;
-  std::string fen = tokens[1];
-  for (size_t i = 2; i <= 6 && i < tokens.size(); i++) fen += " " + tokens[i];
-  const char* why = nullptr;
-  lag_reference = -1;
-  if (game->set_board(fen, &why, chess960)) {
-    // A game that goes on needs no word; a decided one its result.
-    if (game->get_result() != RESULT_OPEN) {
-      print_result();
-      announced = here();
-    }
-  } else if (xboard) {
-    atomic_printf("tellusererror Illegal position: %s\n", why);
-  } else {
-    atomic_printf("Error (illegal position, %s): %s\n", why, fen.c_str());
-  }
-}
-
-// "?" moves at once during the engine's own search (the search reads it
-// there); at any other time there is nothing to hurry.
-void Shell::cmd_movenow() {}
-
-// "." asks the analysis for a status line; the protocol sends it only then.
-void Shell::cmd_status() {
-  if (analyze) atomic_printf("%s", format_status_line(search->status()).c_str());
-}
-
-void Shell::cmd_bk() {
-  Board board = game->get_board();
-  if (book == nullptr || !book->print(board)) atomic_printf(" Nothing found in book\n");
-  atomic_printf("\n");
 }

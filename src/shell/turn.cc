@@ -35,3 +35,15 @@ void Engine::think_in_background(const Game& game, const SearchLimits& limits) {
 }
 
 Turn Engine::answer() { return Turn{search.get_best(), search.get_ponder_move(), false}; }
+
+void Engine::stop() { search.stop_thread(); }
+
+void Engine::set_listener(void* listener, void (*finished)(void*),
+                          void (*move_ready)(void*, Move, Move)) {
+  search.set_finished_callback(finished, listener);
+  search.set_move_ready_callback(move_ready, listener);
+}
+
+void Engine::set_threads(unsigned n) { search.set_threads(n); }
+
+void Engine::set_multipv(unsigned lines) { search.set_multipv(lines); }

@@ -44,6 +44,15 @@ class Engine {
   // The move of the last search and the reply it expects; waits for a
   // running search.
   Turn answer();
+  // Ends a search running on the search's own thread, if any.
+  void stop();
+  // Who is told, on the search's thread, of a background search's end and
+  // of a timed search's move as soon as it is chosen; nullptr: nobody.
+  void set_listener(void* listener, void (*finished)(void*),
+                    void (*move_ready)(void*, Move best, Move reply));
+  // The threads of the searches to come, and the lines each shows.
+  void set_threads(unsigned n);
+  void set_multipv(unsigned lines);
 
  private:
   Search& search;

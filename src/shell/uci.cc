@@ -16,9 +16,6 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/evalcache.h"
-#include "eval/pawnhash.h"
-#include "game/book.h"
 #include "game/clock.h"
 #include "game/game.h"
 #include "search/search.h"
@@ -126,7 +123,6 @@ class Session {
   void send_bestmove(const Answer& a);
   static void finished(void* self);
   static void move_ready(void* self, Move best, Move reply);
-  void clear_tables();
 
   Shell& shell;
   FILE* in;
@@ -176,12 +172,6 @@ void Session::handshake() {
   uci_printf("option name Skill Level type spin default 20 min 0 max 20\n");
   uci_printf("option name UCI_Chess960 type check default false\n");
   uci_printf("uciok\n");
-}
-
-void Session::clear_tables() {
-  if (shell.hashtable) shell.hashtable->clear();
-  if (shell.pawnhashtable) shell.pawnhashtable->clear();
-  if (shell.evalcache) shell.evalcache->clear();
 }
 
 // "setoption name <id> [value <x>]"; the name may have blanks and, as the
@@ -241,20 +231,17 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
   if (is("Hash")) {
     if (!table_mib(1, mib, MAX_HASH_MIB)) return;
     stop();
-    shell.set_hashsize(mib * 1024 * 1024);
-    if (shell.hashtable == nullptr)
+    if (!shell.set_hashsize(mib * 1024 * 1024))
       uci_printf("info string Not enough memory for a hash table of %lld MiB\n", mib);
   } else if (is("Pawn Hash")) {
     if (!table_mib(0, mib)) return;
     stop();
-    shell.set_pawnhashsize((int)(mib * 1024 * 1024));
-    if (mib > 0 && shell.pawnhashtable == nullptr)
+    if (!shell.set_pawnhashsize((int)(mib * 1024 * 1024)) && mib > 0)
       uci_printf("info string Not enough memory for a pawn hash table of %lld MiB\n", mib);
   } else if (is("Eval Cache")) {
     if (!table_mib(0, mib)) return;
     stop();
-    shell.set_evalcachesize((int)(mib * 1024 * 1024));
-    if (mib > 0 && shell.evalcache == nullptr)
+    if (!shell.set_evalcachesize((int)(mib * 1024 * 1024)) && mib > 0)
       uci_printf("info string Not enough memory for an evaluation cache of %lld MiB\n", mib);
   } else if (is("Threads")) {
     if (!need_value()) return;
@@ -287,16 +274,18 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
       return;
     }
     // A search under way keeps the settings it began with.
-    if (is("MultiPV")) shell.search->set_multipv((unsigned)n);
-    else if (is("UCI_Elo")) shell.strength_elo = (int)n;
-    else shell.skill_level = (int)n;
-    shell.apply_strength();
+    Shell::Strength strength = shell.strength();
+    if (is("MultiPV")) shell.engine().set_multipv((unsigned)n);
+    else if (is("UCI_Elo")) strength.elo = (int)n;
+    else strength.skill_level = (int)n;
+    shell.set_strength(strength);
   } else if (is("UCI_LimitStrength")) {
-    check(shell.limit_strength);
-    shell.apply_strength();
+    Shell::Strength strength = shell.strength();
+    check(strength.limit);
+    shell.set_strength(strength);
   } else if (is("Clear Hash")) {
     stop();
-    clear_tables();
+    shell.clear_tables();
   } else if (is("Ponder")) {
     check(ponder_option);
   } else if (is("OwnBook")) {
@@ -311,16 +300,8 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
       return;
     }
     // The book in use stays until the new one has opened.
-    Book* old = shell.book;
-    shell.book = nullptr;
-    shell.set_book(verbatim.c_str());
-    if (shell.book == nullptr) {
-      shell.book = old;
-      shell.search->set_book(old);
+    if (!shell.replace_book(verbatim.c_str()))
       uci_printf("info string Cannot open book file %s (book unchanged)\n", verbatim.c_str());
-      return;
-    }
-    delete old;
   } else {
     uci_printf("info string Unknown option: %s\n", name.c_str());
   }
@@ -362,7 +343,7 @@ void Session::position(const std::vector<std::string>& words) {
     game.make_move(move);
   }
   stop();
-  *shell.game = game;
+  shell.current_game() = game;
 }
 
 void Session::go(const std::vector<std::string>& words) {
@@ -382,7 +363,7 @@ void Session::go(const std::vector<std::string>& words) {
       static const char* const keywords[] = {"searchmoves", "ponder", "wtime",     "btime",
                                              "winc",        "binc",   "movestogo", "depth",
                                              "nodes",       "mate",   "movetime",  "infinite"};
-      Board board = shell.game->get_board();
+      Board board = shell.current_game().get_board();
       for (; i + 1 < words.size(); i++) {
         const std::string& text = words[i + 1];
         bool keyword = false;
@@ -426,7 +407,7 @@ void Session::go(const std::vector<std::string>& words) {
   // (depth 0, only the other side's clock) is no analysis: the interface
   // waits for a move, which a search of one ply gives at once. Without any
   // limit the search runs until stop, as "infinite".
-  int side = shell.game->get_side();
+  int side = shell.current_game().get_side();
   if (!l.infinite && l.asked && !l.limited(side)) {
     uci_printf("info string No limit in go for %s to move: searching 1 ply\n",
                side == WHITE ? "white" : "black");
@@ -440,7 +421,7 @@ void Session::go(const std::vector<std::string>& words) {
 }
 
 void Session::start(const GoLimits& l, bool ponder) {
-  Game game = *shell.game;
+  Game game = shell.current_game();
   int side = game.get_side();
   bool infinite = l.infinite || ponder;
 
@@ -481,16 +462,15 @@ void Session::start(const GoLimits& l, bool ponder) {
   // The engine's turn: the book answers a move to play; analysis and
   // pondering search.
   Turn turn;
-  if (shell.engine->book_turn(own_book ? shell.book : nullptr, game, search_limits, turn)) {
+  if (shell.engine().book_turn(own_book ? shell.book_in_use() : nullptr, game, search_limits,
+                               turn)) {
     uci_printf("bestmove %s\n", game.get_current_board().move_text(turn.move).c_str());
     searching = false;
     return;
   }
 
-  Search& search = *shell.search;
-  search.set_finished_callback(&Session::finished, this);
-  search.set_move_ready_callback(&Session::move_ready, this);
-  if (threads_option != 0) search.set_threads(threads_option);
+  shell.engine().set_listener(this, &Session::finished, &Session::move_ready);
+  if (threads_option != 0) shell.engine().set_threads(threads_option);
   if (debug) {
     static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death",
                                               "exact"};
@@ -507,11 +487,11 @@ void Session::start(const GoLimits& l, bool ponder) {
         modes[search_limits.mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
         Clock::get_move_overhead(), (int)clock.margin());
   }
-  shell.engine->think_in_background(game, search_limits);
+  shell.engine().think_in_background(game, search_limits);
 }
 
 Session::Answer Session::answer() const {
-  Turn turn = shell.engine->answer();
+  Turn turn = shell.engine().answer();
   return Answer{turn.move, turn.ponder};
 }
 
@@ -522,7 +502,7 @@ void Session::send_bestmove(const Answer& a) {
     return;
   }
   // Both moves in the root's notation: a game's castling rooks never move.
-  const Board& root = shell.game->get_current_board();
+  const Board& root = shell.current_game().get_current_board();
   if (a.reply != Move())
     uci_printf("bestmove %s ponder %s\n", root.move_text(a.best).c_str(),
                root.move_text(a.reply).c_str());
@@ -547,7 +527,7 @@ void Session::finished(void* self) {
 }
 
 void Session::stop(bool silent) {
-  shell.search->stop_thread();
+  shell.engine().stop();
   Answer a = answer();
   std::lock_guard<std::mutex> lock(mutex);
   if (searching) {
@@ -564,10 +544,10 @@ void Session::ponderhit() {
     std::lock_guard<std::mutex> lock(mutex);
     if (!searching || !pondering) return;
   }
-  shell.search->stop_thread();
+  shell.engine().stop();
   GoLimits l = limits;
   l.ponder = false;
-  if (!l.limited(shell.game->get_side())) l.infinite = true;
+  if (!l.limited(shell.current_game().get_side())) l.infinite = true;
   start(l, false);
 }
 
@@ -599,9 +579,9 @@ void Session::run() {
       // The open search's move is owed first, as for every command that
       // ends it.
       stop();
-      shell.game->set_board(INITIAL_FEN);
+      shell.current_game().set_board(INITIAL_FEN);
       shell.new_game_seed();
-      clear_tables();
+      shell.clear_tables();
     } else if (cmd == "position") {
       position(words);
     } else if (cmd == "go") {
@@ -618,8 +598,7 @@ void Session::run() {
   }
   // The search thread must not outlive the session.
   stop(true);
-  shell.search->set_finished_callback(nullptr, nullptr);
-  shell.search->set_move_ready_callback(nullptr, nullptr);
+  shell.engine().set_listener(nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -663,8 +642,8 @@ void run_uci(Shell& shell, FILE* in) {
   static char buffer[1 << 16];
   if (in == stdin) setvbuf(stdin, buffer, _IOFBF, sizeof buffer);
   // "go" before any "position" searches the start position.
-  shell.game->set_board(INITIAL_FEN);
-  shell.reporter->set_protocol(Protocol::UCI);
+  shell.current_game().set_board(INITIAL_FEN);
+  shell.set_protocol(Protocol::UCI);
   Session session(shell, in);
   session.run();
 }

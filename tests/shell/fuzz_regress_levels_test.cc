@@ -29,15 +29,13 @@ TEST(FuzzRegress, LevelsChangeWhileAnalysing) {
   shell.set_hashsize(0);
   shell.set_pawnhashsize(0);
   shell.set_evalcachesize(0);
-  shell.cmd_new();
+  shell.execute({"new"});
   const int saved_verbosity = verbosity, saved_debuglevel = debuglevel;
   testing::internal::CaptureStdout();
   shell.start_background_search(MODE_ANALYSIS, -1);
   for (int i = 0; i < 20; i++) {
-    shell.tokens = {"debug", "0"};
-    shell.cmd_debug();
-    shell.tokens = {"verbose", "0"};
-    shell.cmd_verbose();
+    shell.execute({"debug", "0"});
+    shell.execute({"verbose", "0"});
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   shell.stop_background_search();

@@ -47,10 +47,8 @@ class InteractiveTest : public ::testing::Test {
 
   // Runs one command line on the shell and returns what it printed.
   static std::string run(Shell& shell, const std::vector<std::string>& words) {
-    shell.tokens = words;
     ::testing::internal::CaptureStdout();
-    Shell::handler_t handler = find(words[0]);
-    if (handler != nullptr) (shell.*handler)();
+    if (find(words[0]) != nullptr) shell.execute(words);
     else ADD_FAILURE() << "no handler for " << words[0];
     return ::testing::internal::GetCapturedStdout();
   }
@@ -120,16 +118,16 @@ TEST_F(InteractiveTest, SolveDoesNotChargeTimeSpentBeforeIt) {
   ::testing::internal::CaptureStdout();
   shell.handle_move("e4");  // Black's clock runs from here
   ::testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(shell.game->get_clock(1).is_running());
+  ASSERT_TRUE(shell.current_game().get_clock(1).is_running());
   fake_now.sec += 3600;
-  shell.depth_limit = 6;
+  shell.set_search_limits(6, 0);
   // One thread for the evaluator's parallel loop: on a busy machine a
   // parallel region per evaluation makes even this small search take long.
   omp_set_num_threads(1);
   run(shell, {"solve", epd});
-  EXPECT_EQ(shell.search->get_depth(), 7);
+  EXPECT_EQ(shell.searcher().get_depth(), 7);
   // The shell's game is left as it was.
-  EXPECT_EQ(shell.game->get_board().get_fen(),
+  EXPECT_EQ(shell.current_game().get_board().get_fen(),
             "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
   set_time_source(old);
 }

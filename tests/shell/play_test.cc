@@ -36,23 +36,16 @@ const ::testing::Environment* const play_env =
 // Runs one command line through the handler of a shell, as Shell::input
 // would after splitting it, and returns what it printed.
 std::string run(Shell& shell, const std::string& line) {
-  shell.tokens.clear();
+  std::vector<std::string> words;
   size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && line[i] == ' ') i++;
     size_t start = i;
     while (i < line.size() && line[i] != ' ') i++;
-    if (i > start) shell.tokens.push_back(line.substr(start, i - start));
+    if (i > start) words.push_back(line.substr(start, i - start));
   }
   testing::internal::CaptureStdout();
-  bool found = false;
-  for (const Shell::command_t& c : Shell::commands) {
-    if (shell.tokens[0] != c.name) continue;
-    found = true;
-    if (c.handler != nullptr) (shell.*c.handler)();
-    break;
-  }
-  if (!found) shell.handle_move(shell.tokens[0]);
+  shell.execute(words);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -63,7 +56,7 @@ struct TestShell {
     testing::internal::CaptureStdout();
     shell.set_xboard(true);
     shell.set_hashsize(1 << 20);
-    shell.cmd_new();
+    shell.execute({"new"});
     testing::internal::GetCapturedStdout();
   }
 };
@@ -94,7 +87,7 @@ TEST(PlayLevel, BuildsTheClockOfBothSides) {
     TestShell t;
     EXPECT_EQ(run(t.shell, c.line), "") << c.line;
     for (int side = 0; side < 2; side++) {
-      Clock clock = t.shell.game->get_clock(side);
+      Clock clock = t.shell.current_game().get_clock(side);
       EXPECT_EQ(clock.get_mode(), c.mode) << c.line;
       EXPECT_EQ(clock.get_remaining(), c.remaining) << c.line;
       EXPECT_EQ(clock.get_remaining_moves(), c.moves) << c.line;
@@ -115,8 +108,8 @@ TEST(PlayLevel, RefusesWhatNoClockCanHoldAndKeepsTheOldOne) {
     TestShell t;
     std::string args = std::string(line).substr(6);
     EXPECT_EQ(run(t.shell, line), "Illegal argument to command `level': " + args + "\n");
-    EXPECT_EQ(t.shell.game->get_clock(WHITE).get_mode(), Clock::EXACT) << line;
-    EXPECT_EQ(t.shell.game->get_clock(BLACK).get_mode(), Clock::EXACT) << line;
+    EXPECT_EQ(t.shell.current_game().get_clock(WHITE).get_mode(), Clock::EXACT) << line;
+    EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_mode(), Clock::EXACT) << line;
   }
   TestShell t;
   EXPECT_EQ(run(t.shell, "level 40 5"), "Error: Command requires 3 arguments.\n");
@@ -130,22 +123,22 @@ TEST(PlayTime, StoredForTheSidesTheyNameWhenTheEngineIsAskedToMove) {
   EXPECT_EQ(run(t.shell, "level 0 5 0"), "");
   EXPECT_EQ(run(t.shell, "time 6000"), "");
   EXPECT_EQ(run(t.shell, "otim 5000"), "");
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 30000);  // not yet
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_remaining(), 30000);  // not yet
   t.shell.apply_pending_times();
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 6000);
-  EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 5000);
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_remaining(), 6000);
+  EXPECT_EQ(t.shell.current_game().get_clock(WHITE).get_remaining(), 5000);
   // Only a whole number of centiseconds from 0 up; anything else changes nothing.
   for (std::string bad : {"12x", "-100", "1.5", "2147483648", "+-1"})
     EXPECT_EQ(run(t.shell, "time " + bad), "Illegal argument to command 'time': " + bad + "\n");
   t.shell.apply_pending_times();
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 6000);
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_remaining(), 6000);
   EXPECT_EQ(run(t.shell, "time 12"), "");
   t.shell.apply_pending_times();
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 12);
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_remaining(), 12);
   EXPECT_EQ(run(t.shell, "time x"), "Illegal argument to command 'time': x\n");
   EXPECT_EQ(run(t.shell, "otim y"), "Illegal argument to command 'otim': y\n");
   t.shell.apply_pending_times();
-  EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 5000);
+  EXPECT_EQ(t.shell.current_game().get_clock(WHITE).get_remaining(), 5000);
 
   // After "new" the engine plays black, but "go" on white's move makes it
   // white: the times go to white's clock and black's, in that order.
@@ -155,26 +148,26 @@ TEST(PlayTime, StoredForTheSidesTheyNameWhenTheEngineIsAskedToMove) {
   EXPECT_EQ(run(t.shell, "otim 6500"), "");
   run(t.shell, "go");
   t.shell.apply_pending_times();
-  EXPECT_EQ(t.shell.game->get_clock(WHITE).get_remaining(), 7000);
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 6500);
+  EXPECT_EQ(t.shell.current_game().get_clock(WHITE).get_remaining(), 7000);
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_remaining(), 6500);
 
   // A game that ends before the engine moves leaves nothing for the next.
   run(t.shell, "time 100");
   run(t.shell, "new");
   t.shell.apply_pending_times();
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 30000);
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_remaining(), 30000);
 }
 
 TEST(PlayStSd, FixedTimeAndDepthLimit) {
   TestShell t;
   EXPECT_EQ(run(t.shell, "st 10"), "");
-  EXPECT_EQ(t.shell.game->get_clock(WHITE).get_mode(), Clock::EXACT);
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_limit(), 1000u);
+  EXPECT_EQ(t.shell.current_game().get_clock(WHITE).get_mode(), Clock::EXACT);
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_limit(), 1000u);
   EXPECT_EQ(run(t.shell, "st 0"), "Illegal time value.\n");
   EXPECT_EQ(run(t.shell, "st abc"), "Illegal time value.\n");
   EXPECT_EQ(run(t.shell, "st 10x"), "Illegal time value.\n");
   EXPECT_EQ(run(t.shell, "st -5"), "Illegal time value.\n");
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_limit(), 1000u);
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_limit(), 1000u);
 
   const struct {
     const char* line;
@@ -255,10 +248,10 @@ TEST(PlayMoves, AcceptsCoordinatesAndEverySanFormCaseSensitively) {
     std::string out = run(t.shell, w.word);
     if (w.legal) {
       EXPECT_EQ(out, "") << w.word;
-      EXPECT_EQ(t.shell.game->get_history().size(), 1u) << w.word;
+      EXPECT_EQ(t.shell.current_game().get_history().size(), 1u) << w.word;
     } else {
       EXPECT_EQ(out, std::string("Illegal move: ") + w.word + "\n");
-      EXPECT_EQ(t.shell.game->get_history().size(), 0u) << w.word;
+      EXPECT_EQ(t.shell.current_game().get_history().size(), 0u) << w.word;
     }
   }
 }
@@ -267,13 +260,13 @@ TEST(PlayMoves, RefusesMovesInAFinishedGameAndOnTheEnginesTurn) {
   TestShell t;
   run(t.shell, "force");
   for (const char* m : {"f3", "e5", "g4", "Qh4"}) run(t.shell, m);
-  EXPECT_EQ(t.shell.game->get_result(), RESULT_BLACK_MATES);
+  EXPECT_EQ(t.shell.current_game().get_result(), RESULT_BLACK_MATES);
   EXPECT_EQ(run(t.shell, "a3"), "Illegal move (game over): a3\n");
 
   TestShell u;
-  u.shell.engine_side = WHITE;  // as if the engine had not moved yet
+  run(u.shell, "go");  // the engine's turn, its move not made yet
   EXPECT_EQ(run(u.shell, "e4"), "Illegal move (it's my turn): e4\n");
-  EXPECT_EQ(u.shell.game->get_history().size(), 0u);
+  EXPECT_EQ(u.shell.current_game().get_history().size(), 0u);
 }
 
 TEST(PlayMoves, UserAndEngineMovesCarryTheirAttributes) {
@@ -288,7 +281,7 @@ TEST(PlayMoves, UserAndEngineMovesCarryTheirAttributes) {
   t.shell.engine_move();
   out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(std::regex_search(out, std::regex("^move [a-h][1-8][a-h][1-8]\n$"))) << out;
-  const auto& history = t.shell.game->get_history();
+  const auto& history = t.shell.current_game().get_history();
   ASSERT_EQ(history.size(), 2u);
   EXPECT_FALSE(history[0].get_attr().computer);
   EXPECT_FALSE(history[0].get_attr().bookmove);
@@ -313,7 +306,7 @@ TEST(PlayMoves, BookMoveIsPlayedWithoutSearchAndMarked) {
   t.shell.engine_move();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("move e2e4\n"), std::string::npos) << out;
-  const auto& history = t.shell.game->get_history();
+  const auto& history = t.shell.current_game().get_history();
   ASSERT_EQ(history.size(), 1u);
   EXPECT_TRUE(history[0].get_attr().computer);
   EXPECT_TRUE(history[0].get_attr().bookmove);
@@ -325,6 +318,51 @@ TEST(PlayMoves, BookMoveIsPlayedWithoutSearchAndMarked) {
   t.shell.set_book(nullptr);
   testing::internal::GetCapturedStdout();
   std::remove(path.c_str());
+}
+
+// A book that cannot be opened leaves the one in use playing; one that
+// opens takes its place.
+TEST(PlayMoves, ReplacingTheBookKeepsTheOldOneWhenTheNewFails) {
+  std::string path = testing::TempDir() + "play_replace_book_test.dat";
+  Board start(INITIAL_FEN);
+  {
+    Book created(path, 17);
+    ASSERT_TRUE(created.put(BookEntry(start.get_hashkey(), {{start.parse_move("d4"), 3}})));
+  }
+  TestShell t;
+  testing::internal::CaptureStdout();
+  t.shell.set_book(path.c_str());
+  Book* before = t.shell.book_in_use();
+  const bool replaced = t.shell.replace_book((path + ".missing").c_str());
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(before, nullptr);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(t.shell.book_in_use(), before);
+  EXPECT_EQ(run(t.shell, "bk"), " d4      (100%)\n\n");
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(t.shell.replace_book(path.c_str()));
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(t.shell.book_in_use(), nullptr);
+  EXPECT_EQ(run(t.shell, "bk"), " d4      (100%)\n\n");
+  testing::internal::CaptureStdout();
+  t.shell.set_book(nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(t.shell.book_in_use(), nullptr);
+  std::remove(path.c_str());
+}
+
+// The strength set as a whole is what the commands then show.
+TEST(PlayMoves, StrengthSetAsAWholeIsShown) {
+  TestShell t;
+  t.shell.set_strength(Shell::Strength{7, true, 1500});
+  const Shell::Strength s = t.shell.strength();
+  EXPECT_EQ(s.skill_level, 7);
+  EXPECT_TRUE(s.limit);
+  EXPECT_EQ(s.elo, 1500);
+  EXPECT_EQ(run(t.shell, "get skill"), "skill = 7\n");
+  EXPECT_EQ(run(t.shell, "get elo"), "elo = 1500\n");
+  t.shell.set_strength(Shell::Strength{7, false, 1500});
+  EXPECT_EQ(run(t.shell, "get elo"), "elo = off\n");
 }
 
 // A result line is a claim the interface checks: a draw by insufficient
@@ -369,7 +407,7 @@ TEST(PlayClock, EngineIsChargedOnlyFromTheMomentItIsAsked) {
   t.shell.engine_move();  // the clock stands still during the search
   testing::internal::GetCapturedStdout();
   set_time_source(old);
-  EXPECT_EQ(t.shell.game->get_clock(BLACK).get_remaining(), 30000);
+  EXPECT_EQ(t.shell.current_game().get_clock(BLACK).get_remaining(), 30000);
 }
 
 // ---------------------------------------------------------------------------

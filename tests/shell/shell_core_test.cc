@@ -91,22 +91,26 @@ TEST(CommandTable, RowsInOrderWithFlagsAndHelp) {
 
 TEST(ShellInput, SourcesAreReadInnermostFirst) {
   Shell shell;
-  shell.current_source = Shell::source_t{"bottom", 0, stream_of("b1\nb2\n")};
-  shell.source_file(stream_of("o1\no2\n"), "outer");
+  FILE* bottom = stream_of("b1\nb2\n");
+  FILE* outer = stream_of("o1\no2\n");
+  FILE* inner = stream_of("i1");  // no final newline
+  shell.read_from(bottom, "bottom");
+  shell.source_file(outer, "outer");
   std::vector<std::string> lines;
   std::string line;
   ASSERT_TRUE(shell.get_line("", line));
   lines.push_back(line);
-  shell.source_file(stream_of("i1"), "inner");  // no final newline
+  shell.source_file(inner, "inner");
   while (shell.get_line("", line)) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"o1\n", "i1", "o2\n", "b1\n", "b2\n"}));
   // The bottom source stays current at the end, its reads counted.
-  EXPECT_EQ(shell.current_source.name, "bottom");
-  EXPECT_EQ(shell.current_source.lineno, 3);
-  EXPECT_TRUE(shell.source_stack.empty());
+  EXPECT_EQ(shell.input_source().name, "bottom");
+  EXPECT_EQ(shell.input_source().lineno, 3);
+  EXPECT_TRUE(shell.reads_from(bottom));
+  EXPECT_FALSE(shell.reads_from(outer));
+  EXPECT_FALSE(shell.reads_from(inner));
   EXPECT_FALSE(shell.get_line("", line));
-  fclose(shell.current_source.fp);
-  shell.current_source.fp = nullptr;
+  fclose(bottom);
 }
 
 TEST(ShellInput, ALineTooLongIsMarkedAndReadToItsEnd) {
@@ -155,18 +159,18 @@ TEST(ShellInputDeathTest, MissingStreamIsFatal) {
 // Runs input() over `text` and returns what was printed; the tokens of the
 // last line are left in the shell.
 std::string feed(Shell& shell, const std::string& text, int lines) {
-  shell.current_source = Shell::source_t{"test", 0, stream_of(text)};
+  FILE* fp = stream_of(text);
+  shell.read_from(fp, "test");
   testing::internal::CaptureStdout();
   for (int i = 0; i < lines; i++) shell.input();
   std::string out = testing::internal::GetCapturedStdout();
-  fclose(shell.current_source.fp);
-  shell.current_source.fp = nullptr;
+  fclose(fp);
   return out;
 }
 
 TEST(ShellInput, ALineTooLongRunsNothing) {
   Shell shell;
-  shell.cmd_new();
+  shell.execute({"new"});
   std::string text =
       std::string(1022, 'x') + "e2e4\n" + "echo " + std::string(2000, 'y') + "\nshow fen\n";
   std::string out = feed(shell, text, 3);
@@ -179,19 +183,23 @@ TEST(ShellInput, ALineTooLongRunsNothing) {
 
 TEST(ShellInput, LinesAreSplitIntoWords) {
   Shell shell;
-  shell.xboard = true;
+  testing::internal::CaptureStdout();
+  shell.set_xboard(true);  // its blank line is not what the cases read
+  testing::internal::GetCapturedStdout();
   feed(shell, "  echo \t a  b\r\n", 1);
-  EXPECT_EQ(shell.tokens, (std::vector<std::string>{"echo", "a", "b"}));
+  EXPECT_EQ(shell.last_words(), (std::vector<std::string>{"echo", "a", "b"}));
   feed(shell, "\t\n", 1);
-  EXPECT_TRUE(shell.tokens.empty());
-  EXPECT_FALSE(shell.quit);
+  EXPECT_TRUE(shell.last_words().empty());
+  EXPECT_FALSE(shell.done());
   feed(shell, "", 1);
-  EXPECT_TRUE(shell.quit) << "the end of input ends the loop";
+  EXPECT_TRUE(shell.done()) << "the end of input ends the loop";
 }
 
 TEST(ShellInput, Dispatch) {
   Shell shell;
-  shell.xboard = true;
+  testing::internal::CaptureStdout();
+  shell.set_xboard(true);  // its blank line is not what the cases read
+  testing::internal::GetCapturedStdout();
   struct Case {
     const char* line;
     const char* out;
@@ -207,34 +215,34 @@ TEST(ShellInput, Dispatch) {
       {"ECHO x\n", "Error (unknown command): ECHO\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(feed(shell, c.line, 1), c.out) << c.line;
-  EXPECT_FALSE(shell.quit);
+  EXPECT_FALSE(shell.done());
   feed(shell, "quit now\n", 1);
-  EXPECT_TRUE(shell.quit);
+  EXPECT_TRUE(shell.done());
 }
 
 TEST(ShellPrompt, Forms) {
   Shell shell;
-  ASSERT_TRUE(shell.game->set_board(
+  ASSERT_TRUE(shell.current_game().set_board(
       std::string("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1")));
   bool saved = use_color;
   use_color = false;
   EXPECT_EQ(shell.make_prompt(), "Black (1): ");
-  shell.ponder = true;
+  shell.execute({"hard"});
   EXPECT_EQ(shell.make_prompt(), "Black (1): ") << "no pondering before the game runs";
-  shell.game->start();
+  shell.current_game().start();
   EXPECT_EQ(shell.make_prompt(), "(pondering) Black (1): ");
-  shell.post = true;
+  shell.execute({"post"});
   EXPECT_EQ(shell.make_prompt(), "(pondering) Black (1): \n");
-  shell.force = true;
+  shell.execute({"force"});
   EXPECT_EQ(shell.make_prompt(), "Black (1): \n");
-  shell.analyze = true;
+  shell.execute({"analyze"});
   EXPECT_EQ(shell.make_prompt(), "(analyze mode) Black (1): \n");
   use_color = true;
   EXPECT_EQ(shell.make_prompt(), "\033[1m(analyze mode) Black (1): \033[0m\n");
   // Fool's mate: the game is over.
-  ASSERT_TRUE(shell.game->set_board(
+  ASSERT_TRUE(shell.current_game().set_board(
       std::string("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3")));
-  ASSERT_NE(shell.game->get_result(), 0);
+  ASSERT_NE(shell.current_game().get_result(), 0);
   EXPECT_EQ(shell.make_prompt(), "\033[1m(game over):\033[0m ");
   use_color = false;
   EXPECT_EQ(shell.make_prompt(), "(game over): ");
@@ -245,30 +253,26 @@ TEST(ShellName, DefaultAndSet) {
   Shell shell;
   EXPECT_EQ(shell.get_myname(), std::string("Tarnwick ") + VERSION_STRING);
   shell.set_myname("Other");
-  EXPECT_EQ(shell.myname, "Other");
+  EXPECT_EQ(shell.get_myname(), "Other");
   shell.set_myname(nullptr);
-  EXPECT_EQ(shell.myname, std::string("Tarnwick ") + VERSION_STRING);
+  EXPECT_EQ(shell.get_myname(), std::string("Tarnwick ") + VERSION_STRING);
 }
 
 TEST(ShellTables, SizesBelowOneEntryDisable) {
   Shell shell;
   testing::internal::CaptureStdout();
-  shell.set_hashsize(63);  // less than one bucket of four entries
-  shell.set_pawnhashsize(39);
-  shell.set_evalcachesize(15);
+  EXPECT_FALSE(shell.set_hashsize(63));  // less than one bucket of four entries
+  EXPECT_FALSE(shell.set_pawnhashsize(39));
+  EXPECT_FALSE(shell.set_evalcachesize(15));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Hash table disabled.\nPawn hash table disabled.\nEvaluation cache disabled.\n");
-  EXPECT_EQ(shell.hashtable, nullptr);
-  EXPECT_EQ(shell.pawnhashtable, nullptr);
-  EXPECT_EQ(shell.evalcache, nullptr);
+  EXPECT_EQ(shell.searcher().get_hashtable(), nullptr);
   testing::internal::CaptureStdout();
-  shell.set_hashsize(64);
-  shell.set_pawnhashsize(40);
-  shell.set_evalcachesize(16);
+  EXPECT_TRUE(shell.set_hashsize(64));
+  EXPECT_TRUE(shell.set_pawnhashsize(40));
+  EXPECT_TRUE(shell.set_evalcachesize(16));
   testing::internal::GetCapturedStdout();
-  EXPECT_NE(shell.hashtable, nullptr);
-  EXPECT_NE(shell.pawnhashtable, nullptr);
-  EXPECT_NE(shell.evalcache, nullptr);
+  EXPECT_NE(shell.searcher().get_hashtable(), nullptr);
 }
 
 }  // namespace
@@ -280,7 +284,7 @@ TEST(ShellTables, HashSizeKeepsTheScheme) {
   Shell shell;
   testing::internal::CaptureStdout();
   shell.set_hashsize(1024);
-  shell.hashtable->set_replacement_scheme("depth");
+  shell.execute({"hash", "replace", "depth"});
   shell.set_hashsize(2048);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Hash table size: 64 entries (0.0 MiB)\n"
@@ -289,8 +293,8 @@ TEST(ShellTables, HashSizeKeepsTheScheme) {
             "Hash table size: 128 entries (0.0 MiB)\n"
             "Hash table usage: 0 entries (0%)\n"
             "Hash table replacement scheme: same depth or deeper\n");
-  ASSERT_NE(shell.hashtable, nullptr);
-  EXPECT_EQ(shell.hashtable->get_replacement_scheme(), HashTable::SCHEME_DEPTH);
+  ASSERT_NE(shell.searcher().get_hashtable(), nullptr);
+  EXPECT_EQ(shell.searcher().get_hashtable()->get_replacement_scheme(), HashTable::SCHEME_DEPTH);
 }
 
 // The main table's size is counted in 64 bits: a size past what an int of
@@ -303,12 +307,11 @@ TEST(ShellTables, HashSizesBeyondAnIntReachTheAllocationWhole) {
 #endif
   Shell shell;
   testing::internal::CaptureStdout();
-  shell.set_hashsize(1LL << 50);
+  EXPECT_FALSE(shell.set_hashsize(1LL << 50));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Error: not enough memory for a hash table of 1125899906842624 bytes.\n"
             "Hash table disabled.\n");
-  EXPECT_EQ(shell.hashtable, nullptr);
-  EXPECT_EQ(shell.search->get_hashtable(), nullptr);
+  EXPECT_EQ(shell.searcher().get_hashtable(), nullptr);
 }
 
 }  // namespace

@@ -37,11 +37,7 @@ int threads_of_process() {
 }
 
 // Runs one command line through its handler.
-void call(Shell& shell, const std::vector<std::string>& words) {
-  shell.tokens = words;
-  for (const Shell::command_t& c : Shell::commands)
-    if (words[0] == c.name && c.handler != nullptr) (shell.*c.handler)();
-}
+void call(Shell& shell, const std::vector<std::string>& words) { shell.execute(words); }
 
 // The same, returning what it printed.
 std::string run(Shell& shell, const std::vector<std::string>& words) {
@@ -62,11 +58,11 @@ TEST(Threads, NoneIdleAfterStartUpAndSearch) {
 
   Shell shell;
   testing::internal::CaptureStdout();
-  shell.cmd_new();
-  shell.depth_limit = 4;
-  shell.search->start(*shell.game, shell.search_limits(MODE_TIMED, WHITE));
+  shell.execute({"new"});
+  shell.set_search_limits(4, 0);
+  shell.searcher().start(shell.current_game(), shell.search_limits(MODE_TIMED, WHITE));
   testing::internal::GetCapturedStdout();
-  EXPECT_GE(shell.search->get_depth(), 4);
+  EXPECT_GE(shell.searcher().get_depth(), 4);
   Evaluator ev;
   Board b("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8");
   ev.eval(b, -30000, 30000, WHITE);
@@ -80,20 +76,20 @@ TEST(Threads, ChangedDuringAnalysisTakeEffectAfterIt) {
   testing::internal::CaptureStdout();
   shell.set_xboard(true);
   shell.set_hashsize(1 << 20);
-  shell.cmd_new();
+  shell.execute({"new"});
   testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(run(shell, {"cores", "3"}), "");
-  EXPECT_EQ(shell.search->get_threads(), 3u);
+  EXPECT_EQ(shell.searcher().get_threads(), 3u);
 
   testing::internal::CaptureStdout();
   shell.start_background_search(MODE_ANALYSIS, -1);
   call(shell, {"cores", "5"});
   call(shell, {"threads"});
-  unsigned running = shell.search->get_threads();
+  unsigned running = shell.searcher().get_threads();
   call(shell, {"threads", "6"});
   call(shell, {"threads", "0"});
-  unsigned still = shell.search->get_threads();
+  unsigned still = shell.searcher().get_threads();
   shell.stop_background_search();
   std::string during = testing::internal::GetCapturedStdout();
   EXPECT_EQ(running, 3u);
@@ -101,15 +97,15 @@ TEST(Threads, ChangedDuringAnalysisTakeEffectAfterIt) {
   EXPECT_NE(during.find("Search threads: 5\n"), std::string::npos) << during;
   EXPECT_NE(during.find("Search threads set to 6 from the next search.\n"), std::string::npos)
       << during;
-  EXPECT_EQ(shell.search->get_threads(), 6u);
+  EXPECT_EQ(shell.searcher().get_threads(), 6u);
   EXPECT_EQ(shell.get_search_threads(), 6u);
 
   // Stopped, the count is set at once; a refusal changes nothing.
   EXPECT_EQ(run(shell, {"threads", "2"}), "Search threads set to 2.\n");
   EXPECT_EQ(run(shell, {"cores", "x"}), "Illegal argument to command 'cores': x\n");
-  EXPECT_EQ(shell.search->get_threads(), 2u);
+  EXPECT_EQ(shell.searcher().get_threads(), 2u);
   EXPECT_EQ(run(shell, {"cores", "4096"}), "");
-  EXPECT_EQ(shell.search->get_threads(), Search::MAX_THREADS);
+  EXPECT_EQ(shell.searcher().get_threads(), Search::MAX_THREADS);
 }
 
 // A stream holding `text`, as a file would.
@@ -133,13 +129,13 @@ TEST(Threads, UciOptionSetsTheSearchAtTheNextGo) {
       "isready\n");
   run_uci(shell, in);
   fclose(in);
-  unsigned before_go = shell.search->get_threads();
+  unsigned before_go = shell.searcher().get_threads();
   in = stream_of("setoption name Threads value 4\nsetoption name Threads value x\ngo depth 1\n");
   run_uci(shell, in);
   fclose(in);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(before_go, 1u);
-  EXPECT_EQ(shell.search->get_threads(), 4u) << out;
+  EXPECT_EQ(shell.searcher().get_threads(), 4u) << out;
   EXPECT_NE(
       out.find("info string Bad value for option Threads: 99 (a whole number from 1 to 64)\n"),
       std::string::npos)
