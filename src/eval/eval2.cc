@@ -163,8 +163,8 @@ int Evaluator::score_pawn_structure(int side) {
     int sq = b.firstbit();
     b.clearbit(sq);
     const int tsq = side == WHITE ? white_sq(sq) : sq;
-    middlegame += table[tsq];
-    endgame += table_endgame[tsq];
+    middlegame += table[tsq] + w.piece[PAWN];
+    endgame += table_endgame[tsq] + w.piece_endgame[PAWN];
     // A pawn on its last rank (only a board edited by hand can have one)
     // has nothing ahead and no steps left: no passer, and no division by 0.
     const int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
@@ -226,8 +226,9 @@ int Evaluator::score_passers(int side) {
 int Evaluator::score_knights(int side) {
   const EvalWeights& w = *weights;
   const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
-  int score = 0;
-  for (Bitboard b = board->get_knights(side); b;) {
+  const Bitboard knights = board->get_knights(side);
+  int score = knights.popcnt() * blend(w.piece[KNIGHT], w.piece_endgame[KNIGHT]);
+  for (Bitboard b = knights; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
     score += knight_table[white_sq(sq)] +
@@ -244,7 +245,8 @@ int Evaluator::score_bishops(int side) {
   const int fianchetto1 = side == WHITE ? B2 : B7;
   const int fianchetto2 = side == WHITE ? G2 : G7;
   const Bitboard bishops = board->get_bishops(side);
-  int score = bishops.popcnt() >= 2 ? w.bishop_pair : 0;
+  int score = bishops.popcnt() * blend(w.piece[BISHOP], w.piece_endgame[BISHOP]) +
+              (bishops.popcnt() >= 2 ? w.bishop_pair : 0);
   for (Bitboard b = bishops; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
@@ -264,8 +266,9 @@ int Evaluator::score_rooks(int side) {
   const int seventh = side == WHITE ? 6 : 1;
   const int opp_back = side == WHITE ? 7 : 0;
   const int opp_king = board->get_king(!side);
-  int score = 0;
-  for (Bitboard b = board->get_rooks(side); b;) {
+  const Bitboard rooks = board->get_rooks(side);
+  int score = rooks.popcnt() * blend(w.piece[ROOK], w.piece_endgame[ROOK]);
+  for (Bitboard b = rooks; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
     const Bitboard file = file_bb[file_of(sq)];
@@ -296,8 +299,9 @@ int Evaluator::score_rooks(int side) {
 int Evaluator::score_queens(int side) {
   const EvalWeights& w = *weights;
   const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
-  int score = 0;
-  for (Bitboard b = board->get_queens(side); b;) {
+  const Bitboard queens = board->get_queens(side);
+  int score = queens.popcnt() * blend(w.piece[QUEEN], w.piece_endgame[QUEEN]);
+  for (Bitboard b = queens; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
     score += w.mobility_queen * (board->queen_attacks(sq) & safe).popcnt();

@@ -15,6 +15,8 @@ static_assert(std::is_standard_layout_v<EvalWeights> && sizeof(EvalWeights) % si
   }
 
 const EvalWeightInfo eval_weight_info[] = {
+    WEIGHT(piece),
+    WEIGHT(piece_endgame),
     WEIGHT(doubled),
     WEIGHT(isolated),
     WEIGHT(backward),

@@ -15,6 +15,12 @@
 #define TARNWICK_EVAL_WEIGHTS_H
 
 struct EvalWeights {
+  // Material on top of the board's piece values (pawn, knight, bishop, rook,
+  // queen), per piece, in the middlegame and in the endgame; the phase
+  // blends the two. The pawns' part is cached with the pawn structure.
+  int piece[5] = {0, 0, 0, 0, 0};
+  int piece_endgame[5] = {0, 0, 0, 0, 0};
+
   // Pawn structure (cached by the pawn hash table with the phase).
   int doubled = -19;   // once per file with two or more own pawns
   int isolated = -15;  // no own pawn on either neighbouring file

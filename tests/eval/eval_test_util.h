@@ -35,6 +35,8 @@ namespace evaltest {
 // attacks on its zone) are 0 here and tested on their own.
 inline EvalWeights classic_weights() {
   EvalWeights w;
+  for (int& v : w.piece) v = 0;
+  for (int& v : w.piece_endgame) v = 0;
   w.doubled = -5;
   w.isolated = 0;
   w.backward = 0;
