@@ -18,19 +18,26 @@
 #include "game/pgn.h"
 #include "init.h"
 
+// A whole number from the command line; anything else gives -1.
+static int number(const char* text) {
+  char* end;
+  long v = strtol(text, &end, 10);
+  return *text != 0 && *end == 0 && v >= 0 && v <= 1000000 ? (int)v : -1;
+}
+
 int main(int argc, char** argv) {
   int copies = 4, kmin = 2, kmax = 6, arg = 1;
-  unsigned seed = 1;
+  int seed = 1;
   while (arg < argc && argv[arg][0] == '-') {
-    if (!strcmp(argv[arg], "-n") && arg + 1 < argc) copies = atoi(argv[++arg]);
-    else if (!strcmp(argv[arg], "-s") && arg + 1 < argc) seed = (unsigned)atoi(argv[++arg]);
+    if (!strcmp(argv[arg], "-n") && arg + 1 < argc) copies = number(argv[++arg]);
+    else if (!strcmp(argv[arg], "-s") && arg + 1 < argc) seed = number(argv[++arg]);
     else if (!strcmp(argv[arg], "-k") && arg + 2 < argc) {
-      kmin = atoi(argv[++arg]);
-      kmax = atoi(argv[++arg]);
+      kmin = number(argv[++arg]);
+      kmax = number(argv[++arg]);
     } else break;
     arg++;
   }
-  if (arg + 1 != argc || copies < 1 || kmin < 0 || kmax < kmin) {
+  if (arg + 1 != argc || copies < 1 || seed < 0 || kmin < 0 || kmax < kmin) {
     fprintf(stderr, "Usage: %s [-n copies] [-k min max] [-s seed] OPENINGS.pgn\n", argv[0]);
     return 1;
   }
@@ -40,7 +47,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tarnwick-randopen: cannot open %s\n", argv[arg]);
     return 1;
   }
-  std::mt19937 rng(seed);
+  std::mt19937 rng((unsigned)seed);
   for (;;) {
     PGN pgn;
     bool ok = pgn.parse(fp);

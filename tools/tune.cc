@@ -313,17 +313,30 @@ std::vector<double> descend(const std::vector<Sample>& samples, const Linear& li
   return x;
 }
 
+// A whole number or a real from the command line; anything else (letters,
+// trailing junk, nothing) gives -1, which every option refuses.
+int number(const char* text) {
+  char* end;
+  long v = strtol(text, &end, 10);
+  return *text != 0 && *end == 0 && v >= 0 && v <= 1000000 ? (int)v : -1;
+}
+double real(const char* text) {
+  char* end;
+  double v = strtod(text, &end);
+  return *text != 0 && *end == 0 ? v : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int passes = 4, first_ply = 8, rounds = 0, threads = 6, arg = 1;
   double lambda = 1;
   while (arg + 1 < argc && argv[arg][0] == '-') {
-    if (!strcmp(argv[arg], "-p")) passes = atoi(argv[arg + 1]);
-    else if (!strcmp(argv[arg], "-o")) first_ply = atoi(argv[arg + 1]);
-    else if (!strcmp(argv[arg], "-g")) rounds = atoi(argv[arg + 1]);
-    else if (!strcmp(argv[arg], "-t")) threads = atoi(argv[arg + 1]);
-    else if (!strcmp(argv[arg], "-l")) lambda = atof(argv[arg + 1]);
+    if (!strcmp(argv[arg], "-p")) passes = number(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-o")) first_ply = number(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-g")) rounds = number(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-t")) threads = number(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-l")) lambda = real(argv[arg + 1]);
     else break;
     arg += 2;
   }
