@@ -137,6 +137,11 @@ class Evaluator {
   int score_pawn_structure(int side);
   int score_passers(int side);
   int score_king_safety(int side, int king_square);
+  bool is_outpost(int side, int square) const;
+  int mobility(int middlegame, int endgame, Bitboard squares) const {
+    const int n = squares.popcnt();
+    return blend(middlegame * n, endgame * n);
+  }
 
  private:
   PawnHashTable* pawnhashtable = nullptr;

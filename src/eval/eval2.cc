@@ -223,6 +223,14 @@ int Evaluator::score_passers(int side) {
   return score;
 }
 
+// Squares on the fourth to sixth rank (from the side's view) that an own
+// pawn defends and no enemy pawn on a neighbouring file can ever attack.
+bool Evaluator::is_outpost(int side, int sq) const {
+  const int rank = side == WHITE ? rank_of(sq) : 7 - rank_of(sq);
+  if (rank < 3 || rank > 5 || !pawn_attacks[side].testbit(sq)) return false;
+  return !(pawn_front_bb[side][sq] & adjacent_files(file_of(sq)) & board->get_pawns(!side));
+}
+
 int Evaluator::score_knights(int side) {
   const EvalWeights& w = *weights;
   const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
@@ -231,8 +239,9 @@ int Evaluator::score_knights(int side) {
   for (Bitboard b = knights; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += knight_table[white_sq(sq)] +
-             w.mobility_knight * (board->knight_attacks(sq) & safe).popcnt();
+    score += knight_table[white_sq(sq)] + mobility(w.mobility_knight, w.mobility_knight_endgame,
+                                                   board->knight_attacks(sq) & safe);
+    if (is_outpost(side, sq)) score += w.knight_outpost;
   }
   return score;
 }
@@ -250,7 +259,9 @@ int Evaluator::score_bishops(int side) {
   for (Bitboard b = bishops; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += w.mobility_bishop * (board->bishop_attacks(sq) & safe).popcnt();
+    score +=
+        mobility(w.mobility_bishop, w.mobility_bishop_endgame, board->bishop_attacks(sq) & safe);
+    if (is_outpost(side, sq)) score += w.bishop_outpost;
     // Own pawns that attack the square protect the bishop.
     score += w.bishop_protected * (pawn_capt_bb[!side][sq] & pawns).popcnt();
     if (sq == fianchetto1 || sq == fianchetto2) score += w.bishop_fianchetto;
@@ -274,7 +285,7 @@ int Evaluator::score_rooks(int side) {
     const Bitboard file = file_bb[file_of(sq)];
 
     // Step 1: mobility.
-    score += w.mobility_rook * (board->rook_attacks(sq) & safe).popcnt();
+    score += mobility(w.mobility_rook, w.mobility_rook_endgame, board->rook_attacks(sq) & safe);
 
     // Step 2: open and half-open files.
     if (!(own_pawns & file)) score += (opp_pawns & file) ? w.rook_half_open_file : w.rook_open_file;
@@ -304,7 +315,7 @@ int Evaluator::score_queens(int side) {
   for (Bitboard b = queens; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += w.mobility_queen * (board->queen_attacks(sq) & safe).popcnt();
+    score += mobility(w.mobility_queen, w.mobility_queen_endgame, board->queen_attacks(sq) & safe);
   }
   return score;
 }

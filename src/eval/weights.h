@@ -40,11 +40,20 @@ struct EvalWeights {
   int passed_opp_king = 14;  // per square of the opponent king's distance
 
   // Mobility: per square attacked that holds no own piece and no enemy
-  // pawn's attack.
+  // pawn's attack, in the middlegame and in the endgame.
   int mobility_knight = 8;
   int mobility_bishop = 6;
   int mobility_rook = 6;
   int mobility_queen = 4;
+  int mobility_knight_endgame = 8;
+  int mobility_bishop_endgame = 6;
+  int mobility_rook_endgame = 6;
+  int mobility_queen_endgame = 4;
+
+  // A knight or bishop on the fourth to sixth rank that an own pawn
+  // defends and no enemy pawn can attack.
+  int knight_outpost = 0;
+  int bishop_outpost = 0;
 
   // Bishops.
   int bishop_protected = 5;  // per own pawn defending it

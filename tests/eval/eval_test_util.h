@@ -52,6 +52,12 @@ inline EvalWeights classic_weights() {
   w.mobility_bishop = 2;
   w.mobility_rook = 2;
   w.mobility_queen = 1;
+  w.mobility_knight_endgame = 2;
+  w.mobility_bishop_endgame = 2;
+  w.mobility_rook_endgame = 2;
+  w.mobility_queen_endgame = 1;
+  w.knight_outpost = 0;
+  w.bishop_outpost = 0;
   w.bishop_protected = 25;
   w.bishop_fianchetto = 15;
   w.bishop_pair = 0;

@@ -135,18 +135,17 @@ TEST(ScorePawns, DoubledPawnsCostFiveOncePerFile) {
 }
 
 TEST(ScorePawns, TableOfThePhase) {
-  check_cases(
-      &Evaluator::score_pawns,
-      {
-          {INITIAL_FEN, WHITE, 17, "opening"},
-          {INITIAL_FEN, BLACK, 17, "opening, black"},
-          // Queens off: 4500 of 6300 in pieces blend 17/24 of the middlegame's
-          // table with the endgame's (0 on the second rank).
-          {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, -22 * 17 / 24,
-           "middlegame"},
-          {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE, 17 + 15 + 32,
-           "opening, e-pawn on e4"},
-      });
+  check_cases(&Evaluator::score_pawns,
+              {
+                  {INITIAL_FEN, WHITE, 17, "opening"},
+                  {INITIAL_FEN, BLACK, 17, "opening, black"},
+                  // Queens off: 4500 of 6300 in pieces blend 17/24 of the middlegame's
+                  // table with the endgame's (0 on the second rank).
+                  {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", WHITE, -22 * 17 / 24,
+                   "middlegame"},
+                  {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE,
+                   17 + 15 + 32, "opening, e-pawn on e4"},
+              });
 }
 
 TEST(ScorePawns, PawnEntryMatchesTheResult) {
@@ -268,8 +267,8 @@ TEST(ScoreKing, TableOfThePhase) {
           {"r1bq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, 0, "e1, opening"},
           {"rnbqkbnr/pppppppp/8/8/8/8/PPPPKPPP/RNBQ1BNR w - - 0 1", WHITE, -70,
            "e2 in the opening"},
-          {"rnb1kbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNB2BNR w - - 0 1", WHITE, (-80 * 17 + 20 * 7) / 24,
-           "e4, middlegame"},
+          {"rnb1kbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNB2BNR w - - 0 1", WHITE,
+           (-80 * 17 + 20 * 7) / 24, "e4, middlegame"},
           {"8/8/8/8/4K3/8/8/k7 w - - 0 1", WHITE, 20, "e4, endgame"},
           {"8/8/8/8/4K3/8/8/k7 w - - 0 1", BLACK, 0, "a1, endgame"},
           {"8/8/8/8/8/8/1k6/6K1 w - - 0 1", WHITE, 0, "g1, endgame"},
@@ -421,20 +420,19 @@ TEST(ScoreKing, ShieldAndAttacks) {
   w.shield_near = 10;
   w.shield_far = 5;
   w.shield_open = -15;
-  check_term(
-      &Evaluator::score_king, w,
-      {
-          // Blended 19/24 with the endgame's table (0 on g1).
-          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE, (16 + 30) * 19 / 24,
-           "f2 g2 h2"},
-          {"rnbq1rk1/pppppppp/8/8/8/7P/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, (16 + 25) * 19 / 24,
-           "h3"},
-          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE, (16 + 20 - 15) * 19 / 24,
-           "no h-pawn"},
-          {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK, (16 + 30) * 19 / 24,
-           "black"},
-          {"7k/8/8/8/8/8/5PPP/6K1 w - - 0 1", WHITE, 0, "endgame: the table only"},
-      });
+  check_term(&Evaluator::score_king, w,
+             {
+                 // Blended 19/24 with the endgame's table (0 on g1).
+                 {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", WHITE,
+                  (16 + 30) * 19 / 24, "f2 g2 h2"},
+                 {"rnbq1rk1/pppppppp/8/8/8/7P/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE,
+                  (16 + 25) * 19 / 24, "h3"},
+                 {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPP1/RNBQ1RK1 w - - 0 1", WHITE,
+                  (16 + 20 - 15) * 19 / 24, "no h-pawn"},
+                 {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", BLACK,
+                  (16 + 30) * 19 / 24, "black"},
+                 {"7k/8/8/8/8/8/5PPP/6K1 w - - 0 1", WHITE, 0, "endgame: the table only"},
+             });
 
   // The black king on a8 (table 12): the rook b1 attacks b7 and b8, the
   // knight c6 a7 and b8; units 3 * 2 + 2 * 2 = 10 cost 10 * 10 * 4 / 16.
@@ -447,18 +445,60 @@ TEST(ScoreKing, ShieldAndAttacks) {
   a.attack_queen = 5;
   a.attack_scale = 4;
   a.attack_limit = 400;
-  check_term(
-      &Evaluator::score_king, a,
-      {
-          {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, (12 - 25) * 9 / 24, "two attackers"},
-          {"k7/4pppp/8/8/7q/7N/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 * 9 / 24, "one attacker is no attack"},
-      });
+  check_term(&Evaluator::score_king, a,
+             {
+                 {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, (12 - 25) * 9 / 24,
+                  "two attackers"},
+                 {"k7/4pppp/8/8/7q/7N/4PPPP/1R2Q1K1 b - - 0 1", BLACK, 12 * 9 / 24,
+                  "one attacker is no attack"},
+             });
   a.attack_limit = 20;
-  check_term(
-      &Evaluator::score_king, a,
-      {
-          {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, (12 - 20) * 9 / 24, "at most the limit"},
-      });
+  check_term(&Evaluator::score_king, a,
+             {
+                 {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, (12 - 20) * 9 / 24,
+                  "at most the limit"},
+             });
+}
+
+// Outposts: the fourth to sixth rank, defended by an own pawn, out of reach
+// of the enemy pawns on the neighbouring files now and later.
+TEST(Outposts, DefendedAndOutOfThePawnsReach) {
+  struct Case {
+    const char* fen;
+    int square;
+    bool outpost;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/3N4/4P3/8/8/4K3 w - - 0 1", D5, true, "defended by e4"},
+      {"4k3/8/8/3N4/8/8/8/4K3 w - - 0 1", D5, false, "no defender"},
+      {"4k3/2p5/8/3N4/4P3/8/8/4K3 w - - 0 1", D5, false, "c7 can come to c6"},
+      {"4k3/8/4p3/3N4/4P3/8/8/4K3 w - - 0 1", D5, false, "e6 attacks it"},
+      {"4k3/8/8/3N4/2p1P3/8/8/4K3 w - - 0 1", D5, true, "c4 is past it"},
+      {"4k3/8/8/8/8/3N4/4P3/4K3 w - - 0 1", D3, false, "the third rank"},
+      {"7k/8/3N4/2P5/8/8/8/4K3 w - - 0 1", D6, true, "the sixth rank"},
+      {"4k3/3N4/2P5/8/8/8/8/4K3 w - - 0 1", D7, false, "the seventh rank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
+    Board b(c.fen);
+    Evaluator ev;
+    ev.setup(b);
+    EXPECT_EQ(ev.is_outpost(WHITE, c.square), c.outpost);
+    Board m(mirror_fen(c.fen));
+    Evaluator mev;
+    mev.setup(m);
+    EXPECT_EQ(mev.is_outpost(BLACK, c.square ^ 56), c.outpost) << "mirrored";
+  }
+  // The weight counts once per piece on one.
+  EvalWeights w = evaltest::classic;
+  Board b("4k3/8/8/3N4/4P3/8/8/4K3 w - - 0 1");
+  Evaluator ev;
+  ev.set_weights(&w);
+  ev.setup(b);
+  const int without = ev.score_knights(WHITE);
+  w.knight_outpost = 17;
+  EXPECT_EQ(ev.score_knights(WHITE), without + 17);
 }
 
 }  // namespace
