@@ -26,8 +26,8 @@
 // moving it a few units), the error of that linear form is minimised by
 // Adam over real-valued weights, the result rounded and measured with the
 // real evaluation, and that is done `rounds` times. Each weight keeps its
-// sign (the material ones excepted) and stays within four times its
-// default plus 20; the pawns' material is held and k moves instead, so
+// sign and stays within four times its default plus 60 (the material
+// ones: within 200 either way); the pawns' material is held and k moves instead, so
 // the scale stays in pawns. -t sets the threads for the measuring (default
 // 6). With -l below 1 a position's target is lambda * result + (1 -
 // lambda) * sigmoid(the game's search score), where a move's comment
@@ -397,8 +397,8 @@ int main(int argc, char** argv) {
     for (size_t f = 0; f < free.size(); f++) {
       const int d = v[free[f]];
       x[f] = d;
-      if (signed_free(free[f])) lo[f] = -150, hi[f] = 150;
-      else lo[f] = d >= 0 ? 0 : 4 * d - 20, hi[f] = d >= 0 ? 4 * d + 20 : 0;
+      if (signed_free(free[f])) lo[f] = -200, hi[f] = 200;
+      else lo[f] = d >= 0 ? 0 : 4 * d - 60, hi[f] = d >= 0 ? 4 * d + 60 : 0;
     }
     double best = before;
     for (int round = 1; round <= rounds; round++) {
