@@ -10,7 +10,7 @@
 // result and half its search score:
 //
 //   tarnwick-randopen -n 30 -k 2 6 -s 11 data/openings/openings-12ply.pgn > rand.pgn
-//   tarnwick-duel -a 'tarnwick --nobook' -b 'tarnwick --nobook' -ai 'sd 7' -bi 'sd 7' \
+//   tarnwick-duel -a 'tarnwick --nobook' -b 'tarnwick --nobook' -ai 'sd 7' -bi 'sd 7'
 //       -tc 100+1 -openings rand.pgn -resign 1000 3 -maxplies 300 -nosprt ...
 //   tarnwick-tune -g 6 -l 0.5 games.pgn...
 //
