@@ -101,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell.set_hashsize(64 * 1024);
     shell.set_pawnhashsize(16 * 1024);
     shell.set_evalcachesize(16 * 1024);
-    shell.search->set_depthlimit(2);
+    shell.depth_limit = 2;
     // "new" lifts the depth limit; the node limit stays and keeps every
     // search short.
-    shell.search->set_nodelimit(1000);
+    shell.node_limit = 1000;
     if (!threads_word.empty()) {
       shell.tokens = {"threads", threads_word};
       shell.cmd_threads();

@@ -240,9 +240,10 @@ int main(int argc, char** argv) {
   // standard error. A user at a terminal gets the banner at once.
   std::string first_line;
   bool have_first_line = false;
+  bool first_line_too_long = false;
   bool uci = false;
   if (!is_terminal(stdin)) {
-    have_first_line = read_first_line(first_line);
+    have_first_line = read_first_line(first_line, first_line_too_long);
     uci = have_first_line && is_uci_handshake(first_line);
     if (uci && !redirect_stdout_for_uci()) {
       fprintf(stderr, "Cannot set up the output of UCI mode: %s\n", strerror(errno));
@@ -336,7 +337,7 @@ int main(int argc, char** argv) {
     shell->run_startup_files();
     run_uci(*shell, stdin);
   } else {
-    if (have_first_line) shell->set_first_line(first_line);
+    if (have_first_line) shell->set_first_line(first_line, first_line_too_long);
     shell->main();
   }
   delete shell;

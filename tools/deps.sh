@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # deps.sh [test]: installs the build requirements with apt-get when any is
 # missing (Debian/Ubuntu); with "test" also those of the tests (GoogleTest,
-# clang with its fuzzer and OpenMP runtimes for the fuzz run, and Debian's
-# Polyglot book from gnuchess-book, which the book tests read where the
-# package puts it, and man-db, with which the install test renders the
-# manual page). Uses sudo when not run as root.
+# clang with its fuzzer and OpenMP runtimes for the fuzz run, clang-format
+# for the format check, Debian's Polyglot book from gnuchess-book, which the
+# book tests read where the package puts it, and man-db, with which the
+# install test renders the manual page). Uses sudo when not run as root.
 set -eu
 packages=(g++ cmake make libgtest-dev)
 if [ "${1:-}" = test ]; then
-  packages+=(clang libclang-rt-dev libomp-dev gnuchess-book man-db)
+  packages+=(clang clang-format libclang-rt-dev libomp-dev gnuchess-book man-db)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -54,27 +54,29 @@ Run run(int depth, unsigned threads) {
   auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
   auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
   Search search;
-  search.set_xboard(true);
   search.set_hashtable(hashtable.get());
   search.set_pawnhashtable(pawnhash.get());
   search.set_evalcache(evalcache.get());
   search.set_threads(threads);
   // A first short search makes the helpers and their tables, so that the
   // figures below measure searching only.
-  search.set_depthlimit(2);
   Board first(bench_positions[0]);
-  search.start(Game(first, Clock(), Clock()), first.get_side());
+  SearchLimits limits;
+  limits.depth = 2;
+  limits.myside = first.get_side();
+  search.start(Game(first, Clock(), Clock()), limits);
 
   Run r;
   r.threads = threads;
-  search.set_depthlimit(depth);
+  limits.depth = depth;
   for (int i = 0; bench_positions[i] != nullptr; i++) {
     if (excluded[i + 1]) continue;
     hashtable->clear();
     Board board(bench_positions[i]);
     Game game(board, Clock(), Clock());
     auto start = std::chrono::steady_clock::now();
-    search.start(game, board.get_side());
+    limits.myside = board.get_side();
+    search.start(game, limits);
     double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.times.push_back(t);
     r.seconds += t;

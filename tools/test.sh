@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# test.sh: builds and runs every test three times: the Release build (build/),
+# test.sh: checks the format of the sources (clang-format, .clang-format),
+# then builds and runs every test three times: the Release build (build/),
 # the address + undefined-behaviour sanitizer build (build-asan/) and the
 # thread sanitizer build (build-tsan/). Prints the counts of each and exits
 # non-zero when anything fails. TARNWICK_TEST_BUILDS="release asan" picks a
@@ -18,6 +19,27 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:supp
 
 summary=()
 status=0
+
+# The house style (.clang-format) first: cheap, and a drifted file is named
+# before ten minutes of builds. clang-format prints each file it would change.
+echo "=== format"
+format_files=()
+while IFS= read -r f; do format_files+=("$f"); done < <(
+  find src tests fuzz -type f \( -name '*.cc' -o -name '*.h' \) | sort
+  ls tools/*.cc)
+if ! command -v clang-format >/dev/null 2>&1; then
+  summary+=("format: clang-format not found")
+  status=1
+elif format_out=$(clang-format --dry-run -Werror "${format_files[@]}" 2>&1); then
+  summary+=("format: ${#format_files[@]} files clean")
+else
+  drifted=$(grep -oE '^[^:]+\.(cc|h):[0-9]+:[0-9]+: error' <<<"$format_out" | cut -d: -f1 | sort -u)
+  echo "Not formatted (clang-format -i FILE):"
+  sed 's/^/  /' <<<"$drifted"
+  summary+=("format: FAILED, $(wc -l <<<"$drifted") files not formatted")
+  status=1
+fi
+
 for b in $builds; do
   case $b in
     release) dir=build; args=(-DCMAKE_BUILD_TYPE=Release -DTARNWICK_SANITIZE=) ;;

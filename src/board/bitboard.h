@@ -88,8 +88,10 @@ inline constexpr int KING = 5;
 // Letters of the piece types, indexed by type; white in upper case.
 inline constexpr char piece_char[] = "PNBRQK";
 inline constexpr char piece_char_lower[] = "pnbrqk";
-// Material values by piece type (the king counts nothing).
-inline constexpr int piece_value[6] = {100, 300, 325, 500, 900, 0};
+// Material values by piece type code: the one table of piece values, which
+// the material count, the exchange evaluator and the move ordering share.
+// The king counts nothing, nor do codes 6 and 7 (a move's "no piece").
+inline constexpr int piece_value[8] = {100, 300, 325, 500, 900, 0, 0, 0};
 
 // "a1" .. "h8" in square order.
 extern const char* const square_name[64];

@@ -258,9 +258,10 @@ bool Board::is_stalemate() const { return !in_check() && !has_legal_move(); }
 bool Board::is_material_draw() const {
   if (material[WHITE] == 0 && material[BLACK] == 0) return true;
   if (piece_bb[WHITE][PAWN] | piece_bb[BLACK][PAWN]) return false;
-  // A rook's worth can win, two knights (600) cannot.
+  // A rook's worth can win, two knights cannot.
   for (int c = 0; c < 2; c++)
-    if (material[c] >= 500 && (material[c] != 600 || piece_bb[c][KNIGHT].popcnt() != 2))
+    if (material[c] >= piece_value[ROOK] &&
+        (material[c] != 2 * piece_value[KNIGHT] || piece_bb[c][KNIGHT].popcnt() != 2))
       return false;
   return true;
 }

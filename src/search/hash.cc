@@ -170,10 +170,11 @@ void HashTable::clear() {
   reset_statistics();
 }
 
-void HashTable::set_replacement_scheme(const std::string& word) {
+bool HashTable::set_replacement_scheme(const std::string& word) {
   if (word == "always") replacement_scheme = SCHEME_ALWAYS;
   else if (word == "depth") replacement_scheme = SCHEME_DEPTH;
-  else fprintf(stderr, "Invalid hash replacement scheme: %s\n", word.c_str());
+  else return false;
+  return true;
 }
 
 void HashTable::reset_statistics() {

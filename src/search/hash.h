@@ -82,7 +82,8 @@ class HashTable {
   // Adds `t` to the table's counters and empties it.
   void add_tally(Tally& t);
   void clear();
-  void set_replacement_scheme(const std::string& word);
+  // "always" or "depth"; false, with the scheme unchanged, for other words.
+  bool set_replacement_scheme(const std::string& word);
   void reset_statistics();
   void print_info(FILE* stream) const;
   void print_statistics(FILE* stream) const;

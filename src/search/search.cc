@@ -98,6 +98,18 @@ static inline bool entry_ends_node(const HashEntry& e, int score, int alpha, int
          (e.type == HASH_LOWER_BOUND && score >= beta);
 }
 
+// A score from the table may come from another search, in which the
+// position stood in another game: at a reply to a root move, a move back to
+// a position of the game (a draw) may be open now that was not then. A
+// bound from above that is below a draw could hide it, and the root would
+// play into the repetition while it wins; such a reply is searched when the
+// game has a position it could come back to (the root side's, from
+// get_hashkey(1) on).
+static inline bool may_hide_a_repetition(const HashEntry& e, int score, unsigned ply,
+                                         int game_keys) {
+  return ply == 1 && game_keys >= 2 && score < 0 && e.type != HASH_LOWER_BOUND;
+}
+
 // Every piece beyond the first queen, two rooks, bishops and knights must
 // come from a promotion, and each promotion costs a pawn.
 static bool more_pieces_than_a_game_can_have(const Board& b) {
@@ -113,56 +125,71 @@ static bool more_pieces_than_a_game_can_have(const Board& b) {
   return false;
 }
 
-Search::Search(unsigned tree_size) : tree(tree_size) {}
+Search::Search(unsigned tree_size) : worker(tree_size) { worker.owner = this; }
 
 Search::~Search() {
   if (thread) stop_thread();
 }
 
-void Search::set_pawnhashtable(PawnHashTable* table) { evaluator.set_pawnhashtable(table); }
+void Search::set_pawnhashtable(PawnHashTable* table) { worker.evaluator.set_pawnhashtable(table); }
 
-void Search::set_evalcache(EvaluationCache* cache) { evaluator.set_evalcache(cache); }
+void Search::set_evalcache(EvaluationCache* cache) { worker.evaluator.set_evalcache(cache); }
 
-void Search::set_depthlimit(int n) { depthlimit = (n > 0 && n < MAXDEPTH) ? n : MAXDEPTH; }
+SearchStats& SearchStats::operator+=(const SearchStats& o) {
+  fw_nodes += o.fw_nodes;
+  q_nodes += o.q_nodes;
+  beta_cutoffs += o.beta_cutoffs;
+  null_cutoffs += o.null_cutoffs;
+  futility_prunes += o.futility_prunes;
+  ext_futility += o.ext_futility;
+  razor_cutoffs += o.razor_cutoffs;
+  fw_moves += o.fw_moves;
+  fw_expanded += o.fw_expanded;
+  q_moves += o.q_moves;
+  q_expanded += o.q_expanded;
+  return *this;
+}
 
-void Search::set_param(const std::string& name, const std::string& value) {
-  if (name != "time") return;
-  long long v = 0;
-  if (!parse_int(value.c_str(), 0, 0xffffffffLL, v, 16)) {
-    printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
-    return;
-  }
-  param_time = (unsigned)v;
-  printf("param_time = 0x%llx\n", (unsigned long long)v);
+int SearchLimits::depth_limit() const {
+  int d = depth > 0 && depth < MAXDEPTH ? depth : MAXDEPTH;
+  // A mate in n moves lies within 2n plies.
+  if (mate > 0) d = std::min(d, 2 * std::min(mate, MAXDEPTH / 2));
+  return d;
+}
+
+// The limits every search of this object works to, its helpers' too.
+void Search::use_limits(const SearchLimits& l) {
+  limits = l;
+  mode = l.mode;
+  worker.myside = l.myside;
+  depthlimit = l.depth_limit();
 }
 
 // ---------------------------------------------------------------- threads
 
-void Search::start(Game g, int side) {
+void Search::start(Game g, const SearchLimits& l) {
   LOCK(start_mutex);
   ASSERT(!thread);
-  ASSERT(game == NULL);
-  game = &g;
-  mode = MODE_TIMED;
-  myside = side;
-  stop = false;
+  ASSERT(worker.game == NULL);
+  worker.game = &g;
+  use_limits(l);
+  worker.stop = false;
   main();
-  stop = false;
-  game = nullptr;
+  worker.stop = false;
+  worker.game = nullptr;
   UNLOCK(start_mutex);
 }
 
-void Search::start_thread(const Game& g, SearchMode m, int side) {
+void Search::start_thread(const Game& g, const SearchLimits& l) {
   LOCK(start_mutex);
   if (thread) {
     DBG(2, "thread already running");
   } else {
     DBG(2, "starting thread");
-    ASSERT(game == NULL);
-    game = new Game(g);
-    stop = false;
-    mode = m;
-    myside = side;
+    ASSERT(worker.game == NULL);
+    worker.game = new Game(g);
+    worker.stop = false;
+    use_limits(l);
     background_team = omp_get_max_threads();
     thread = new Thread(thread_entry);
     thread->start(this);
@@ -180,8 +207,8 @@ void Search::stop_thread() {
     DBG(2, "thread has terminated");
     delete thread;
     thread = nullptr;
-    delete game;
-    game = nullptr;
+    delete worker.game;
+    worker.game = nullptr;
   } else {
     DBG(2, "thread not running");
   }
@@ -190,12 +217,12 @@ void Search::stop_thread() {
 
 void Search::interrupt() {
   DBG(2, "interrupt");
-  stop = true;
+  worker.stop = true;
 }
 
 Move Search::get_best() {
   LOCK(main_mutex);
-  Move best = tree[0]->get_best();
+  Move best = worker.tree[0]->get_best();
   UNLOCK(main_mutex);
   return best;
 }
@@ -235,21 +262,18 @@ void Search::start_helpers() {
   running_helpers = 0;
   for (unsigned i = 0; i < n; i++) {
     Helper& h = *helpers[i];
-    Search& s = h.search;
-    size_like(h.pawns, evaluator.get_pawnhashtable());
-    size_like(h.cache, evaluator.get_evalcache());
-    s.evaluator.set_pawnhashtable(h.pawns.get());
-    s.evaluator.set_evalcache(h.cache.get());
-    s.evaluator.set_weights(&evaluator.get_weights());
-    s.helper = true;
-    s.hashtable = hashtable;
-    s.game = game;
-    s.mode = mode;
-    s.myside = myside;
-    s.searchmoves = searchmoves;
-    s.stop = false;
+    Worker& w = h.worker;
+    size_like(h.pawns, worker.evaluator.get_pawnhashtable());
+    size_like(h.cache, worker.evaluator.get_evalcache());
+    w.evaluator.set_pawnhashtable(h.pawns.get());
+    w.evaluator.set_evalcache(h.cache.get());
+    w.evaluator.set_weights(&worker.evaluator.get_weights());
+    w.hashtable = worker.hashtable;
+    w.game = worker.game;
+    w.myside = worker.myside;
+    w.stop = false;
     try {
-      h.thread = std::thread(&Search::helper_main, &s, i + 1, team);
+      h.thread = std::thread(&Worker::help, &w, i + 1, team, &limits.searchmoves);
     } catch (const std::system_error&) {
       break;  // the system has no more threads: search with those started
     }
@@ -258,35 +282,22 @@ void Search::start_helpers() {
 }
 
 void Search::stop_helpers() {
-  for (unsigned i = 0; i < running_helpers; i++) helpers[i]->search.stop = true;
+  for (unsigned i = 0; i < running_helpers; i++) helpers[i]->worker.stop = true;
   for (unsigned i = 0; i < running_helpers; i++) {
     Helper& h = *helpers[i];
     h.thread.join();
     // The figures of the search are those of all its threads.
-    const Search& s = h.search;
-    fw_nodes += s.fw_nodes;
-    q_nodes += s.q_nodes;
-    beta_cutoffs += s.beta_cutoffs;
-    null_cutoffs += s.null_cutoffs;
-    futility_prunes += s.futility_prunes;
-    ext_futility += s.ext_futility;
-    razor_cutoffs += s.razor_cutoffs;
-    fw_moves += s.fw_moves;
-    fw_expanded += s.fw_expanded;
-    q_moves += s.q_moves;
-    q_expanded += s.q_expanded;
-    evaluator.add_statistics(s.evaluator);
-    h.search.game = nullptr;
+    const Worker& w = h.worker;
+    worker.stats += w.stats;
+    worker.evaluator.add_statistics(w.evaluator);
+    h.worker.game = nullptr;
   }
   running_helpers = 0;
 }
 
 uint64_t Search::all_nodes() const {
-  uint64_t n = (uint64_t)fw_nodes + q_nodes;
-  for (unsigned i = 0; i < running_helpers; i++) {
-    const Search& s = helpers[i]->search;
-    n += (uint64_t)s.fw_nodes + s.q_nodes;
-  }
+  uint64_t n = worker.stats.nodes();
+  for (unsigned i = 0; i < running_helpers; i++) n += helpers[i]->worker.stats.nodes();
   return n;
 }
 
@@ -303,12 +314,12 @@ static bool helper_skips(unsigned id, int depth) {
 // A helper's iterative deepening: no clock, no output, no move of its own;
 // what it finds reaches the main search through the table. It runs until
 // the main search stops it.
-void Search::helper_main(unsigned id, int team) {
+void Worker::help(unsigned id, int team, const std::vector<Move>* searchmoves) {
   omp_set_num_threads(team);
   HashTable::Tally tally;
   HashTable::helper_on_this_thread(&tally);
   next_check = CHECK_INTERVAL;
-  prepare_root();
+  prepare_root(*searchmoves);
 
   int alpha = -MATE_VALUE, beta = MATE_VALUE;
   for (int depth = 1; depth < MAXDEPTH && !stop; depth++) {
@@ -334,12 +345,20 @@ void Search::helper_main(unsigned id, int team) {
 
 // ------------------------------------------------- iterative deepening
 
-// Fresh statistics, ordering tables and root, for the main search and
-// each helper alike.
+// The main search's root: the shared table's statistics begin afresh and
+// what earlier searches stored ages by one; then its worker's root.
 void Search::prepare_root() {
+  if (worker.hashtable) {
+    worker.hashtable->reset_statistics();
+    worker.hashtable->new_search();
+  }
+  worker.prepare_root(limits.searchmoves);
+}
+
+// Fresh statistics, ordering tables and root, for the main worker and
+// each helper's alike.
+void Worker::prepare_root(const std::vector<Move>& searchmoves) {
   reset_statistics();
-  // What earlier searches stored ages by one.
-  if (hashtable && !helper) hashtable->new_search();
   history[WHITE].clear();
   history[BLACK].clear();
   tree.clear_killers();
@@ -348,12 +367,21 @@ void Search::prepare_root() {
   impossible_root = more_pieces_than_a_game_can_have(game->get_current_board());
 }
 
-void Search::reset_statistics() {
-  fw_nodes = q_nodes = 0;
-  beta_cutoffs = null_cutoffs = futility_prunes = ext_futility = razor_cutoffs = 0;
-  fw_moves = fw_expanded = q_moves = q_expanded = 0;
-  if (hashtable && !helper) hashtable->reset_statistics();
+void Worker::reset_statistics() {
+  stats = SearchStats();
   evaluator.reset_statistics();
+}
+
+void Worker::check_time() {
+  if (owner) owner->check_time();
+}
+
+void Worker::tell_line(int score, char bound, bool iteration) {
+  if (owner) owner->tell_line(score, bound, iteration);
+}
+
+void Worker::tell_progress(bool root_move) {
+  if (owner) owner->tell_progress(root_move);
 }
 
 void Search::main() {
@@ -365,59 +393,75 @@ void Search::main() {
     clock = Clock();
     clock.start();
   } else {
-    clock = game->get_clock(game->get_side());
+    clock = limits.clock ? *limits.clock : worker.game->get_clock(worker.game->get_side());
   }
 
   // Fresh figures for the status line, then the root.
-  next_check = CHECK_INTERVAL;
-  next_status = 0;
+  worker.next_check = CHECK_INTERVAL;
   status_time = status_nodes = 0;
   status_depth = status_left = status_total = 0;
   status_move = 0;
   prepare_root();
-  iteration_depth = 0;
+  worker.iteration_depth = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
-  Board root = tree.get_rootboard();
-  int root_score = evaluator.eval(root, -MATE_VALUE, MATE_VALUE, myside);
-  output(SearchEvent::ROOT_EVAL, root_score);
+  Board root = worker.tree.get_rootboard();
+  int root_score = worker.evaluator.eval(root, -MATE_VALUE, MATE_VALUE, worker.myside);
+  if (observer) {
+    RootEvalRecord r;
+    r.score = root_score;
+    r.board = &root;
+    r.evaluator = &worker.evaluator;
+    r.clock = &clock;
+    r.myside = worker.myside;
+    observer->root_eval(r);
+  }
 
   // Step 7: the time allocation of a timed search.
   if (mode == MODE_TIMED) {
     clock.allocate_time();
-    if ((param_time & PARAM_TIME_IN_CHECK) && root.in_check())
+    if ((limits.time_flags & PARAM_TIME_IN_CHECK) && root.in_check())
       clock.allocate_more_time("in check at root node");
-    if ((param_time & PARAM_TIME_NEAR_BOOK) && book) {
-      int lb = game->last_bookmove();
+    if ((limits.time_flags & PARAM_TIME_NEAR_BOOK) && book) {
+      int lb = worker.game->last_bookmove();
       if (lb >= 1 && lb <= 3) clock.allocate_more_time("near book");
     }
   }
 
-  output(SearchEvent::START);
+  pv_best = pv_reply = Move();
+  if (observer) observer->started();
 
-  ASSERT(tree[0]->get_movelist_size() > 0);
+  ASSERT(worker.tree[0]->get_movelist_size() > 0);
 
   // Step 10: a forced move in a timed search needs no search. A UCI
   // interface still gets a line with a real depth and score: one ply of it.
   // The selective depth is this search's own, even then.
-  maxply = maxqply = 0;
-  if (tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
-    if (get_protocol() == Protocol::UCI) iterate(1);
+  worker.maxply = worker.maxqply = 0;
+  if (worker.tree[0]->get_movelist_size() == 1 && mode == MODE_TIMED) {
+    if (limits.one_ply_for_forced_move) iterate(1);
     else report(root_score, '.');  // as depth 0
   } else {
     start_helpers();
     iterate();
     if (running_helpers > 0) {
       // The helpers wind down while the move goes out.
-      for (unsigned i = 0; i < running_helpers; i++) helpers[i]->search.stop = true;
+      for (unsigned i = 0; i < running_helpers; i++) helpers[i]->worker.stop = true;
       if (mode == MODE_TIMED && move_ready_fn)
-        move_ready_fn(move_ready_arg, tree[0]->get_best(), expected_reply());
+        move_ready_fn(move_ready_arg, worker.tree[0]->get_best(), expected_reply());
     }
     stop_helpers();
   }
 
-  elapsed = elapsed_time();
-  output(SearchEvent::END);
+  elapsed = clock.get_elapsed_time();
+  if (observer) {
+    SummaryRecord r;
+    r.stats = &worker.stats;
+    r.time = elapsed;
+    r.depth = worker.iteration_depth;
+    r.hashtable = worker.hashtable;
+    r.evaluator = &worker.evaluator;
+    observer->finished(r);
+  }
 
   UNLOCK(main_mutex);
 }
@@ -425,13 +469,13 @@ void Search::main() {
 // The score of an iteration: kept, and told.
 void Search::report(int score, char ch) {
   last_score = score;
-  output(SearchEvent::RESULT, score, ch);
+  tell_line(score, ch, true);
 }
 
 void Search::iterate(int most) {
   int alpha = -MATE_VALUE;
   int beta = MATE_VALUE;
-  iteration_depth = 1;
+  worker.iteration_depth = 1;
   if (depthlimit < 1) return;
   // Time spent well on a clock that banks what is saved: more when the
   // best move changes or the score falls, less when one move stays best.
@@ -441,26 +485,26 @@ void Search::iterate(int most) {
   int previous_score = 0, stable = 0;
 
   for (;;) {
-    maxply = maxqply = 0;
-    int score = search_root(iteration_depth, alpha, beta);
-    if (stop) return;
+    worker.maxply = worker.maxqply = 0;
+    int score = worker.search_root(worker.iteration_depth, alpha, beta);
+    if (worker.stop) return;
 
     // Fail low: widen downwards at once and search again.
     if (score <= alpha && score > -MATE_THRESHOLD) {
       report(score, '-');
-      if ((param_time & PARAM_TIME_FAIL_LOW) && mode == MODE_TIMED &&
+      if ((limits.time_flags & PARAM_TIME_FAIL_LOW) && mode == MODE_TIMED &&
           clock.get_elapsed_time() > clock.get_limit() / 2)
         clock.allocate_more_time("fail low");
       alpha = -MATE_VALUE;
       beta = beta + 1;
-      score = search_root(iteration_depth, alpha, beta);
-      if (stop) return;
+      score = worker.search_root(worker.iteration_depth, alpha, beta);
+      if (worker.stop) return;
     }
 
     if (score >= beta && score < MATE_THRESHOLD) {
       // Fail high: no re-search, the next depth gets an open window.
       report(score, '+');
-      if ((param_time & PARAM_TIME_FAIL_HIGH) && mode == MODE_TIMED &&
+      if ((limits.time_flags & PARAM_TIME_FAIL_HIGH) && mode == MODE_TIMED &&
           clock.get_elapsed_time() > clock.get_limit() / 2)
         clock.allocate_more_time("fail high");
       beta = MATE_VALUE;
@@ -472,16 +516,16 @@ void Search::iterate(int most) {
       // A mate no farther than this depth is proven; one farther away
       // may come from the table's earlier searches, and stopping on it
       // plays a move that need not bring the mate any closer.
-      if (abs(score) >= MATE_THRESHOLD && MATE_VALUE - abs(score) <= iteration_depth) return;
+      if (abs(score) >= MATE_THRESHOLD && MATE_VALUE - abs(score) <= worker.iteration_depth) return;
       if (banked) {
-        Move best = tree[0]->get_best();
-        if (iteration_depth >= 4 && best != previous_best) {
+        Move best = worker.tree[0]->get_best();
+        if (worker.iteration_depth >= 4 && best != previous_best) {
           stable = 0;
           clock.allocate_more_time("best move changed");
-        } else if (iteration_depth >= 4) {
+        } else if (worker.iteration_depth >= 4) {
           stable++;
         }
-        if (iteration_depth >= 4 && score < previous_score - 30)
+        if (worker.iteration_depth >= 4 && score < previous_score - 30)
           clock.allocate_more_time("score fell");
         previous_best = best;
         previous_score = score;
@@ -492,12 +536,12 @@ void Search::iterate(int most) {
       }
     }
 
-    iteration_depth++;
-    if (iteration_depth > depthlimit || iteration_depth > most) return;
+    worker.iteration_depth++;
+    if (worker.iteration_depth > depthlimit || worker.iteration_depth > most) return;
   }
 }
 
-int Search::search_root(int depth, int alpha, int beta) {
+int Worker::search_root(int depth, int alpha, int beta) {
   Node& root = *tree[0];
   unsigned moves = 0;
   bool first = true;
@@ -505,7 +549,7 @@ int Search::search_root(int depth, int alpha, int beta) {
   for (Move move = root.first(); (uint32_t)move != 0; move = root.next()) {
     Node& child = tree.make_move(move);
     if (!child.board.is_legal()) BUG("illegal move at root node: %s", move.str().c_str());
-    output(SearchEvent::ROOT_MOVE);
+    tell_progress(true);
 
     int score;
     if (first) {
@@ -525,9 +569,9 @@ int Search::search_root(int depth, int alpha, int beta) {
     if (score > alpha) {
       root.best = move;
       root.set_pv(move, *tree[1]);
-      output(SearchEvent::NEW_BEST, score, score >= beta ? '+' : ' ');
+      tell_line(score, score >= beta ? '+' : ' ', false);
       if (score >= beta) {
-        beta_cutoffs++;
+        stats.beta_cutoffs++;
         alpha = score;
         break;
       }
@@ -537,15 +581,15 @@ int Search::search_root(int depth, int alpha, int beta) {
 
   Move best = root.get_best();
   history[root.board.get_side()].add(best.from(), best.to());
-  fw_moves += moves;
-  fw_expanded++;
-  output(SearchEvent::ROOT_DONE);
+  stats.fw_moves += moves;
+  stats.fw_expanded++;
+  if (owner && owner->observer) owner->observer->root_done();
   return alpha;
 }
 
 // ------------------------------------------------------ the recursion
 
-int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
+int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   tree[ply]->clear_pv();
   // Step 1: the horizon. The last node of the tree is a leaf as well, so
   // that no path can make a move past the end of the stack.
@@ -555,7 +599,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   if (is_draw()) return 0;
 
   // Step 3: count the node and the deepest ply reached.
-  fw_nodes++;
+  stats.fw_nodes++;
   if (ply > maxply) maxply = ply;
 
   Node& node = *tree[ply];
@@ -566,7 +610,8 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   HashEntry entry;
   if (hashtable && hashtable->probe(board, entry)) {
     int score = score_from_table(entry.score, ply);
-    if ((int)entry.depth >= depth && entry_ends_node(entry, score, alpha, beta)) {
+    if ((int)entry.depth >= depth && entry_ends_node(entry, score, alpha, beta) &&
+        !may_hide_a_repetition(entry, score, ply, game->get_nr_hashkeys())) {
       hashtable->add_cutoff();
       return score;
     }
@@ -600,7 +645,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     tree.top--;
     if (stop) return alpha;
     if (score >= beta) {
-      null_cutoffs++;
+      stats.null_cutoffs++;
       return beta;
     }
   }
@@ -624,7 +669,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   if (depth == 1) {
     futile = !node.in_check && static_eval + FUTILITY_MARGIN <= alpha;
   } else if (depth == 2 && !node.in_check && static_eval + EXT_FUTILITY_MARGIN <= alpha) {
-    ext_futility++;
+    stats.ext_futility++;
     futile = true;
     depth = 1;
   }
@@ -662,7 +707,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
     moves++;
     if (futile && !node.in_check && !child.in_check && !is_tactical(move)) {
-      futility_prunes++;
+      stats.futility_prunes++;
       tree.top--;
       continue;
     }
@@ -700,9 +745,9 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     }
     tree.top--;
 
-    if (fw_nodes >= next_check) {
+    if (stats.fw_nodes >= next_check) {
       check_time();
-      next_check = fw_nodes + CHECK_INTERVAL;
+      next_check = stats.fw_nodes + CHECK_INTERVAL;
     }
     if (stop) return alpha;
 
@@ -711,7 +756,7 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
       node.best = move;
       if (pv_node) node.set_pv(move, *tree[ply + 1]);
       if (score >= beta) {
-        beta_cutoffs++;
+        stats.beta_cutoffs++;
         result = score;
         cutoff = true;
         break;
@@ -762,14 +807,14 @@ int Search::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   }
 
   // Step 14: statistics for the report.
-  fw_moves += moves;
-  fw_expanded++;
+  stats.fw_moves += moves;
+  stats.fw_expanded++;
   return result;
 }
 
-int Search::quiescence_search(unsigned ply, int alpha, int beta) {
+int Worker::quiescence_search(unsigned ply, int alpha, int beta) {
   tree[ply]->clear_pv();
-  q_nodes++;
+  stats.q_nodes++;
   if (ply > maxqply) maxqply = ply;
 
   Node& node = *tree[ply];
@@ -844,7 +889,7 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta) {
         node.best = move;
         alpha = score;
         if (score >= beta) {
-          beta_cutoffs++;
+          stats.beta_cutoffs++;
           break;
         }
       }
@@ -855,12 +900,12 @@ int Search::quiescence_search(unsigned ply, int alpha, int beta) {
   int type = best >= beta ? HASH_LOWER_BOUND : best > alpha0 ? HASH_EXACT : HASH_UPPER_BOUND;
   store_quiescence(board, ply, best, type, best > alpha0 ? node.best : Move());
 
-  q_moves += moves;
-  q_expanded++;
+  stats.q_moves += moves;
+  stats.q_expanded++;
   return best;
 }
 
-void Search::store_quiescence(const Board& board, unsigned ply, int score, int type, Move move) {
+void Worker::store_quiescence(const Board& board, unsigned ply, int score, int type, Move move) {
   if (!hashtable) return;
   HashEntry e;
   e.key = board.get_hashkey();
@@ -871,7 +916,7 @@ void Search::store_quiescence(const Board& board, unsigned ply, int score, int t
   hashtable->put(e);
 }
 
-bool Search::is_draw() {
+bool Worker::is_draw() {
   const Board& b = tree[tree.top]->board;
 
   // Fifty-move rule.
@@ -900,40 +945,35 @@ bool Search::is_draw() {
   return false;
 }
 
-std::string Search::status_line() const {
-  Move move(status_move.load(std::memory_order_relaxed));
-  char buf[96];
-  snprintf(
-      buf, sizeof(buf), "stat01: %u %u %d %d %d", status_time.load(std::memory_order_relaxed),
-      status_nodes.load(std::memory_order_relaxed), status_depth.load(std::memory_order_relaxed),
-      status_left.load(std::memory_order_relaxed), status_total.load(std::memory_order_relaxed));
-  std::string line = buf;
-  if ((uint32_t)move != 0) {
-    line += ' ';
-    line += move.str();
-  }
-  line += '\n';
-  return line;
+StatusRecord Search::status() const {
+  StatusRecord r;
+  r.time = status_time.load(std::memory_order_relaxed);
+  r.nodes = status_nodes.load(std::memory_order_relaxed);
+  r.depth = status_depth.load(std::memory_order_relaxed);
+  r.left = status_left.load(std::memory_order_relaxed);
+  r.total = status_total.load(std::memory_order_relaxed);
+  r.move = Move(status_move.load(std::memory_order_relaxed));
+  return r;
 }
 
 void Search::check_time() {
-  if (helper) return;  // the main search keeps the time and stops the helpers
-  const Node& root = *tree[0];
+  const Node& root = *worker.tree[0];
   int total = (int)root.get_movelist_size();
   int current = root.get_current_move_no();
   status_time.store(clock.get_elapsed_time(), std::memory_order_relaxed);
   const uint64_t nodes = all_nodes();
   status_nodes.store((unsigned)nodes, std::memory_order_relaxed);
-  status_depth.store(iteration_depth, std::memory_order_relaxed);
+  status_depth.store(worker.iteration_depth, std::memory_order_relaxed);
   status_total.store(total, std::memory_order_relaxed);
   status_left.store(current >= 0 && current < total ? total - current - 1 : 0,
                     std::memory_order_relaxed);
   status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
                     std::memory_order_relaxed);
 
-  if (mode == MODE_TIMED && clock.timeout()) stop = true;
-  if (nodelimit != 0 && nodes >= nodelimit) stop = true;
-  if (mode == MODE_TIMED && !stop && iteration_depth > 1 && input_poll && input_poll(input_arg))
-    stop = true;
-  output(SearchEvent::TIME_CHECK);
+  if (mode == MODE_TIMED && clock.timeout()) worker.stop = true;
+  if (limits.nodes != 0 && nodes >= limits.nodes) worker.stop = true;
+  if (mode == MODE_TIMED && !worker.stop && worker.iteration_depth > 1 && input_poll &&
+      input_poll(input_arg))
+    worker.stop = true;
+  tell_progress(false);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -13,7 +14,7 @@
 #include "eval/eval.h"
 #include "game/clock.h"
 #include "search/historytable.h"
-#include "search/output.h"
+#include "search/observer.h"
 #include "search/tree.h"
 #include "util/config.h"
 #include "util/thread.h"
@@ -34,6 +35,30 @@ enum {
   PARAM_TIME_IN_CHECK = 2,
   PARAM_TIME_NEAR_BOOK = 4,
   PARAM_TIME_FAIL_HIGH = 8,
+};
+
+// What one search may do: the caller fills a fresh value for each search,
+// so that nothing of one search's limits reaches the next.
+struct SearchLimits {
+  SearchMode mode = MODE_TIMED;
+  int depth = 0;       // plies; 0: no limit
+  int mate = 0;        // a mate in this many moves is looked for; 0: none
+  uint64_t nodes = 0;  // stops after about this many nodes; 0: no limit
+  // A timed search's clock, started by the caller when the move was asked
+  // for; without one, the game's clock of the side to move (an exact clock
+  // is a fixed time a move).
+  std::optional<Clock> clock;
+  std::vector<Move> searchmoves;  // only these root moves (empty: all)
+  unsigned time_flags = 0;        // PARAM_TIME_*: extra time on those events
+  int myside = -1;                // whose view the scores show (-1: the side to move)
+  // A single legal move in a timed search is searched one ply, for an
+  // interface that wants a depth and score with every move (UCI); else it
+  // is played at once, told as depth 0 with the root's evaluation.
+  bool one_ply_for_forced_move = false;
+
+  // The iteration the search ends after, from depth and mate: MAXDEPTH
+  // when neither limits it.
+  int depth_limit() const;
 };
 
 const int MATE_VALUE = 100000;
@@ -65,6 +90,66 @@ class NodeCounter {
   std::atomic<uint32_t> n{0};
 };
 
+// The counters of one thread's search; the figures of a search are the sum
+// over its threads.
+struct SearchStats {
+  NodeCounter fw_nodes, q_nodes;
+  uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
+           razor_cutoffs = 0;
+  uint32_t fw_moves = 0, fw_expanded = 0, q_moves = 0, q_expanded = 0;
+
+  SearchStats() = default;
+  SearchStats(const SearchStats& o) { *this = o; }
+  SearchStats& operator=(const SearchStats&) = default;
+  SearchStats& operator+=(const SearchStats& o);
+  uint64_t nodes() const { return (uint64_t)fw_nodes + q_nodes; }
+};
+
+class Search;
+
+// One thread's search: its tree, ordering tables, evaluator and counters,
+// and the recursion over them. The main thread's worker tells its Search
+// (the owner) of the root moves, the new best moves and the time checks; a
+// helper's worker has no owner.
+struct Worker {
+  explicit Worker(unsigned tree_size = MAXPLY) : tree(tree_size) {}
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Fresh statistics, ordering tables and root, on the game's position.
+  void prepare_root(const std::vector<Move>& searchmoves);
+  void reset_statistics();
+  // A helper's iterative deepening (lazy SMP): until stopped.
+  void help(unsigned id, int team, const std::vector<Move>* searchmoves);
+
+  int search_root(int depth, int alpha, int beta);
+  int search(unsigned ply, int depth, int ext, int alpha, int beta);
+  int quiescence_search(unsigned ply, int alpha, int beta);
+  void store_quiescence(const Board& board, unsigned ply, int score, int type, Move move);
+  bool is_draw();
+  // To the owner, if there is one.
+  void check_time();
+  void tell_line(int score, char bound, bool iteration);
+  void tell_progress(bool root_move);
+
+  Search* owner = nullptr;
+  Evaluator evaluator;
+  HashTable* hashtable = nullptr;
+  HistoryTable history[2];
+  Game* game = nullptr;
+  Tree tree;
+  bool impossible_root = false;  // see quiescence_search
+  int iteration_depth = 0;       // the depth of the iteration under way, or of the last one
+  unsigned maxply = 0, maxqply = 0;
+  int myside = -1;
+  // Written by another thread (interrupt, the main search ending its
+  // helpers); relaxed is enough, a late read only delays stopping by one
+  // child search.
+  std::atomic<bool> stop{false};
+  SearchStats stats;
+  uint32_t next_check = 0;
+};
+
 // The engine's search: iterative deepening over an alpha-beta search with
 // PVS, null move, IID, futility pruning and extensions, on the caller's
 // thread (start) or on a background thread (start_thread). With more than
@@ -80,22 +165,13 @@ class Search {
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
-  // The form of the output; the shell's xboard flag selects the xboard one.
-  void set_protocol(Protocol p) { protocol.store(static_cast<int>(p), std::memory_order_relaxed); }
-  void set_xboard(bool on) { set_protocol(on ? Protocol::XBOARD : Protocol::TERMINAL); }
+  // Who hears what the search finds (nullptr: no one). Set while no
+  // search runs.
+  void set_observer(SearchObserver* o) { observer = o; }
   void set_book(Book* b) { book = b; }
-  void set_hashtable(HashTable* table) { hashtable = table; }
+  void set_hashtable(HashTable* table) { worker.hashtable = table; }
   void set_pawnhashtable(PawnHashTable* table);
   void set_evalcache(EvaluationCache* cache);
-  void set_showthinking(bool on) { showthinking.store(on, std::memory_order_relaxed); }
-  // Whether terminal output may redraw its line with carriage returns; off
-  // when standard output is a file or pipe, where such codes are litter.
-  void set_line_editing(bool on) { line_editing.store(on, std::memory_order_relaxed); }
-  void set_depthlimit(int n);
-  // Stops a search after about n nodes (0: no limit); checked with the time.
-  void set_nodelimit(uint64_t n) { nodelimit = n; }
-  // Searches only these root moves (empty: all). Set while no search runs.
-  void set_searchmoves(const std::vector<Move>& moves) { searchmoves = moves; }
   // Called on the search thread when a background search has ended, by
   // itself or when stopped.
   void set_finished_callback(void (*fn)(void*), void* arg) {
@@ -111,7 +187,6 @@ class Search {
     move_ready_fn = fn;
     move_ready_arg = arg;
   }
-  void set_param(const std::string& name, const std::string& value);
   // Search threads (1 and up); takes effect at the next search.
   void set_threads(unsigned n) {
     threads.store(n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n, std::memory_order_relaxed);
@@ -126,12 +201,12 @@ class Search {
     input_poll = poll;
     input_arg = arg;
   }
-  Evaluator& get_evaluator() { return evaluator; }
+  Evaluator& get_evaluator() { return worker.evaluator; }
 
   // Synchronous search of a copy of `game`; returns when it is over.
-  void start(Game game, int myside);
-  // Background search of a copy of `game` (MODE_ANALYSIS or MODE_PONDER).
-  void start_thread(const Game& game, SearchMode mode, int myside);
+  void start(Game game, const SearchLimits& limits);
+  // Background search of a copy of `game`.
+  void start_thread(const Game& game, const SearchLimits& limits);
   // Ends a background search, if any, and waits for its thread.
   void stop_thread();
   // Asks a running search to stop.
@@ -142,31 +217,26 @@ class Search {
   // Move() when it has none.
   Move get_ponder_move();
 
-  // The "stat01" status line of the protocol's "." command: time, nodes,
-  // depth, root moves left and in all, the root move being searched. Safe
-  // while a background search runs (figures of its last time check).
-  std::string status_line() const;
+  // The figures of the protocol's status request: time, nodes, depth, root
+  // moves left and in all, the root move being searched. Safe while a
+  // background search runs (figures of its last time check).
+  StatusRecord status() const;
 
   // Figures of the last search (read them after it has ended).
-  int get_depth() const { return iteration_depth; }
+  int get_depth() const { return worker.iteration_depth; }
   int get_score() const { return last_score; }
-  int get_depthlimit() const { return depthlimit; }
-  unsigned get_param_time() const { return param_time; }
-  bool get_showthinking() const { return showthinking; }
-  unsigned get_fw_nodes() const { return fw_nodes; }
-  unsigned get_q_nodes() const { return q_nodes; }
-  unsigned get_nodes() const { return fw_nodes + q_nodes; }
+  unsigned get_fw_nodes() const { return worker.stats.fw_nodes; }
+  unsigned get_q_nodes() const { return worker.stats.q_nodes; }
+  unsigned get_nodes() const { return worker.stats.fw_nodes + worker.stats.q_nodes; }
+  const SearchStats& get_stats() const { return worker.stats; }
   unsigned get_elapsed() const { return elapsed; }
-  HashTable* get_hashtable() const { return hashtable; }
-
-  // The statistics block and the averages over all searches.
-  void print_statistics();
-  void update_overall_statistics();
-  void print_overall_statistics();
+  HashTable* get_hashtable() const { return worker.hashtable; }
 
  private:
   friend class SearchTester;  // white-box tests
+  friend struct Worker;       // tells its progress and time checks
 
+  void use_limits(const SearchLimits& l);
   static void thread_entry(void* self);
   int thread_main();
 
@@ -176,7 +246,6 @@ class Search {
   struct Helper;
   void start_helpers();
   void stop_helpers();
-  void helper_main(unsigned id, int team);
   // The nodes of this search and of its running helpers.
   uint64_t all_nodes() const;
 
@@ -184,77 +253,47 @@ class Search {
   void main();
   // Deepens to the depth limit, or to `most` plies when that is less.
   void iterate(int most = MAXDEPTH);
-  int search_root(int depth, int alpha, int beta);
-  void reset_statistics();
   void prepare_root();
   void report(int score, char ch);
-
-  // The recursive search.
-  int search(unsigned ply, int depth, int ext, int alpha, int beta);
-  int quiescence_search(unsigned ply, int alpha, int beta);
-  void store_quiescence(const Board& board, unsigned ply, int score, int type, Move move);
-  bool is_draw();
+  // The clock, the node limit and the input, and the figures of the
+  // status request, every CHECK_INTERVAL nodes of the main worker.
   void check_time();
 
-  // Output (output.cc): every line goes through output(), which holds the
-  // rule of what is written when.
-  void output(SearchEvent event, int score = 0, char ch = ' ');
-  Protocol get_protocol() const;
+  // What the observer hears: the figures of the moment, an iteration's
+  // result or a new best move, a root move begun, a time check.
+  void figures(SearchFigures& f);
+  void tell_line(int score, char bound, bool iteration);
+  void tell_progress(bool root_move);
   int shown_score(int score) const;
-  unsigned elapsed_time();
-  void print_header();
-  void print_result_terminal(int depth, int score, char ch);
-  void print_result_xboard(int depth, int score, char ch);
-  void print_thinking(int depth);
-  void print_thinking_terminal(int depth);
-  void clear_line();
   // The moves shown after the root's best move: the line the search
   // collected behind it, then the table up to depth - 1 moves in all
   // (depth 0: no such limit), at most PV_SHOWN; returns their number.
-  static constexpr unsigned PV_SHOWN = 30;
+  static constexpr unsigned PV_SHOWN = LineRecord::MAX_PV - 1;
   unsigned pv_line(int depth, Move (&line)[PV_SHOWN]);
-  // Principal variation from the root's best move, in SAN.
-  void pv_text(int depth, char ch, char* buf, size_t size);
-  // The same line in coordinates, for UCI.
-  void pv_moves(int depth, char* buf, size_t size);
-  void uci_figures(char* buf, size_t size);
-  void print_result_uci(int depth, int score, char ch);
 
-  std::atomic<int> protocol{static_cast<int>(Protocol::TERMINAL)};
-  Evaluator evaluator;
-  HashTable* hashtable = nullptr;
-  HistoryTable history[2];
+  // The main thread's worker.
+  Worker worker;
+  SearchObserver* observer = nullptr;
   Book* book = nullptr;
-  Game* game = nullptr;
   Clock clock;
-  Tree tree;
-  bool impossible_root = false;  // see quiescence_search
-  int iteration_depth = 0;       // the depth of the iteration under way, or of the last one
-  std::atomic<int> depthlimit{MAXDEPTH};
-  uint64_t nodelimit = 0;
-  std::vector<Move> searchmoves;
+  // The limits of the search under way (a helper has its main search's).
+  SearchLimits limits;
+  int depthlimit = MAXDEPTH;
   void (*finished_fn)(void*) = nullptr;
   void* finished_arg = nullptr;
   MoveReady move_ready_fn = nullptr;
   void* move_ready_arg = nullptr;
   Move expected_reply();  // get_ponder_move with main_mutex held
-  unsigned maxply = 0, maxqply = 0;
   SearchMode mode = MODE_TIMED;
   std::atomic<unsigned> threads{1};
-  bool helper = false;  // a helper's search: no output, no clock
   std::vector<std::unique_ptr<Helper>> helpers;
   unsigned running_helpers = 0;
-  int myside = -1;
-  std::atomic<unsigned> param_time{0};
   Mutex start_mutex;
   Mutex main_mutex;
   Thread* thread = nullptr;
   // Released by a background search once it holds main_mutex, so that a
   // get_best right after start_thread waits for that search.
   std::binary_semaphore thread_started{0};
-  // Written by interrupt() on another thread; relaxed is enough, a late
-  // read only delays stopping by one child search.
-  std::atomic<bool> stop{false};
   // The figures of status_line, published at every time check.
   std::atomic<unsigned> status_time{0}, status_nodes{0};
   std::atomic<int> status_depth{0}, status_left{0}, status_total{0};
@@ -262,26 +301,14 @@ class Search {
   InputPoll input_poll = nullptr;
   void* input_arg = nullptr;
 
-  NodeCounter fw_nodes, q_nodes;
-  uint32_t next_check = 0;
-  uint32_t next_status = 0;
-  uint32_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
-           razor_cutoffs = 0;
-  uint32_t fw_moves = 0, fw_expanded = 0, q_moves = 0, q_expanded = 0;
-  uint32_t overall_knodes = 0, overall_time = 0, overall_depth = 0, overall_searches = 0;
-  // Set by the shell's post/nopost and sd, possibly during a background
-  // search, hence atomic (relaxed: the search only needs to see it soon).
-  std::atomic<bool> showthinking{false};
-  std::atomic<bool> line_editing{true};
-
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown
   unsigned elapsed = 0;    // search time of the last search, centiseconds
 };
 
-// A helper thread's search and its own evaluation tables.
+// A helper thread's worker and its own evaluation tables.
 struct Search::Helper {
-  Search search;
+  Worker worker;
   std::unique_ptr<PawnHashTable> pawns;
   std::unique_ptr<EvaluationCache> cache;
   std::thread thread;

@@ -48,13 +48,14 @@ uint64_t search_signature(const char* const* positions, int depth,
     auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
     auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
     Search search;
-    search.set_xboard(true);  // no terminal line erasing
     search.set_hashtable(hashtable.get());
     search.set_pawnhashtable(pawnhash.get());
     search.set_evalcache(evalcache.get());
-    search.set_depthlimit(depth);
     Board board(positions[i]);
-    search.start(Game(board, Clock(), Clock()), board.get_side());
+    SearchLimits limits;
+    limits.depth = depth;
+    limits.myside = board.get_side();
+    search.start(Game(board, Clock(), Clock()), limits);
     total += search.get_nodes();
     if (each) each(i, search.get_nodes());
   }

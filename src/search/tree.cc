@@ -3,9 +3,6 @@
 #include "search/see.h"
 #include "util/debug.h"
 
-// Ordering values by piece type; codes 6 and 7 (none) are worth nothing.
-static const int32_t VALUE[8] = {100, 300, 325, 500, 900, 0, 0, 0};
-
 Tree::Tree(unsigned nr_nodes) {
   ASSERT(nr_nodes >= 2);
   nodes.reserve(nr_nodes);
@@ -74,11 +71,12 @@ void Tree::clear_killers() {
 
 int32_t Node::score_move(Move m) const {
   if (m.is_capture() || m.is_enpassant() || m.is_promotion()) {
-    int32_t score = VALUE[m.cap_ptype()] - VALUE[m.ptype()] + ORDER_GOOD_CAPTURE;
-    if (m.is_promotion()) return score + VALUE[m.promote_to()];
+    int32_t score = piece_value[m.cap_ptype()] - piece_value[m.ptype()] + ORDER_GOOD_CAPTURE;
+    if (m.is_promotion()) return score + piece_value[m.promote_to()];
     // Only a capture by a clearly more valuable piece can lose; those
     // that do come after the quiet moves.
-    if (VALUE[m.ptype()] > VALUE[m.cap_ptype()] + 50 && m.ptype() != KING && see(board, m) < 0)
+    if (piece_value[m.ptype()] > piece_value[m.cap_ptype()] + 50 && m.ptype() != KING &&
+        see(board, m) < 0)
       score += ORDER_BAD_CAPTURE - ORDER_GOOD_CAPTURE;
     return score;
   }

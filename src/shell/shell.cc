@@ -14,6 +14,8 @@
 #include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/report.h"
+#include "shell/turn.h"
 #include "util/config.h"
 #include "util/util.h"
 
@@ -92,12 +94,17 @@ Shell::Shell() : book_file(DEFAULT_BOOK) {
   set_myname(nullptr);
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
-  search->set_xboard(xboard);
+  reporter = new Reporter();
+  reporter->set_xboard(xboard);
+  search->set_observer(reporter);
+  engine = new Engine(*search);
   search->set_input_poll([](void* self) { return static_cast<Shell*>(self)->poll_input(); }, this);
 }
 
 Shell::~Shell() {
+  delete engine;
   delete search;
+  delete reporter;
   delete book;
   delete game;
 }
@@ -109,7 +116,7 @@ void Shell::set_myname(const char* name) {
 
 void Shell::set_xboard(bool on) {
   xboard = on;
-  search->set_xboard(on);
+  reporter->set_xboard(on);
   if (on) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     printf("\n");
@@ -193,9 +200,19 @@ void Shell::stop_background_search() {
   pending_threads = 0;
 }
 
+SearchLimits Shell::search_limits(SearchMode mode, int side) const {
+  SearchLimits l;
+  l.mode = mode;
+  l.myside = side;
+  l.depth = depth_limit;
+  l.nodes = node_limit;
+  l.time_flags = time_flags;
+  return l;
+}
+
 void Shell::start_background_search(SearchMode mode, int side) {
   background_search = true;
-  search->start_thread(*game, mode, side);
+  search->start_thread(*game, search_limits(mode, side));
 }
 
 // The count is not changed under a running search thread, which may read it
@@ -231,18 +248,10 @@ bool Shell::get_line_fgets(FILE* fp, const char* prompt, std::string& line, bool
     printf("%s", prompt);
     fflush(stdout);
   }
-  // The whole line is read, however long; only its first MAX_LINE + 1
-  // characters are kept, enough to tell that it was too long.
   std::string text;
-  size_t length = 0;
-  int c;
-  while ((c = getc(fp)) != EOF) {
-    if (c == '\n') break;
-    if (length++ <= MAX_LINE) text += (char)c;
-  }
-  if (c == EOF && length == 0) return false;
-  if (too_long != nullptr) *too_long = length > MAX_LINE;
-  if (c == '\n') text += '\n';
+  bool cut = false;
+  if (!read_line(fp, MAX_LINE, text, cut)) return false;
+  if (too_long != nullptr) *too_long = cut;
   line = text.c_str();  // a NUL byte read from the input ends the text there
   return true;
 }
@@ -252,8 +261,7 @@ bool Shell::get_line(const char* prompt, std::string& line, bool* too_long) {
     if (current_source.fp == nullptr) return false;
     if (has_first_line && current_source.fp == stdin) {
       has_first_line = false;
-      if (too_long != nullptr)
-        *too_long = first_line.size() - (first_line.back() == '\n') > MAX_LINE;
+      if (too_long != nullptr) *too_long = first_line_too_long;
       line = first_line.c_str();  // as get_line_fgets: a NUL byte ends the text
       current_source.lineno++;
       return true;

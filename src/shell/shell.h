@@ -18,6 +18,9 @@ class EvaluationCache;
 class Book;
 class Move;
 enum SearchMode : int;  // search/search.h
+struct SearchLimits;
+class Reporter;
+class Engine;
 
 class Shell {
  public:
@@ -86,15 +89,16 @@ class Shell {
   bool get_line(const char* prompt, std::string& line, bool* too_long = nullptr);
   // One line up to and including its newline; false at end of file.
   // `prompt` may be nullptr. A line of more than MAX_LINE characters sets
-  // *too_long and comes back cut (a longer one is read to its end all the
-  // same).
+  // *too_long and comes back cut (it is read to its end all the same); a
+  // NUL byte ends the text.
   static bool get_line_fgets(FILE* fp, const char* prompt, std::string& line,
                              bool* too_long = nullptr);
 
   // A line already read from standard input (to tell the protocol); it is
   // the first that get_line returns from there.
-  void set_first_line(const std::string& line) {
+  void set_first_line(const std::string& line, bool too_long) {
     first_line = line;
+    first_line_too_long = too_long;
     has_first_line = true;
   }
   // Runs the start-up files alone, without reading standard input.
@@ -229,8 +233,19 @@ class Shell {
   std::unique_ptr<PawnHashTable> pawnhashtable;
   std::unique_ptr<EvaluationCache> evalcache;
   Search* search = nullptr;
+  // Writes what the search tells, in the protocol's form.
+  Reporter* reporter = nullptr;
+  // The turns of every protocol, on `search`.
+  Engine* engine = nullptr;
 
   int engine_side = -1;  // 0 white, 1 black, -1 none
+  // What the commands set for the searches to come ("sd", "set
+  // searchparam time"); each search starts from these with limits of its
+  // own. No command sets a node limit: tests and fuzzing do.
+  int depth_limit = 0;  // 0: none
+  unsigned time_flags = 0;
+  uint64_t node_limit = 0;
+  SearchLimits search_limits(SearchMode mode, int side) const;
   // Standard input read during the engine's own search, oldest first, and
   // whether its end was reached then; the next reads take these first.
   // Lines read from standard input during the engine's search, with
@@ -279,6 +294,7 @@ class Shell {
   bool quit = false;
   std::vector<std::string> tokens;  // words of the current line
   std::string first_line;
+  bool first_line_too_long = false;
   bool has_first_line = false;
 };
 

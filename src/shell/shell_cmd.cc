@@ -175,7 +175,8 @@ void Shell::cmd_hash() {
     }
     // The search reads the scheme on every store.
     stop_background_search();
-    hashtable->set_replacement_scheme(tokens[2]);
+    if (!hashtable->set_replacement_scheme(tokens[2]))
+      fprintf(stderr, "Invalid hash replacement scheme: %s\n", tokens[2].c_str());
     return;
   }
   if (!table_command(*this, hashtable.get(), &Shell::set_hashsize, hash_texts)) table_usage("hash");
@@ -193,6 +194,19 @@ void Shell::cmd_evalcache() {
     table_usage("evalcache");
 }
 
+// "set searchparam time <hex>": the events that earn a search more time.
+// Other names are taken without a word.
+static void set_searchparam(Shell& shell, const std::string& name, const std::string& value) {
+  if (name != "time") return;
+  long long v = 0;
+  if (!parse_int(value.c_str(), 0, 0xffffffffLL, v, 16)) {
+    printf("Illegal argument for parameter '%s': '%s'\n", name.c_str(), value.c_str());
+    return;
+  }
+  shell.time_flags = (unsigned)v;
+  printf("param_time = 0x%llx\n", (unsigned long long)v);
+}
+
 void Shell::cmd_set() {
   if (!check_args(1)) return;
   const std::string& what = tokens[1];
@@ -202,7 +216,7 @@ void Shell::cmd_set() {
     printf("myname set to %s\n", tokens[2].c_str());
   } else if (what == "searchparam") {
     if (!check_args(3)) return;
-    search->set_param(tokens[2], tokens[3]);
+    set_searchparam(*this, tokens[2], tokens[3]);
   } else if (what == "evalparam") {
     if (!check_args(3)) return;
     search->get_evaluator().set_param(tokens[2], tokens[3]);

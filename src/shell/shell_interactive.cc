@@ -20,9 +20,10 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "game/pgn.h"
-#include "search/bench.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/bench.h"
+#include "shell/report.h"
 #include "util/util.h"
 
 namespace {
@@ -46,23 +47,12 @@ constexpr size_t MAX_EPD_LINE = 1023;
 // more than MAX_EPD_LINE characters (then text is empty, the line is read
 // to its end all the same). False at the end of the file.
 bool read_epd_line(FILE* fp, std::string& text, bool& too_long) {
-  text.clear();
-  too_long = false;
-  int c;
-  bool any = false;
-  while ((c = fgetc(fp)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (too_long) continue;
-    text += static_cast<char>(c);
-    // A carriage return before the line break is no character of the line.
-    if (text.size() > MAX_EPD_LINE + 1 ||
-        (text.size() == MAX_EPD_LINE + 1 && text.back() != '\r')) {
-      too_long = true;
-      text.clear();
-    }
-  }
-  return any;
+  // A carriage return before the line break is no character of the line.
+  if (!read_line(fp, MAX_EPD_LINE + 1, text, too_long)) return false;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.size() == MAX_EPD_LINE + 1 && text.back() != '\r') too_long = true;
+  if (too_long) text.clear();
+  return true;
 }
 
 }  // namespace
@@ -130,7 +120,7 @@ void Shell::cmd_solve() {
 
   int correct = 0, incorrect = 0, skipped = 0;
   // Status lines redrawn in place are litter in a file or pipe.
-  search->set_line_editing(is_terminal(stdout));
+  reporter->set_line_editing(is_terminal(stdout));
   std::string text;
   bool too_long = false;
   int lineno = 0;
@@ -206,7 +196,7 @@ void Shell::cmd_solve() {
     clock.restart();
     Game position(board, clock, clock);
     position.start();
-    search->start(position, -1);
+    search->start(position, search_limits(MODE_TIMED, -1));
     Move best = search->get_best();
     std::string san = best.san(board);
 
@@ -227,7 +217,7 @@ void Shell::cmd_solve() {
            skipped);
   }
   if (ferror(fp)) printf("Cannot read %s: %s\n", name, strerror(errno));
-  search->set_line_editing(true);
+  reporter->set_line_editing(true);
   log("solve finished: correct %d/%d\n", correct, correct + incorrect);
   fclose(fp);
 }

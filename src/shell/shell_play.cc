@@ -13,6 +13,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "search/search.h"
+#include "shell/report.h"
 #include "shell/shell.h"
 #include "shell/turn.h"
 #include "util/util.h"
@@ -95,19 +96,19 @@ void Shell::engine_move() {
   game->start();
   note_players(side);
 
-  // Step 3-5: the book first, then a synchronous search.
+  // Step 3-5: the engine's turn, the book first, then a synchronous search.
   Board board = game->get_board();
-  Move move;
-  bool bookmove = false;
-  if (book_move(book, board, move)) {
-    bookmove = true;  // book_move takes only a legal move
-  } else {
+  const SearchLimits limits = search_limits(MODE_TIMED, engine_side);
+  Turn turn;
+  const bool bookmove = engine->book_turn(book, *game, limits, turn);
+  Move move = turn.move;  // the book gives only a legal move
+  if (!bookmove) {
     DBG(1, "starting search...");
     interrupt = KEEP_THINKING;
     own_search = true;
     move_sent = false;
     search->set_move_ready_callback(&Shell::move_ready, this);
-    search->start(*game, engine_side);
+    turn = engine->think(nullptr, *game, limits);
     search->set_move_ready_callback(nullptr, nullptr);
     own_search = false;
     DBG(1, "search terminated");
@@ -119,7 +120,7 @@ void Shell::engine_move() {
       return;
     }
     interrupt = KEEP_THINKING;
-    move = search->get_best();
+    move = turn.move;
     if (!move.is_valid(board)) BUG("search returned invalid move: %s", move.str().c_str());
     if (!move.is_legal(board)) BUG("search returned illegal move: %s", move.str().c_str());
   }
@@ -171,7 +172,7 @@ void Shell::cmd_new() {
   if (!game->set_board(INITIAL_FEN)) BUG("Failed to set up standard opening position");
   // A new game: no depth limit (the protocol's "new" removes it), and no
   // clock reading of the last one.
-  search->set_depthlimit(0);
+  depth_limit = 0;
   pending_time = pending_otim = -1;
   lag_reference = -1;
   if (!analyze) {
@@ -229,12 +230,12 @@ void Shell::cmd_easy() {
 // The thinking switch is read by a running search at its next line.
 void Shell::cmd_post() {
   post = true;
-  search->set_showthinking(true);
+  reporter->set_showthinking(true);
 }
 
 void Shell::cmd_nopost() {
   post = false;
-  search->set_showthinking(false);
+  reporter->set_showthinking(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -360,7 +361,7 @@ void Shell::cmd_sd() {
   unsigned depth = (unsigned)std::min<long long>(value, MAXDEPTH - 1);
   if (depth != 0) atomic_printf("Search depth limited to %u ply.\n", depth);
   else atomic_printf("Unlimited search depth.\n");
-  search->set_depthlimit((int)depth);
+  depth_limit = (int)depth;
 }
 
 // "time" and "otim" give the remaining time of the engine's and of the
@@ -442,7 +443,7 @@ void Shell::cmd_movenow() {}
 
 // "." asks the analysis for a status line; the protocol sends it only then.
 void Shell::cmd_status() {
-  if (analyze) atomic_printf("%s", search->status_line().c_str());
+  if (analyze) atomic_printf("%s", format_status_line(search->status()).c_str());
 }
 
 void Shell::cmd_bk() {

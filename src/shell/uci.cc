@@ -22,8 +22,8 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "search/hash.h"
-#include "search/output.h"
 #include "search/search.h"
+#include "shell/report.h"
 #include "shell/shell.h"
 #include "shell/turn.h"
 #include "util/util.h"
@@ -70,21 +70,9 @@ std::string join(const std::vector<std::string>& words, size_t from, size_t to) 
   return s;
 }
 
-// One line of any length up to a bound (a "position" of a long game runs
-// to thousands of characters); the rest of a longer line is dropped and
-// `too_long` set. False at the end of input.
-bool read_line(FILE* in, std::string& line, bool& too_long) {
-  const size_t MAX_LINE = 1 << 20;
-  line.clear();
-  too_long = false;
-  int c;
-  while ((c = getc(in)) != EOF) {
-    if (c == '\n') return true;
-    if (line.size() < MAX_LINE) line += (char)c;
-    else too_long = true;
-  }
-  return !line.empty() || too_long;
-}
+// The longest line read: a "position" of a long game runs to thousands of
+// characters.
+constexpr size_t MAX_UCI_LINE = 1 << 20;
 
 int mib_of(const char* size) {
   int bytes = 0;
@@ -437,17 +425,9 @@ void Session::start(const GoLimits& l, bool ponder) {
     return;
   }
 
-  // The book answers a move to play; analysis and pondering search.
-  Move m;
-  if (!infinite && own_book && l.searchmoves.empty() &&
-      book_move(shell.book, game.get_current_board(), m)) {
-    uci_printf("bestmove %s\n", m.str().c_str());
-    searching = false;
-    return;
-  }
-
   // The engine's own clock modes: movestogo a control of moves, an
-  // increment incremental, neither sudden death, movetime exact.
+  // increment incremental, neither sudden death, movetime exact. The clock
+  // runs from the "go".
   Clock clock;
   if (l.movetime >= 0) {
     clock = Clock::exact_centiseconds((uint32_t)std::min<long long>(l.movetime / 10, INT32_MAX));
@@ -457,23 +437,31 @@ void Session::start(const GoLimits& l, bool ponder) {
     int moves = (int)std::min<long long>(l.movestogo, INT_MAX);
     clock = Clock::with_centiseconds(moves, (int32_t)t, (int32_t)inc);
   }
-  game.set_clock(side, clock);
-  game.start();
+
+  SearchLimits search_limits;
+  search_limits.mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
+  search_limits.myside = side;
+  search_limits.clock = clock;
+  search_limits.clock->start();
+  search_limits.depth = (int)std::min<long long>(l.depth, MAXDEPTH);
+  search_limits.mate = (int)std::min<long long>(l.mate, MAXDEPTH);
+  search_limits.nodes = (uint64_t)l.nodes;
+  search_limits.searchmoves = l.searchmoves;
+  search_limits.one_ply_for_forced_move = true;
+
+  // The engine's turn: the book answers a move to play; analysis and
+  // pondering search.
+  Turn turn;
+  if (shell.engine->book_turn(own_book ? shell.book : nullptr, game, search_limits, turn)) {
+    uci_printf("bestmove %s\n", turn.move.str().c_str());
+    searching = false;
+    return;
+  }
 
   Search& search = *shell.search;
-  int depth = (int)std::min<long long>(l.depth, MAXDEPTH);
-  if (l.mate > 0) {
-    long long plies = 2 * std::min<long long>(l.mate, MAXDEPTH);
-    if (plies > MAXDEPTH) plies = MAXDEPTH;
-    if (depth == 0 || plies < depth) depth = (int)plies;
-  }
-  search.set_depthlimit(depth);
-  search.set_nodelimit((uint64_t)l.nodes);
-  search.set_searchmoves(l.searchmoves);
   search.set_finished_callback(&Session::finished, this);
   search.set_move_ready_callback(&Session::move_ready, this);
   if (threads_option != 0) search.set_threads(threads_option);
-  SearchMode mode = ponder ? MODE_PONDER : infinite ? MODE_ANALYSIS : MODE_TIMED;
   if (debug) {
     static const char* const clock_modes[] = {"none", "conventional", "incremental", "sudden death",
                                               "exact"};
@@ -483,17 +471,19 @@ void Session::start(const GoLimits& l, bool ponder) {
             ? strprintf("%u cs a move", clock.get_limit())
             : strprintf("%d cs left, %u cs increment, %u moves", (int)clock.get_remaining(),
                         clock.get_increment(), clock.get_remaining_moves());
+    const int depth = l.depth == 0 && l.mate == 0 ? 0 : search_limits.depth_limit();
     uci_printf(
         "info string search: %s, clock %s (%s), depth limit %d, node limit %lld, move overhead "
         "%d ms (margin %d cs)\n",
-        modes[mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
+        modes[search_limits.mode], clock_modes[clock.get_mode()], figures.c_str(), depth, l.nodes,
         Clock::get_move_overhead(), (int)clock.margin());
   }
-  search.start_thread(game, mode, side);
+  shell.engine->think_in_background(game, search_limits);
 }
 
 Session::Answer Session::answer() const {
-  return Answer{shell.search->get_best(), shell.search->get_ponder_move()};
+  Turn turn = shell.engine->answer();
+  return Answer{turn.move, turn.ponder};
 }
 
 void Session::send_bestmove(const Answer& a) {
@@ -553,7 +543,8 @@ void Session::run() {
   handshake();
   std::string line;
   bool too_long;
-  while (read_line(in, line, too_long)) {
+  while (read_line(in, MAX_UCI_LINE, line, too_long)) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     if (too_long) {
       uci_printf("info string Line too long, ignored\n");
       continue;
@@ -600,22 +591,18 @@ void Session::run() {
 
 }  // namespace
 
-bool read_first_line(std::string& line) {
-  // The whole line is read, however long, so that nothing of an over-long
-  // line is left to be read as a command; the shell refuses it as a whole.
-  line.clear();
-  char c;
-  for (;;) {
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (c == '\n') {
-      line += c;
-      break;
+bool read_first_line(std::string& line, bool& too_long) {
+  // Byte by byte below stdio, so that nothing after the first line is taken
+  // from the input before the protocol is known.
+  auto next_byte = [] {
+    unsigned char c;
+    for (;;) {
+      ssize_t n = read(STDIN_FILENO, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      return n == 1 ? static_cast<int>(c) : EOF;
     }
-    if (line.size() <= Shell::MAX_LINE) line += c;
-  }
-  return !line.empty();
+  };
+  return read_line_from(next_byte, Shell::MAX_LINE, line, too_long);
 }
 
 bool is_uci_handshake(const std::string& line) {
@@ -644,7 +631,7 @@ void run_uci(Shell& shell, FILE* in) {
   if (in == stdin) setvbuf(stdin, buffer, _IOFBF, sizeof buffer);
   // "go" before any "position" searches the start position.
   shell.game->set_board(INITIAL_FEN);
-  shell.search->set_protocol(Protocol::UCI);
+  shell.reporter->set_protocol(Protocol::UCI);
   Session session(shell, in);
   session.run();
 }

@@ -10,9 +10,10 @@ class Shell;
 
 // The first line of standard input read byte by byte below the stdio
 // buffer (the start-up makes stdin unbuffered, which drops anything
-// buffered), in the shell's line form: at most 1022 characters and the
-// newline. False at the end of input with nothing read.
-bool read_first_line(std::string& line);
+// buffered), in the shell's line form: at most Shell::MAX_LINE characters
+// and the newline, too_long set when there were more. False at the end of
+// input with nothing read.
+bool read_first_line(std::string& line, bool& too_long);
 
 // True for the line that opens UCI mode ("uci", blanks around allowed).
 bool is_uci_handshake(const std::string& line);

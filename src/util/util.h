@@ -45,4 +45,31 @@ bool close_written(FILE* fp, std::string& why);
 // Whether a stream is connected to a terminal.
 bool is_terminal(FILE* fp);
 
+// One line of input, with its newline when it had one, from next_byte()
+// (a byte as unsigned char, or EOF at the end of the input). The whole line
+// is consumed however long, so that no piece of an over-long line is left
+// to be read as a line of its own; `line` keeps its first max_length
+// characters, and too_long tells that there were more. False at the end of
+// the input, when nothing was read.
+template <class NextByte>
+bool read_line_from(NextByte&& next_byte, size_t max_length, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  int c;
+  while ((c = next_byte()) != EOF) {
+    if (c == '\n') {
+      line += '\n';
+      return true;
+    }
+    if (line.size() < max_length) line += static_cast<char>(c);
+    else too_long = true;
+  }
+  return !line.empty() || too_long;
+}
+
+// The same from a stream.
+inline bool read_line(FILE* fp, size_t max_length, std::string& line, bool& too_long) {
+  return read_line_from([fp] { return getc(fp); }, max_length, line, too_long);
+}
+
 #endif

@@ -13,6 +13,7 @@
 #include "board/board.h"
 #include "game/game.h"
 #include "search/search.h"
+#include "search_tester.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(BackgroundTeam, AnalysisForksNoTeam) {
   const int before = thread_count();
   {
     Search search;
-    search.start_thread(Game(Board(INITIAL_FEN), Clock(), Clock()), MODE_ANALYSIS, -1);
+    search.start_thread(Game(Board(INITIAL_FEN), Clock(), Clock()), limits_of(MODE_ANALYSIS, -1));
     // Analysis runs until stopped; by now it has evaluated many times.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int during = thread_count();

@@ -101,9 +101,9 @@ TEST(HashTable, OneBucketAlwaysReplaceCountsCollisions) {
 // Five positions: in a table of one bucket they all share it.
 std::vector<Board> five_boards() {
   std::vector<Board> boards;
-  for (const char* fen : {INITIAL_FEN, "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
-                          "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
-                          "8/8/4k3/8/8/4K3/4P3/8 b - - 0 1"})
+  for (const char* fen :
+       {INITIAL_FEN, "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1",
+        "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "8/8/4k3/8/8/4K3/4P3/8 b - - 0 1"})
     boards.emplace_back(fen);
   return boards;
 }
@@ -177,10 +177,10 @@ TEST(HashTable, EntriesKeepTheirFieldsWhole) {
     unsigned stored_depth;
   } cases[] = {
       {HASH_EXACT, 0, 0, 0},
-      {HASH_LOWER_BOUND, 1, 100899, 1},     // a mate found late in a deep line
+      {HASH_LOWER_BOUND, 1, 100899, 1},  // a mate found late in a deep line
       {HASH_UPPER_BOUND, 900, -100899, 900},
       {HASH_QUIESCENCE, 2047, -1, 2047},
-      {HASH_EXACT, 5000, 89999, 2047},      // deeper than the field: kept as its deepest
+      {HASH_EXACT, 5000, 89999, 2047},  // deeper than the field: kept as its deepest
   };
   Board board("r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1");
   const Move castle = Move::castle(E1, C1);
@@ -250,13 +250,11 @@ TEST(HashTable, ProbeRejectsIllegalMovesWithAWarning) {
 
 TEST(HashTable, ReplacementSchemeWords) {
   HashTable table(10);
-  table.set_replacement_scheme("depth");
+  EXPECT_TRUE(table.set_replacement_scheme("depth"));
   EXPECT_EQ(table.get_replacement_scheme(), 1);
-  testing::internal::CaptureStderr();
-  table.set_replacement_scheme("sometimes");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid hash replacement scheme: sometimes\n");
+  EXPECT_FALSE(table.set_replacement_scheme("sometimes"));
   EXPECT_EQ(table.get_replacement_scheme(), 1);
-  table.set_replacement_scheme("always");
+  EXPECT_TRUE(table.set_replacement_scheme("always"));
   EXPECT_EQ(table.get_replacement_scheme(), 0);
 }
 

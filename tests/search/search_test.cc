@@ -32,8 +32,6 @@ struct Engine {
   Search search;
 
   explicit Engine(bool tables = true, unsigned tree_size = MAXPLY) : search(tree_size) {
-    // Keeps the terminal line erasing out of the test log.
-    search.set_xboard(true);
     if (tables) {
       search.set_hashtable(&hashtable);
       search.set_pawnhashtable(&pawnhash);
@@ -42,8 +40,7 @@ struct Engine {
   }
   // Synchronous search to a fixed depth; returns the best move's text.
   std::string run(const char* fen, int depthlimit, int myside = -1) {
-    search.set_depthlimit(depthlimit);
-    search.start(game_of(fen), myside);
+    search.start(game_of(fen), limits_of(MODE_TIMED, myside, depthlimit));
     return search.get_best().str();
   }
 };
@@ -92,8 +89,7 @@ TEST(Search, WonEndingsAreMatedWithoutARepetition) {
     int moves = 0;
     while (game.get_result() == RESULT_OPEN && moves <= c.moves) {
       Engine& e = side[game.get_side()];
-      e.search.set_nodelimit(150000);
-      e.search.start(game, game.get_side());
+      e.search.start(game, limits_of(MODE_TIMED, game.get_side(), 0, 150000));
       Move m = e.search.get_best();
       ASSERT_TRUE(m.is_legal(game.get_current_board())) << m.str();
       if (game.get_side() == winner) moves++;
@@ -164,75 +160,57 @@ TEST(Search, FindsTheWinningCapture) {
   EXPECT_GT(e.search.get_score(), 300);
 }
 
-// The moves of the last xboard result line's variation ("1." and the
-// like are move numbers, not moves).
-std::vector<std::string> last_variation(const std::string& out) {
-  size_t end = out.rfind('\n');
-  size_t begin = out.rfind('\n', end - 1);
-  std::string line = out.substr(begin == std::string::npos ? 0 : begin + 1, end - begin - 1);
-  std::vector<std::string> moves;
-  size_t pos = 0;
-  for (int field = 0; pos != std::string::npos; field++) {
-    size_t next = line.find(' ', pos);
-    std::string word = line.substr(pos, next == std::string::npos ? next : next - pos);
-    pos = next == std::string::npos ? next : next + 1;
-    if (field >= 4 && !word.empty() && word.back() != '.' && word != "[...]") moves.push_back(word);
-  }
-  return moves;
-}
-
 TEST(Search, VariationComesFromTheSearchItself) {
   // Without a table nothing else can continue the line past the root move;
   // with one the search's own line comes first and the table only extends it.
   for (bool tables : {false, true}) {
     Engine e(tables);
-    e.search.set_showthinking(true);
-    testing::internal::CaptureStdout();
+    Recorder told;
+    e.search.set_observer(&told);
     e.run(INITIAL_FEN, 10);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::vector<std::string> pv = last_variation(out);
-    EXPECT_GE(pv.size(), 10u) << "tables " << tables << ":\n" << out;
+    ASSERT_FALSE(told.iterations().empty());
+    const LineRecord& last = told.iterations().back();
+    EXPECT_GE(last.pv_length, 10u) << "tables " << tables << ": " << pv_of(last);
     // The ponder move is the variation's second move.
-    ASSERT_GE(pv.size(), 2u);
-    Board board(INITIAL_FEN);
-    Move best = e.search.get_best();
-    EXPECT_EQ(best.san(board), pv[0]);
-    board.make_move(best);
-    Move ponder = e.search.get_ponder_move();
-    ASSERT_NE((uint32_t)ponder, 0u);
-    EXPECT_EQ(ponder.san(board), pv[1]);
+    ASSERT_GE(last.pv_length, 2u);
+    EXPECT_EQ(e.search.get_best(), last.pv[0]);
+    EXPECT_EQ(e.search.get_ponder_move(), last.pv[1]);
   }
 }
 
-TEST(Search, SettersAndParameters) {
-  Search s;
-  struct Limit {
-    int in, out;
+TEST(Search, DepthLimitOfTheLimits) {
+  struct Case {
+    int depth, mate, limit;
   };
-  for (Limit l : {Limit{0, 900}, Limit{1000, 900}, Limit{900, 900}, Limit{-3, 900}, Limit{1, 1},
-                  Limit{899, 899}}) {
-    s.set_depthlimit(l.in);
-    EXPECT_EQ(s.get_depthlimit(), l.out) << l.in;
+  const Case cases[] = {
+      {0, 0, 900},    {1000, 0, 900}, {900, 0, 900}, {-3, 0, 900},     {1, 0, 1},
+      {899, 0, 899},  {0, 3, 6},      {10, 3, 6},    {4, 3, 4},        {0, 450, 900},
+      {0, 1000, 900}, {0, -2, 900},   {5, 0, 5},     {MAXDEPTH, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SearchLimits l;
+    l.depth = c.depth;
+    l.mate = c.mate;
+    EXPECT_EQ(l.depth_limit(), c.limit) << c.depth << " " << c.mate;
   }
-  struct Param {
-    const char *name, *value, *output;
-    unsigned param_time;
-  };
-  const Param params[] = {
-      {"time", "f", "param_time = 0xf\n", 15},
-      {"time", "0", "param_time = 0x0\n", 0},
-      {"time", "A", "param_time = 0xa\n", 10},
-      {"time", "xyz", "Illegal argument for parameter 'time': 'xyz'\n", 10},
-      {"time", "", "Illegal argument for parameter 'time': ''\n", 10},
-      {"time", "5q", "Illegal argument for parameter 'time': '5q'\n", 10},
-      {"other", "3", "", 10},
-  };
-  for (const Param& p : params) {
-    testing::internal::CaptureStdout();
-    s.set_param(p.name, p.value);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), p.output) << p.value;
-    EXPECT_EQ(s.get_param_time(), p.param_time) << p.value;
-  }
+}
+
+// Limits belong to one search: the next search does not inherit them.
+TEST(Search, LimitsLastOneSearch) {
+  Engine e;
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
+  SearchLimits l = limits_of(MODE_TIMED, WHITE, 3);
+  l.searchmoves = {Board(fen).parse_move("a2a3"), Board(fen).parse_move("h2h3")};
+  e.search.start(game_of(fen), l);
+  std::string first = e.search.get_best().str();
+  EXPECT_TRUE(first == "a2a3" || first == "h2h3") << first;
+  EXPECT_EQ(e.search.get_depth(), 4);  // past the last iteration
+  // All root moves and a node limit now; the depth limit is gone too.
+  e.search.start(game_of(fen), limits_of(MODE_TIMED, WHITE, 0, 20000));
+  std::string second = e.search.get_best().str();
+  EXPECT_TRUE(second != "a2a3" && second != "h2h3") << second;
+  EXPECT_GT(e.search.get_depth(), 4);
+  EXPECT_LT(e.search.get_nodes(), 40000u);
 }
 
 // ------------------------------------------------- draws below the root
@@ -384,6 +362,56 @@ TEST_F(SearchNodes, TableEntriesThatEndANode) {
   }
 }
 
+// The table's entries come from earlier searches, when the game may not
+// yet have held the positions a reply can now come back to: a bound below
+// a draw at a reply to a root move could hide the repetition.
+TEST_F(SearchNodes, TableEntriesBelowADrawAtARootReplyAreSearched) {
+  // Kf2 Kg8: from here Kg1 lets black back to the start with Kh8.
+  Game g = game_of("7k/8/8/8/8/8/8/R5K1 w - - 0 1");
+  for (const char* text : {"Kf2", "Kg8"}) g.make_move(parse(g.get_current_board(), text));
+  struct Case {
+    bool history;  // the game with its moves, or set up on its position
+    int type, score;
+    bool ends;
+    int result;
+  };
+  const Case cases[] = {
+      {true, HASH_UPPER_BOUND, -2000, false, 0},  // Kh8 comes back to the start
+      {true, HASH_EXACT, -2000, false, 0},
+      {true, HASH_LOWER_BOUND, 100, true, 100},       // a draw cannot lower it
+      {true, HASH_UPPER_BOUND, 10, false, 0},         // above alpha: never ended the node
+      {false, HASH_UPPER_BOUND, -2000, true, -2000},  // nothing to come back to
+      {false, HASH_EXACT, -2000, true, -2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.history << "/" << c.type << "/" << c.score);
+    game = std::make_unique<Game>(c.history ? g : game_of(g.get_current_board().get_fen().c_str()));
+    SearchTester::setup(e.search, *game);
+    Node& node =
+        SearchTester::make_move(e.search, parse(SearchTester::tree(e.search)[0]->board, "Kg1"));
+    e.hashtable.clear();
+    e.hashtable.put(entry_for(node.board, c.type, 10, c.score));
+    int score = SearchTester::search(e.search, 1, 3, 0, -50, 50);
+    EXPECT_EQ(SearchTester::counters(e.search).fw_nodes == 1, c.ends);
+    if (c.ends) {
+      EXPECT_EQ(score, c.result);
+    } else if (c.history && c.score < 0) {
+      EXPECT_EQ(score, 0);  // Kh8 repeats
+    }
+  }
+  // The whole search: the table's stale score must not lure the root into
+  // Kg1, which black answers with the repetition.
+  SearchTester::finish(e.search);
+  game = std::make_unique<Game>(g);
+  e.hashtable.clear();
+  Board after = g.get_current_board();
+  after.make_move(parse(after, "Kg1"));
+  e.hashtable.put(entry_for(after, HASH_EXACT, 50, -2000));
+  e.search.start(*game, limits_of(MODE_TIMED, WHITE, 5));
+  EXPECT_NE(e.search.get_best(), parse(g.get_current_board(), "Kg1"));
+  EXPECT_GT(e.search.get_score(), 100);
+}
+
 TEST_F(SearchNodes, QuiescenceTableEntries) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
   struct Case {
@@ -496,16 +524,8 @@ TEST(Search, NoNullMoveWithKingAndPawnsAlone) {
   e.run("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", 7);
   Engine m;
   m.run("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", 5);
-  // Statistics are printed only with verbosity; the counters are read
-  // through the statistics block instead.
-  testing::internal::CaptureStdout();
-  e.search.print_statistics();
-  std::string pawns = testing::internal::GetCapturedStdout();
-  testing::internal::CaptureStdout();
-  m.search.print_statistics();
-  std::string middlegame = testing::internal::GetCapturedStdout();
-  EXPECT_NE(pawns.find(", null: 0,"), std::string::npos) << pawns;
-  EXPECT_EQ(middlegame.find(", null: 0,"), std::string::npos) << middlegame;
+  EXPECT_EQ(e.search.get_stats().null_cutoffs, 0u);
+  EXPECT_GT(m.search.get_stats().null_cutoffs, 0u);
 }
 
 // --------------------------------------------------------- the ply limit

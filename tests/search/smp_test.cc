@@ -27,15 +27,13 @@ struct Engine {
   Search search;
 
   explicit Engine(unsigned threads) {
-    search.set_xboard(true);
     search.set_hashtable(&hashtable);
     search.set_pawnhashtable(&pawnhash);
     search.set_evalcache(&evalcache);
     search.set_threads(threads);
   }
-  std::string run(const char* fen, int depthlimit) {
-    search.set_depthlimit(depthlimit);
-    search.start(game_of(fen), Board(fen).get_side());
+  std::string run(const char* fen, int depthlimit, uint64_t nodelimit = 0) {
+    search.start(game_of(fen), limits_of(MODE_TIMED, Board(fen).get_side(), depthlimit, nodelimit));
     return search.get_best().str();
   }
 };
@@ -107,8 +105,7 @@ TEST(SmpSearch, NodesAreSummedOverTheThreads) {
 
   const uint64_t limit = 300000;
   Engine four(4);
-  four.search.set_nodelimit(limit);
-  four.run(fen, 0);  // no depth limit
+  four.run(fen, 0, limit);  // no depth limit
   ASSERT_EQ(SearchTester::helpers(four.search), 3u);
   const uint64_t all = four.search.get_nodes();
   const uint64_t helpers = SearchTester::helper_nodes(four.search);
@@ -127,9 +124,9 @@ TEST(SmpSearch, BackgroundSearchStopsOnInterrupt) {
   Board board(fen);
   Engine e(4);
   for (SearchMode mode : {MODE_ANALYSIS, MODE_PONDER}) {
-    e.search.start_thread(game_of(fen), mode, WHITE);
+    e.search.start_thread(game_of(fen), limits_of(mode, WHITE));
     // Some nodes first, so that the helpers are searching when stopped.
-    while (e.search.status_line().rfind("stat01: 0 0 ", 0) == 0)
+    while (e.search.status().time == 0 && e.search.status().nodes == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     e.search.interrupt();
     EXPECT_TRUE(testutil::returns_within(std::chrono::seconds(60), [&] { e.search.stop_thread(); }))

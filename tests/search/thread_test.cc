@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "search_tester.h"
 #include "util/debug.h"
 
 namespace {
@@ -43,16 +44,15 @@ TEST(SearchThread, InterruptAndStop) {
   Search search;
   search.set_hashtable(&table);
   Board board(INITIAL_FEN);
-  search.start_thread(game_of(INITIAL_FEN), MODE_ANALYSIS, -1);
+  search.start_thread(game_of(INITIAL_FEN), limits_of(MODE_ANALYSIS, -1));
   search.interrupt();
   search.stop_thread();
   Move best = search.get_best();
   EXPECT_TRUE(board.parse_move(best.str()) == best) << best.str();
   // The search can be used again afterwards, in both ways.
-  search.set_depthlimit(2);
-  search.start(game_of(INITIAL_FEN), WHITE);
+  search.start(game_of(INITIAL_FEN), limits_of(MODE_TIMED, WHITE, 2));
   EXPECT_EQ(search.get_depth(), 3);
-  search.start_thread(game_of(INITIAL_FEN), MODE_PONDER, BLACK);
+  search.start_thread(game_of(INITIAL_FEN), limits_of(MODE_PONDER, BLACK, 2));
   search.stop_thread();
 }
 
@@ -68,11 +68,10 @@ TEST(SearchThread, StopWithoutThread) {
 
 TEST(SearchThread, SecondStartThreadStartsNothing) {
   Search search;
-  search.set_depthlimit(3);
   DebugLevel level(2);
   testing::internal::CaptureStdout();
-  search.start_thread(game_of(INITIAL_FEN), MODE_ANALYSIS, -1);
-  search.start_thread(game_of(INITIAL_FEN), MODE_ANALYSIS, -1);
+  search.start_thread(game_of(INITIAL_FEN), limits_of(MODE_ANALYSIS, -1, 3));
+  search.start_thread(game_of(INITIAL_FEN), limits_of(MODE_ANALYSIS, -1, 3));
   search.stop_thread();
   search.stop_thread();
   std::string out = testing::internal::GetCapturedStdout();
@@ -92,10 +91,9 @@ TEST(SearchThread, SecondStartThreadStartsNothing) {
 
 TEST(SearchThread, SynchronousSearchLockOrder) {
   Search search;
-  search.set_depthlimit(1);
   DebugLevel level(2);
   testing::internal::CaptureStdout();
-  search.start(game_of(INITIAL_FEN), WHITE);
+  search.start(game_of(INITIAL_FEN), limits_of(MODE_TIMED, WHITE, 1));
   search.get_best();
   std::string out = testing::internal::GetCapturedStdout();
   // start_mutex first, main_mutex inside it.
@@ -109,9 +107,8 @@ TEST(SearchThread, SearchEndsByItselfAtTheDepthLimit) {
   HashTable table(50000);
   Search search;
   search.set_hashtable(&table);
-  search.set_depthlimit(3);
   search.start_thread(game_of("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1"),
-                      MODE_ANALYSIS, -1);
+                      limits_of(MODE_ANALYSIS, -1, 3));
   // get_best waits for the search to finish.
   Move best = search.get_best();
   EXPECT_NE((uint32_t)best, 0u);
@@ -122,9 +119,8 @@ TEST(SearchThread, SearchEndsByItselfAtTheDepthLimit) {
 
 TEST(SearchThread, WorksOnItsOwnCopyOfTheGame) {
   Search search;
-  search.set_depthlimit(3);
   Game game = game_of("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
-  search.start_thread(game, MODE_ANALYSIS, -1);
+  search.start_thread(game, limits_of(MODE_ANALYSIS, -1, 3));
   // The caller's game moves on at once; the search does not notice.
   game.make_move(game.get_current_board().parse_move("Ke2"));
   game = game_of(INITIAL_FEN);
@@ -139,8 +135,7 @@ TEST(SearchThread, BackgroundSearchesSearchAForcedMove) {
     HashTable table(10000);
     Search search;
     search.set_hashtable(&table);
-    search.set_depthlimit(10);
-    search.start_thread(game_of("k7/8/1K6/8/8/8/8/7R b - - 0 1"), mode, WHITE);
+    search.start_thread(game_of("k7/8/1K6/8/8/8/8/7R b - - 0 1"), limits_of(mode, WHITE, 10));
     EXPECT_EQ(search.get_best().str(), "a8b8");
     search.stop_thread();
     EXPECT_EQ(search.get_score(), 2 - MATE_VALUE);
@@ -148,32 +143,9 @@ TEST(SearchThread, BackgroundSearchesSearchAForcedMove) {
   }
 }
 
-TEST(SearchThread, SettingsChangeDuringABackgroundSearch) {
-  HashTable table(50000);
-  Search search;
-  search.set_hashtable(&table);
-  search.set_xboard(true);
-  search.start_thread(game_of(INITIAL_FEN), MODE_ANALYSIS, -1);
-  // The shell may flip these while the search runs.
-  search.set_showthinking(false);
-  search.set_depthlimit(4);
-  search.set_xboard(false);
-  testing::internal::CaptureStdout();
-  search.set_param("time", "3");
-  // The search, in terminal mode now, may clear its status line meanwhile.
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("param_time = 0x3\n"), std::string::npos) << out;
-  testing::internal::CaptureStdout();
-  table.print_statistics(stdout);
-  table.print_info(stdout);
-  testing::internal::GetCapturedStdout();
-  search.get_best();  // ends within an iteration of the new limit
-  search.stop_thread();
-}
-
 TEST(SearchThread, DestroyingARunningSearchStopsIt) {
   auto* search = new Search;
-  search->start_thread(game_of(INITIAL_FEN), MODE_ANALYSIS, -1);
+  search->start_thread(game_of(INITIAL_FEN), limits_of(MODE_ANALYSIS, -1));
   // An analysis has no end of its own: only the destructor can stop it.
   EXPECT_TRUE(testutil::returns_within(std::chrono::seconds(60), [search] { delete search; }))
       << "deleting a running search did not return";
@@ -183,8 +155,8 @@ TEST(SearchThreadDeathTest, StartWhileAThreadExists) {
   EXPECT_DEATH(
       {
         Search search;
-        search.start_thread(game_of(INITIAL_FEN), MODE_ANALYSIS, -1);
-        search.start(game_of(INITIAL_FEN), WHITE);
+        search.start_thread(game_of(INITIAL_FEN), limits_of(MODE_ANALYSIS, -1));
+        search.start(game_of(INITIAL_FEN), limits_of(MODE_TIMED, WHITE));
       },
       "assertion `!thread' failed");
 }

@@ -122,7 +122,7 @@ TEST_F(InteractiveTest, SolveDoesNotChargeTimeSpentBeforeIt) {
   ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(shell.game->get_clock(1).is_running());
   fake_now.sec += 3600;
-  shell.search->set_depthlimit(6);
+  shell.depth_limit = 6;
   // One thread for the evaluator's parallel loop: on a busy machine a
   // parallel region per evaluation makes even this small search take long.
   omp_set_num_threads(1);

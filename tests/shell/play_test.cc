@@ -195,8 +195,46 @@ TEST(PlayStSd, FixedTimeAndDepthLimit) {
   };
   for (const auto& d : depths) {
     EXPECT_EQ(run(t.shell, d.line), d.output);
-    EXPECT_EQ(t.shell.search->get_depthlimit(), d.stored) << d.line;
+    EXPECT_EQ(t.shell.search_limits(MODE_TIMED, WHITE).depth_limit(), d.stored) << d.line;
   }
+
+  // The events that earn more time, as a hexadecimal mask.
+  const struct {
+    const char* line;
+    const char* output;
+    unsigned flags;
+  } params[] = {
+      {"set searchparam time f", "param_time = 0xf\n", 15},
+      {"set searchparam time 0", "param_time = 0x0\n", 0},
+      {"set searchparam time A", "param_time = 0xa\n", 10},
+      {"set searchparam time xyz", "Illegal argument for parameter 'time': 'xyz'\n", 10},
+      {"set searchparam time 5q", "Illegal argument for parameter 'time': '5q'\n", 10},
+      {"set searchparam time 100000000", "Illegal argument for parameter 'time': '100000000'\n",
+       10},
+      {"set searchparam other 3", "", 10},
+  };
+  for (const auto& p : params) {
+    EXPECT_EQ(run(t.shell, p.line), p.output);
+    EXPECT_EQ(t.shell.search_limits(MODE_TIMED, WHITE).time_flags, p.flags) << p.line;
+  }
+}
+
+// Each search gets its limits from the shell's settings afresh: what one
+// search was given is not left behind for the next.
+TEST(PlayCommands, EverySearchHasLimitsOfItsOwn) {
+  TestShell t;
+  run(t.shell, "sd 3");
+  SearchLimits first = t.shell.search_limits(MODE_TIMED, WHITE);
+  EXPECT_EQ(first.depth, 3);
+  EXPECT_EQ(first.mode, MODE_TIMED);
+  EXPECT_EQ(first.myside, WHITE);
+  EXPECT_FALSE(first.clock.has_value());  // the game's clock
+  EXPECT_TRUE(first.searchmoves.empty());
+  run(t.shell, "new");  // the protocol's "new" removes the depth limit
+  SearchLimits second = t.shell.search_limits(MODE_ANALYSIS, -1);
+  EXPECT_EQ(second.depth_limit(), MAXDEPTH);
+  EXPECT_EQ(second.mode, MODE_ANALYSIS);
+  EXPECT_EQ(second.myside, -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -63,8 +63,8 @@ TEST(Threads, NoneIdleAfterStartUpAndSearch) {
   Shell shell;
   testing::internal::CaptureStdout();
   shell.cmd_new();
-  shell.search->set_depthlimit(4);
-  shell.search->start(*shell.game, WHITE);
+  shell.depth_limit = 4;
+  shell.search->start(*shell.game, shell.search_limits(MODE_TIMED, WHITE));
   testing::internal::GetCapturedStdout();
   EXPECT_GE(shell.search->get_depth(), 4);
   Evaluator ev;
@@ -140,8 +140,9 @@ TEST(Threads, UciOptionSetsTheSearchAtTheNextGo) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(before_go, 1u);
   EXPECT_EQ(shell.search->get_threads(), 4u) << out;
-  EXPECT_NE(out.find("info string Bad value for option Threads: 99 (a whole number from 1 to 64)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("info string Bad value for option Threads: 99 (a whole number from 1 to 64)\n"),
+      std::string::npos)
       << out;
 }
 

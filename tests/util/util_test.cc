@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "util/table.h"
 #include "util/util.h"
@@ -201,6 +203,68 @@ TEST(TableSlots, SizesAndAllocation) {
   TableSlots<uint64_t> huge(SIZE_MAX / 16);
   EXPECT_FALSE(huge.valid());
 #endif
+}
+
+// The lines one input splits into with a bound of 4 characters: each with
+// its newline (if any), and whether it was too long.
+struct ReadLineCase {
+  std::string input;
+  std::vector<std::pair<std::string, bool>> lines;
+};
+
+TEST(ReadLine, SplitsAndCutsLines) {
+  const ReadLineCase cases[] = {
+      {"", {}},
+      {"\n", {{"\n", false}}},
+      {"ab\ncd\n", {{"ab\n", false}, {"cd\n", false}}},
+      {"abcd\n", {{"abcd\n", false}}},
+      // A longer line keeps its first 4 characters and its newline, and no
+      // piece of it comes back as a line of its own.
+      {"abcde\nx\n", {{"abcd\n", true}, {"x\n", false}}},
+      {std::string(5000, 'y') + "e2e4\nok\n", {{"yyyy\n", true}, {"ok\n", false}}},
+      // The last line needs no newline, long or short.
+      {"ab", {{"ab", false}}},
+      {"ab\nabcdef", {{"ab\n", false}, {"abcd", true}}},
+      {"\n\nq", {{"\n", false}, {"\n", false}, {"q", false}}},
+      // Any byte is a character, a NUL or a carriage return too.
+      {std::string("a\0b\r\n", 5), {{std::string("a\0b\r\n", 5), false}}},
+      {"\xff\xfe\n", {{"\xff\xfe\n", false}}},
+  };
+  for (const ReadLineCase& c : cases) {
+    size_t pos = 0;
+    auto next_byte = [&] {
+      return pos < c.input.size() ? static_cast<unsigned char>(c.input[pos++]) : EOF;
+    };
+    std::vector<std::pair<std::string, bool>> lines;
+    std::string line = "stale";
+    bool too_long = true;
+    while (read_line_from(next_byte, 4, line, too_long)) lines.emplace_back(line, too_long);
+    EXPECT_EQ(lines, c.lines) << '"' << c.input.substr(0, 40) << '"';
+    // The end of the input leaves nothing behind, and stays the end.
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(too_long);
+    EXPECT_FALSE(read_line_from(next_byte, 4, line, too_long));
+  }
+}
+
+TEST(ReadLine, ReadsAStream) {
+  FILE* fp = tmpfile();
+  ASSERT_NE(fp, nullptr);
+  fputs("first\nsecond line\nlast", fp);
+  rewind(fp);
+  std::string line;
+  bool too_long = false;
+  ASSERT_TRUE(read_line(fp, 6, line, too_long));
+  EXPECT_EQ(line, "first\n");
+  EXPECT_FALSE(too_long);
+  ASSERT_TRUE(read_line(fp, 6, line, too_long));
+  EXPECT_EQ(line, "second\n");
+  EXPECT_TRUE(too_long);
+  ASSERT_TRUE(read_line(fp, 6, line, too_long));
+  EXPECT_EQ(line, "last");
+  EXPECT_FALSE(too_long);
+  EXPECT_FALSE(read_line(fp, 6, line, too_long));
+  fclose(fp);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "board/board.h"
 #include "board/movelist.h"
 #include "game/clock.h"
-#include "search/bench.h"
+#include "shell/bench.h"
 #include "util/util.h"
 
 namespace {

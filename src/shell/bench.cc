@@ -1,4 +1,4 @@
-#include "search/bench.h"
+#include "shell/bench.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // fixed set of test positions. Each measured routine runs for about one
 // second per position; the results go to the terminal and, in a form for
 // scripts, to the log.
-#ifndef TARNWICK_SEARCH_BENCH_H
-#define TARNWICK_SEARCH_BENCH_H
+#ifndef TARNWICK_SHELL_BENCH_H
+#define TARNWICK_SHELL_BENCH_H
 
 #include "board/bench_positions.h"
 #include "board/board.h"
