@@ -1,12 +1,14 @@
 // Counts the leaves of the legal move tree, the move generator's proof.
-//   tarnwick-perft [--divide] [--time] <depth> [<fen>]
-//   tarnwick-perft --suite <file> [<max-nodes>]
+//   tarnwick-perft [--960] [--divide] [--time] <depth> [<fen>]
+//   tarnwick-perft [--960] --suite <file> [<max-nodes>]
 // The FEN may be one argument or its six words; the default is the opening
 // position. Legality is decided by making each move on a copy and testing
 // it, as the search does. The suite form runs every row of a table of
 // "name<TAB>fen<TAB>depth<TAB>nodes" lines (a header line is skipped) up to
 // an optional number of leaves per row, and reports each count and the
-// speed; it is the benchmark for the deep counts.
+// speed; it is the benchmark for the deep counts. With --960 the FENs are
+// Chess960 ones (X-FEN or Shredder-FEN castling), and --divide writes
+// castling as the king taking its rook.
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -44,7 +46,8 @@ uint64_t perft(const Board& board, int depth, Movelist* lists) {
 int usage() {
   fprintf(
       stderr,
-      "Usage: tarnwick-perft [--divide] [--time] <depth> [<fen>] | --suite <file> [<max-nodes>]\n");
+      "Usage: tarnwick-perft [--960] [--divide] [--time] <depth> [<fen>] | [--960] --suite <file> "
+      "[<max-nodes>]\n");
   return 1;
 }
 
@@ -52,7 +55,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int run_suite(const char* file, uint64_t max_nodes) {
+int run_suite(const char* file, uint64_t max_nodes, bool chess960) {
   FILE* fp = fopen(file, "r");
   if (fp == nullptr) {
     fprintf(stderr, "Cannot open %s: %s\n", file, strerror(errno));
@@ -81,7 +84,7 @@ int run_suite(const char* file, uint64_t max_nodes) {
     if (!parse_int(fields[3], 0, LLONG_MAX, count) || (uint64_t)count > max_nodes) continue;
     uint64_t expected = (uint64_t)count;
     Board board;
-    if (!board.parse_fen(fields[1])) {
+    if (!board.parse_fen(fields[1], nullptr, chess960)) {
       printf("%s depth %lld: illegal FEN on line %d: %s\n", fields[0], depth, lineno, fields[1]);
       failed++;
       continue;
@@ -107,22 +110,27 @@ int run_suite(const char* file, uint64_t max_nodes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool divide = false, timed = false;
+  bool divide = false, timed = false, chess960 = false;
   int arg = 1;
-  if (argc >= 3 && argc <= 4 && strcmp(argv[1], "--suite") == 0) {
+  if (argc >= 2 && strcmp(argv[1], "--960") == 0) {
+    chess960 = true;
+    arg = 2;
+  }
+  if (argc - arg >= 2 && argc - arg <= 3 && strcmp(argv[arg], "--suite") == 0) {
     uint64_t max_nodes = UINT64_MAX;
     long long limit;
-    if (argc == 4) {
-      if (!parse_int(argv[3], 0, LLONG_MAX, limit)) {
-        fprintf(stderr, "Illegal node limit: %s\n", argv[3]);
+    if (argc - arg == 3) {
+      if (!parse_int(argv[arg + 2], 0, LLONG_MAX, limit)) {
+        fprintf(stderr, "Illegal node limit: %s\n", argv[arg + 2]);
         return 1;
       }
       max_nodes = (uint64_t)limit;
     }
-    return run_suite(argv[2], max_nodes);
+    return run_suite(argv[arg + 1], max_nodes, chess960);
   }
   for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; arg++) {
     if (strcmp(argv[arg], "--divide") == 0) divide = true;
+    else if (strcmp(argv[arg], "--960") == 0) chess960 = true;
     else if (strcmp(argv[arg], "--time") == 0) timed = true;
     else return usage();
   }
@@ -145,7 +153,7 @@ int main(int argc, char** argv) {
   Bitboard::init();
   Board::init();
   Board board;
-  if (!board.parse_fen(fen)) {
+  if (!board.parse_fen(fen, nullptr, chess960)) {
     fprintf(stderr, "Illegal FEN: %s\n", fen.c_str());
     return 1;
   }
@@ -161,7 +169,7 @@ int main(int argc, char** argv) {
       child.make_move(root[i]);
       if (!child.is_legal()) continue;
       uint64_t n = perft(child, (int)depth - 1, lists.data());
-      printf("%s: %" PRIu64 "\n", root[i].str().c_str(), n);
+      printf("%s: %" PRIu64 "\n", board.move_text(root[i]).c_str(), n);
       nodes += n;
     }
   } else {

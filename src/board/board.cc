@@ -7,9 +7,9 @@
 #include "util/debug.h"
 #include "util/util.h"
 
-Board::Board(const std::string& fen) {
+Board::Board(const std::string& fen, bool chess960) {
   clear();
-  if (!read_fen(fen.c_str(), nullptr, false))
+  if (!read_fen(fen.c_str(), nullptr, false, chess960))
     BUG("Constructor called with illegal FEN: %s", fen.c_str());
 }
 
@@ -27,6 +27,11 @@ void Board::clear() {
   }
   blocker = blocker_l90 = blocker_l45 = blocker_r45 = Bitboard();
   flags = 0;
+  rook_from[0] = H1;
+  rook_from[1] = A1;
+  rook_from[2] = H8;
+  rook_from[3] = A8;
+  mode960 = false;
   epsq = -1;
   for (int sq = 0; sq < 64; sq++) move_count[sq] = 0;
   hashkey = 0;
@@ -75,25 +80,48 @@ void Board::switch_sides() {
   xside = !xside;
 }
 
-bool Board::castle_pieces_in_place(int flag) const {
-  switch (flag) {
-    case CASTLE_WK: return king_sq[WHITE] == E1 && piece_bb[WHITE][ROOK].testbit(H1);
-    case CASTLE_WQ: return king_sq[WHITE] == E1 && piece_bb[WHITE][ROOK].testbit(A1);
-    case CASTLE_BK: return king_sq[BLACK] == E8 && piece_bb[BLACK][ROOK].testbit(H8);
-    case CASTLE_BQ: return king_sq[BLACK] == E8 && piece_bb[BLACK][ROOK].testbit(A8);
-    default: return false;
-  }
+int Board::castle_rook(int flag) const {
+  for (int i = 0; i < 4; i++)
+    if (flag == 1 << i) return rook_from[i];
+  return -1;
 }
 
-// The right that a rook standing on, or captured on, a corner belongs to.
-static inline int corner_right(int sq) {
-  switch (sq) {
-    case A1: return CASTLE_WQ;
-    case H1: return CASTLE_WK;
-    case A8: return CASTLE_BQ;
-    case H8: return CASTLE_BK;
-    default: return 0;
-  }
+bool Board::castle_pieces_in_place(int flag) const {
+  int i = 0;
+  while (i < 4 && flag != 1 << i) i++;
+  if (i == 4) return false;
+  const int colour = i < 2 ? WHITE : BLACK;
+  const int king = king_sq[colour], rook = rook_from[i];
+  if (king < 0 || rank_of(king) != (colour == WHITE ? 0 : 7)) return false;
+  // A chess board's king castles from e1 or e8 only.
+  if (!mode960 && file_of(king) != 4) return false;
+  // The short right's rook beyond the king on the h side, the long one's on
+  // the a side.
+  if ((i % 2 == 0) != (rook > king)) return false;
+  return piece_bb[colour][ROOK].testbit(rook);
+}
+
+std::string Board::move_text(Move move) const {
+  if (!mode960 || !move.is_castle()) return move.str();
+  const int i = castle_index(move.to());
+  if (i < 0) return move.str();
+  std::string s = square_name[move.from()];
+  s += square_name[rook_from[i]];
+  return s;
+}
+
+// Rare, so kept out of make_move's own code.
+__attribute__((noinline)) void Board::make_castle(int from, int to) {
+  const int i = castle_index(to);
+  if (i < 0) BUG("invalid 'to' square for castling: %d", to);
+  // Lifted off and set down: in Chess960 the king may land on its rook's
+  // square, or either piece may already stand on its target.
+  const int rook = rook_from[i];
+  remove_piece(from, side, KING);
+  remove_piece(rook, side, ROOK);
+  place_piece(to, side, KING);
+  place_piece(i % 2 == 0 ? to - 1 : to + 1, side, ROOK);
+  castled[side] = true;
 }
 
 void Board::make_move(Move move) {
@@ -105,15 +133,7 @@ void Board::make_move(Move move) {
 
   // Step 1: move the pieces.
   if (fl & Move::CASTLE) {
-    move_piece(from, to, side, KING);
-    switch (to) {
-      case C1: move_piece(A1, D1, side, ROOK); break;
-      case G1: move_piece(H1, F1, side, ROOK); break;
-      case C8: move_piece(A8, D8, side, ROOK); break;
-      case G8: move_piece(H8, F8, side, ROOK); break;
-      default: BUG("invalid 'to' square for castling: %d", to);
-    }
-    castled[side] = true;
+    make_castle(from, to);
   } else if (fl & Move::ENPASSANT) {
     move_piece(from, to, side, PAWN);
     remove_piece(get_eppawn(), xside, PAWN);
@@ -142,9 +162,9 @@ void Board::make_move(Move move) {
     int lost = 0;
     if (!promotion) {
       if (piece == KING) lost |= side == WHITE ? CASTLE_WHITE : CASTLE_BLACK;
-      else if (piece == ROOK) lost |= corner_right(from);
+      else if (piece == ROOK) lost |= rook_rights(from);
     }
-    if ((fl & Move::CAPTURE) && move.cap_ptype() == ROOK) lost |= corner_right(to);
+    if ((fl & Move::CAPTURE) && move.cap_ptype() == ROOK) lost |= rook_rights(to);
     lost &= flags;
     flags ^= lost;
     hashkey ^= hashkey_castle[lost];
@@ -225,9 +245,55 @@ int piece_of_letter(char ch) {
 
 }  // namespace
 
-bool Board::parse_fen(const char* fen, const char** why) { return read_fen(fen, why, true); }
+bool Board::parse_fen(const char* fen, const char** why, bool c960) {
+  return read_fen(fen, why, true, c960);
+}
 
-bool Board::read_fen(const char* fen, const char** why, bool strict) {
+bool Board::read_castling_960(const char* field, const char** why) {
+  for (const char* c = field; *c; c++) {
+    if (*c == '-') continue;
+    const int colour = (*c >= 'a' && *c <= 'z') ? BLACK : WHITE;
+    const char up = colour == BLACK ? (char)(*c - 'a' + 'A') : *c;
+    if (up != 'K' && up != 'Q' && (up < 'A' || up > 'H')) {
+      *why = "the castling field holds a letter other than K, Q, A-H (either case) or \"-\"";
+      return false;
+    }
+    const int back = colour == WHITE ? 0 : 7;
+    const int king = king_sq[colour];
+    if (rank_of(king) != back || file_of(king) == 0 || file_of(king) == 7) {
+      *why = "a castling right without its king on its first rank, between two files";
+      return false;
+    }
+    const Bitboard rooks = piece_bb[colour][ROOK] & rank_bb[back];
+    int rook = -1;
+    if (up == 'K') {
+      for (int f = 7; f > file_of(king) && rook < 0; f--)
+        if (rooks.testbit(square(f, back))) rook = square(f, back);
+    } else if (up == 'Q') {
+      for (int f = 0; f < file_of(king) && rook < 0; f++)
+        if (rooks.testbit(square(f, back))) rook = square(f, back);
+    } else if (rooks.testbit(square(up - 'A', back))) {
+      rook = square(up - 'A', back);
+    }
+    if (rook < 0 || rook == king) {
+      *why = "a castling right without its rook on the king's first rank";
+      return false;
+    }
+    const int i = 2 * colour + (rook < king ? 1 : 0);
+    if ((flags & (1 << i)) && rook_from[i] != rook) {
+      *why = "two castling rights on one side of a king";
+      return false;
+    }
+    rook_from[i] = (int8_t)rook;
+    if (!(flags & (1 << i))) {
+      flags |= 1 << i;
+      hashkey ^= hashkey_castle[1 << i];
+    }
+  }
+  return true;
+}
+
+bool Board::read_fen(const char* fen, const char** why, bool strict, bool c960) {
   const char* dummy;
   const char*& reason = why != nullptr ? *why : dummy;
   reason = nullptr;
@@ -354,26 +420,31 @@ bool Board::read_fen(const char* fen, const char** why, bool strict) {
   }
 
   // Step 5: castling rights, each with its king and rook at home.
-  for (const char* c = castling; *c; c++) {
-    int flag, colour, rook_sq;
-    switch (*c) {
-      case 'K': flag = CASTLE_WK, colour = WHITE, rook_sq = square(7, 0); break;
-      case 'Q': flag = CASTLE_WQ, colour = WHITE, rook_sq = square(0, 0); break;
-      case 'k': flag = CASTLE_BK, colour = BLACK, rook_sq = square(7, 7); break;
-      case 'q': flag = CASTLE_BQ, colour = BLACK, rook_sq = square(0, 7); break;
-      case '-': continue;
-      default:
-        reason = "the castling field holds a letter other than K, Q, k, q or \"-\"";
+  mode960 = c960;
+  if (c960) {
+    if (!read_castling_960(castling, &reason)) return false;
+  } else {
+    for (const char* c = castling; *c; c++) {
+      int flag, colour, rook_sq;
+      switch (*c) {
+        case 'K': flag = CASTLE_WK, colour = WHITE, rook_sq = square(7, 0); break;
+        case 'Q': flag = CASTLE_WQ, colour = WHITE, rook_sq = square(0, 0); break;
+        case 'k': flag = CASTLE_BK, colour = BLACK, rook_sq = square(7, 7); break;
+        case 'q': flag = CASTLE_BQ, colour = BLACK, rook_sq = square(0, 7); break;
+        case '-': continue;
+        default:
+          reason = "the castling field holds a letter other than K, Q, k, q or \"-\"";
+          return false;
+      }
+      int king_home = colour == WHITE ? square(4, 0) : square(4, 7);
+      if (king_sq[colour] != king_home || !piece_bb[colour][ROOK].testbit(rook_sq)) {
+        reason = "a castling right without its king and rook at home";
         return false;
-    }
-    int king_home = colour == WHITE ? square(4, 0) : square(4, 7);
-    if (king_sq[colour] != king_home || !piece_bb[colour][ROOK].testbit(rook_sq)) {
-      reason = "a castling right without its king and rook at home";
-      return false;
-    }
-    if (!(flags & flag)) {
-      flags |= flag;
-      hashkey ^= hashkey_castle[flag];
+      }
+      if (!(flags & flag)) {
+        flags |= flag;
+        hashkey ^= hashkey_castle[flag];
+      }
     }
   }
 
@@ -409,8 +480,24 @@ bool Board::read_fen(const char* fen, const char** why, bool strict) {
   return true;
 }
 
-bool Board::parse_fen(const std::string& fen, const char** why) {
-  return parse_fen(fen.c_str(), why);
+bool Board::parse_fen(const std::string& fen, const char** why, bool c960) {
+  return parse_fen(fen.c_str(), why, c960);
+}
+
+char Board::castle_letter(int i) const {
+  static const char right_letter[4] = {'K', 'Q', 'k', 'q'};
+  if (!(flags & (1 << i))) return ' ';
+  // X-FEN: K or Q means the outermost rook on that side; an inner rook is
+  // named by its file.
+  const int colour = i < 2 ? WHITE : BLACK;
+  const int rook = rook_from[i];
+  if (mode960) {
+    const int edge = i % 2 == 0 ? 7 : 0, step = i % 2 == 0 ? 1 : -1;
+    for (int f = file_of(rook) + step; f != edge + step; f += step)
+      if (piece_bb[colour][ROOK].testbit(square(f, rank_of(rook))))
+        return (char)((colour == WHITE ? 'A' : 'a') + file_of(rook));
+  }
+  return right_letter[i];
 }
 
 std::string Board::get_fen() const {
@@ -433,10 +520,8 @@ std::string Board::get_fen() const {
     if (rank > 0) fen += '/';
   }
   fen += side == WHITE ? " w " : " b ";
-  if (flags & CASTLE_WK) fen += 'K';
-  if (flags & CASTLE_WQ) fen += 'Q';
-  if (flags & CASTLE_BK) fen += 'k';
-  if (flags & CASTLE_BQ) fen += 'q';
+  for (int i = 0; i < 4; i++)
+    if (flags & (1 << i)) fen += castle_letter(i);
   if (!(flags & CASTLE_ALL)) fen += '-';
   char tail[40];
   snprintf(tail, sizeof(tail), " %s %d %d", epsq >= 0 ? square_name[epsq] : "-", halfmoves, moveno);

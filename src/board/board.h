@@ -18,6 +18,10 @@
 
 #define INITIAL_FEN "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
+// The FEN of Chess960 start position n (0 to 959, Scharnagl's numbering:
+// 518 is the usual one), castling KQkq.
+std::string chess960_fen(int n);
+
 // Castling rights: Board::flags holds a set of these bits.
 enum CastlingRights : int {
   CASTLE_WK = 1,  // K
@@ -40,6 +44,18 @@ extern uint64_t hashkey_side;
 // hashkey_castle[CASTLE_WK] is the key of K alone.
 extern uint64_t hashkey_castle[CASTLE_SETS];
 
+// The index of a right (0 K, 1 Q, 2 k, 3 q) whose king ends on `to`
+// (g1, c1, g8 or c8), or -1.
+inline int castle_index(int to) {
+  switch (to) {
+    case G1: return 0;
+    case C1: return 1;
+    case G8: return 2;
+    case C8: return 3;
+    default: return -1;
+  }
+}
+
 class alignas(16) Board {
  public:
   Board() { clear(); }
@@ -56,8 +72,8 @@ class alignas(16) Board {
   // positions) and name an en passant square no pawn has passed (the
   // tests of what the parser and the keys make of such a claim); every
   // other rule of parse_fen holds.
-  explicit Board(const std::string& fen);
-  explicit Board(const char* fen) : Board(std::string(fen)) {}
+  explicit Board(const std::string& fen, bool chess960 = false);
+  explicit Board(const char* fen, bool chess960 = false) : Board(std::string(fen), chess960) {}
 
   void clear();
   // Builds the hash keys (after Bitboard::init).
@@ -89,6 +105,16 @@ class alignas(16) Board {
   Bitboard get_pieces(int c) const { return colour_bb[c]; }
   Bitboard get_blocker() const { return blocker; }
   int get_king(int c) const { return king_sq[c]; }
+  // Fischer random chess: castling rights read from X-FEN or Shredder-FEN
+  // and written as X-FEN, castling moves written as the king taking its
+  // own rook. The rules of castling are the same code in both modes.
+  bool is_chess960() const { return mode960; }
+  void set_chess960(bool on) { mode960 = on; }
+  // The square of the rook a right (a CastlingRights bit) castles with.
+  int castle_rook(int flag) const;
+  // Coordinate text in this board's mode: a castling move of a Chess960
+  // board is the king taking its rook ("e1h1"), else Move::str().
+  std::string move_text(Move move) const;
 
   // Square queries: WHITE, BLACK or -1; a piece type or -1.
   int color_at(int sq) const {
@@ -144,8 +170,10 @@ class alignas(16) Board {
   // en passant square only empty and behind a pawn of the side that just
   // moved, the side not to move not in check.
   // On failure `why` (when given) names the first fault found.
-  bool parse_fen(const std::string& fen, const char** why = nullptr);
-  bool parse_fen(const char* fen, const char** why = nullptr);
+  // With chess960 the castling field may also name rooks by file (X-FEN,
+  // Shredder-FEN), the king standing anywhere between them on its rank.
+  bool parse_fen(const std::string& fen, const char** why = nullptr, bool chess960 = false);
+  bool parse_fen(const char* fen, const char** why = nullptr, bool chess960 = false);
   std::string get_fen() const;
 
   // Move generation (pseudo-legal, fixed order).
@@ -194,7 +222,21 @@ class alignas(16) Board {
   bool check_invariants(std::string* why = nullptr) const;
 
  private:
-  bool read_fen(const char* fen, const char** why, bool strict);
+  bool read_fen(const char* fen, const char** why, bool strict, bool c960);
+  bool read_castling_960(const char* field, const char** why);
+  // The FEN letter of right i when the board has it, else a blank.
+  char castle_letter(int i) const;
+  // Whether the right with index i (castle_index) may be used now, but for
+  // the king's target square being attacked, which make-and-test finds.
+  bool can_castle(int i) const;
+  void make_castle(int from, int to);
+  // The rights a rook leaving or taken on sq takes away.
+  int rook_rights(int sq) const {
+    int lost = 0;
+    for (int i = 0; i < 4; i++)
+      if (rook_from[i] == sq) lost |= 1 << i;
+    return lost;
+  }
   void copy_from(const Board& other) {
 #if defined(__SSE2__)
     static_assert(sizeof(Board) % 16 == 0);
@@ -241,6 +283,10 @@ class alignas(16) Board {
   int epsq;
   int material[2];
   bool castled[2];
+  // The rooks' squares of the four rights (a1, h1, a8, h8 in chess), and
+  // the mode; they sit in what would be padding before move_count.
+  int8_t rook_from[4];
+  bool mode960;
   int16_t move_count[64];
   uint64_t hashkey;
   uint64_t pawn_hashkey;

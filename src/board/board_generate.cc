@@ -1,6 +1,8 @@
 // Move generation and the checks on moves from outside the generators.
 #include "board/board.h"
 
+#include <algorithm>
+
 #include "util/debug.h"
 
 namespace {
@@ -8,29 +10,27 @@ namespace {
 // The last rank before promotion, by colour.
 const Bitboard seventh_rank[2] = {Bitboard(0xffULL << 48), Bitboard(0xffULL << 8)};
 
-// One castling right: the king's move, the square next to the king that
-// must not be attacked, and the squares between king and rook.
+// Chess's castling: the king's move, the square next to the king that must
+// not be attacked, and the squares between king and rook, in generation
+// order: white short, white long, black short, black long.
 struct CastleRule {
-  int flag;
-  int colour;
   int from, to;
   int pass;
   uint64_t empty;
 };
-
-// In generation order: white short, white long, black short, black long.
 const CastleRule castle_rules[4] = {
-    {CASTLE_WK, WHITE, E1, G1, F1, (1ULL << F1) | (1ULL << G1)},
-    {CASTLE_WQ, WHITE, E1, C1, D1, (1ULL << B1) | (1ULL << C1) | (1ULL << D1)},
-    {CASTLE_BK, BLACK, E8, G8, F8, (1ULL << F8) | (1ULL << G8)},
-    {CASTLE_BQ, BLACK, E8, C8, D8, (1ULL << B8) | (1ULL << C8) | (1ULL << D8)},
+    {E1, G1, F1, (1ULL << F1) | (1ULL << G1)},
+    {E1, C1, D1, (1ULL << B1) | (1ULL << C1) | (1ULL << D1)},
+    {E8, G8, F8, (1ULL << F8) | (1ULL << G8)},
+    {E8, C8, D8, (1ULL << B8) | (1ULL << C8) | (1ULL << D8)},
 };
 
-const CastleRule* castle_rule_to(int to) {
-  for (const CastleRule& rule : castle_rules)
-    if (rule.to == to) return &rule;
-  return nullptr;
-}
+// The king's and the rook's targets of the four rights in Chess960.
+const int castle_king_to[4] = {G1, C1, G8, C8};
+const int castle_rook_to[4] = {F1, D1, F8, D8};
+
+// The squares from a to b, both included, on one rank.
+inline uint64_t span(int a, int b) { return (2ULL << std::max(a, b)) - (1ULL << std::min(a, b)); }
 
 // The promotions of one pawn move, queen first; cap is the captured type, or
 // -1 for a push.
@@ -106,12 +106,8 @@ void Board::generate_noncaptures(Movelist& list) const {
 
   // Step 1: castling, when king and rook stand where the right needs them.
   if ((flags & (side == WHITE ? CASTLE_WHITE : CASTLE_BLACK)) && !in_check()) {
-    for (int i = 2 * side; i < 2 * side + 2; i++) {
-      const CastleRule& rule = castle_rules[i];
-      if ((flags & rule.flag) && castle_pieces_in_place(rule.flag) &&
-          !(blocker & Bitboard(rule.empty)) && !is_attacked(rule.pass, xside))
-        list.add(Move::castle(rule.from, rule.to));
-    }
+    for (int i = 2 * side; i < 2 * side + 2; i++)
+      if (can_castle(i)) list.add(Move::castle(king_sq[side], castle_king_to[i]));
   }
 
   // Step 2: pawn pushes, promotions excluded; per pawn the targets in
@@ -145,6 +141,31 @@ void Board::generate_noncaptures(Movelist& list) const {
       }
     }
   }
+}
+
+bool Board::can_castle(int i) const {
+  // King and rook where the right needs them: the rights are not trusted
+  // to match the placement.
+  const int rook = rook_from[i];
+  if (!(flags & (1 << i)) || !piece_bb[side][ROOK].testbit(rook)) return false;
+  const int king = king_sq[side];
+  if (!mode960) {
+    // Chess's own geometry, with its squares known in advance.
+    const CastleRule& rule = castle_rules[i];
+    return king == rule.from && !(blocker & Bitboard(rule.empty)) && !is_attacked(rule.pass, xside);
+  }
+  if (rank_of(king) != rank_of(rook) || (i % 2 == 0) != (rook > king)) return false;
+  const int king_to = castle_king_to[i], rook_to = castle_rook_to[i];
+  // Every square either piece crosses or lands on is empty but for the two
+  // of them; the king is not in check (the caller's test) and crosses no
+  // attacked square. Its target is tested after the move, with the rook
+  // gone from its square.
+  const uint64_t both = (1ULL << king) | (1ULL << rook);
+  const uint64_t king_path = span(king, king_to);
+  if (blocker & Bitboard((king_path | span(rook, rook_to)) & ~both)) return false;
+  for (uint64_t pass = king_path & ~(1ULL << king) & ~(1ULL << king_to); pass; pass &= pass - 1)
+    if (is_attacked(__builtin_ctzll(pass), xside)) return false;
+  return true;
 }
 
 void Board::add_move(Movelist& list, int from, int to) const {
@@ -245,12 +266,10 @@ bool Board::is_valid_move(Move move) const {
   // castling move to no castling square comes only from a damaged table or
   // file, and is simply refused.
   if (fl & Move::CASTLE) {
-    const CastleRule* rule = castle_rule_to(to);
-    if (rule == nullptr || move != Move::castle(from, to)) return false;
-    if (rule->colour != side || from != king_sq[side] || in_check()) return false;
-    if (!(flags & rule->flag) || !castle_pieces_in_place(rule->flag)) return false;
-    if (blocker & Bitboard(rule->empty)) return false;
-    return !is_attacked(rule->pass, xside);
+    const int i = castle_index(to);
+    if (i < 0 || move != Move::castle(from, to)) return false;
+    if (i / 2 != side || from != king_sq[side] || in_check()) return false;
+    return can_castle(i);
   }
 
   // Step 3: any other move must be exactly what the generators would make.

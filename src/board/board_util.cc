@@ -42,7 +42,9 @@ Move Board::parse_move(const std::string& text) const {
   if (read_coordinates(text, from, to, promote)) {
     for (unsigned i = 0; i < list.size(); i++) {
       Move m = list[i];
-      if (m.from() != from || m.to() != to) continue;
+      // A Chess960 board's castling is written as the king taking its rook.
+      const int m_to = mode960 && m.is_castle() ? rook_from[castle_index(m.to())] : m.to();
+      if (m.from() != from || m_to != to) continue;
       if (m.is_promotion() ? m.promote_to() != promote : promote >= 0) continue;
       if (is_legal_move(m)) return m;
     }
@@ -50,7 +52,7 @@ Move Board::parse_move(const std::string& text) const {
   list.filter_illegal(*this);
   for (unsigned i = 0; i < list.size(); i++) {
     Move m = list[i];
-    if (m.str() == text) return m;
+    if (move_text(m) == text) return m;
     for (int form = SAN_STANDARD; form < SAN_FORMATS; form++)
       if (m.san(*this, SanFormat(form)) == text) return m;
   }
@@ -87,15 +89,16 @@ Move Board::do_parse_move_1(const std::string& text) const {
   const int long_flag = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
   const int home = side == WHITE ? E1 : E8;
 
-  // Step 1: castling, for a king and rook still on their squares.
+  // Step 1: castling, for a king and rook still on their squares; the king
+  // ends on the g or c file from wherever it starts.
   if (text == "O-O" || text == "O-O+" || text == "O-O#") {
     if ((flags & short_flag) && castle_pieces_in_place(short_flag))
-      return Move::castle(home, home + 2);
+      return Move::castle(king_sq[side], home + 2);
     return Move();
   }
   if (text == "O-O-O" || text == "O-O-O+" || text == "O-O-O#") {
     if ((flags & long_flag) && castle_pieces_in_place(long_flag))
-      return Move::castle(home, home - 2);
+      return Move::castle(king_sq[side], home - 2);
     return Move();
   }
 
@@ -106,7 +109,13 @@ Move Board::do_parse_move_1(const std::string& text) const {
     const int to = square(ch(2) - 'a', ch(3) - '1');
     const int pf = piece_at(from);
     const int pt = piece_at(to);
-    if (pf == KING && from == home && (to == home + 2 || to == home - 2)) {
+    if (mode960 && pf == KING && from == king_sq[side] && piece_bb[side][ROOK].testbit(to)) {
+      for (int flag : {short_flag, long_flag})
+        if ((flags & flag) && castle_rook(flag) == to && castle_pieces_in_place(flag))
+          return Move::castle(from, flag == short_flag ? home + 2 : home - 2);
+      return Move();
+    }
+    if (!mode960 && pf == KING && from == home && (to == home + 2 || to == home - 2)) {
       int flag = to == home + 2 ? short_flag : long_flag;
       if ((flags & flag) && castle_pieces_in_place(flag)) return Move::castle(from, to);
     }
@@ -320,8 +329,7 @@ void Board::print(FILE* stream, Move last_move) const {
   fputs(frame, stream);
   fputs("    a   b   c   d   e   f   g   h\n", stream);
   fprintf(stream, "\n  [%d] %s  %c%c%c%c  %s\n", moveno, side == WHITE ? "White" : "Black",
-          (flags & CASTLE_WK) ? 'K' : ' ', (flags & CASTLE_WQ) ? 'Q' : ' ',
-          (flags & CASTLE_BK) ? 'k' : ' ', (flags & CASTLE_BQ) ? 'q' : ' ',
+          castle_letter(0), castle_letter(1), castle_letter(2), castle_letter(3),
           epsq >= 0 ? square_name[epsq] : "-");
 }
 
@@ -334,7 +342,36 @@ void Board::print_small(FILE* stream) const {
     fputs("\n", stream);
   }
   fprintf(stream, "\n [%d] %s  %c%c%c%c  %s\n", moveno, side == WHITE ? "White" : "Black",
-          (flags & CASTLE_WK) ? 'K' : ' ', (flags & CASTLE_WQ) ? 'Q' : ' ',
-          (flags & CASTLE_BK) ? 'k' : ' ', (flags & CASTLE_BQ) ? 'q' : ' ',
+          castle_letter(0), castle_letter(1), castle_letter(2), castle_letter(3),
           epsq >= 0 ? square_name[epsq] : "-");
+}
+
+std::string chess960_fen(int n) {
+  char rank[9] = "........";
+  // The free squares, counted from the a file.
+  auto put = [&rank](int nth, char piece) {
+    for (int f = 0; f < 8; f++)
+      if (rank[f] == '.' && nth-- == 0) {
+        rank[f] = piece;
+        return;
+      }
+  };
+  n = ((n % 960) + 960) % 960;
+  rank[2 * (n % 4) + 1] = 'B';  // light-squared bishop: b, d, f or h
+  n /= 4;
+  rank[2 * (n % 4)] = 'B';  // dark-squared one: a, c, e or g
+  n /= 4;
+  put(n % 6, 'Q');
+  n /= 6;
+  static const int knights[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                     {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  // The second knight's place counted before the first is put.
+  put(knights[n][1], 'N');
+  put(knights[n][0], 'N');
+  put(0, 'R');
+  put(0, 'K');
+  put(0, 'R');
+  std::string black = rank;
+  for (char& c : black) c = (char)(c - 'A' + 'a');
+  return black + "/pppppppp/8/8/8/8/PPPPPPPP/" + rank + " w KQkq - 0 1";
 }

@@ -181,36 +181,24 @@ void Evaluator::reset_statistics() {
   if (evalcache != nullptr) evalcache->reset_statistics();
 }
 
-void Evaluator::print_statistics(FILE* stream) const {
-  fprintf(stream, "Evaluations: %lu/%lu/%lu\n", (unsigned long)nr_evals,
-          (unsigned long)nr_full_evals, (unsigned long)nr_control_evals);
-  if (pawnhashtable != nullptr) pawnhashtable->print_statistics(stream);
-  if (evalcache != nullptr) evalcache->print_statistics(stream);
-}
-
-void Evaluator::print_eval(const Board& b, int engine_side, FILE* stream) {
+Evaluator::Breakdown Evaluator::breakdown(const Board& b, int engine_side) {
   myside = engine_side;
   setup(b);
-
-  const int white = b.get_material(WHITE);
-  const int black = b.get_material(BLACK);
-  fprintf(stream, "material: %d/%d\n", white, black);
-  fprintf(stream, "material difference: %d\n", white - black);
-  fprintf(stream, "material balance: %d\n", material_balance(white, black));
-  fprintf(stream, "phase: %u\n", (unsigned)phase);
-  fprintf(stream, "draw: %s\n", "no");
-  fprintf(stream, "myside: %s\n", myside == WHITE ? "white" : myside == BLACK ? "black" : "none");
-
-  fprintf(stream, "scoring plugins:\n");
-  for (int i = 0; plugins[i].name != nullptr; i++) {
+  Breakdown r;
+  r.material[WHITE] = b.get_material(WHITE);
+  r.material[BLACK] = b.get_material(BLACK);
+  r.balance = material_balance(r.material[WHITE], r.material[BLACK]);
+  r.phase = phase;
+  r.myside = myside;
+  for (int i = 0; plugins[i].name != nullptr && r.nr_terms < Breakdown::MAX_TERMS; i++) {
     ASSERT(plugins[i].func != NULL);
     const Plugin& plugin = plugins[i];
     int w = (this->*plugin.func)(WHITE);
     int bl = (this->*plugin.func)(BLACK);
-    fprintf(stream, "\t%s: %d/%d\n", plugin.name, w, bl);
+    r.terms[r.nr_terms++] = Term{plugin.name, w, bl};
   }
-  fprintf(stream, "scoring plugins2:\n");
   int w = score_control(WHITE);
   int bl = score_control(BLACK);
-  fprintf(stream, "\t%s: %d/%d\n", "control", w, bl);
+  r.control = Term{"control", w, bl};
+  return r;
 }

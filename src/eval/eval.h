@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "board/bitboard.h"
@@ -112,8 +111,24 @@ class Evaluator {
     nr_full_evals += other.nr_full_evals;
     nr_control_evals += other.nr_control_evals;
   }
-  void print_statistics(FILE* stream) const;
-  void print_eval(const Board& board, int engine_side, FILE* stream);
+  // The parts of one evaluation, for the shell's breakdown of it: the
+  // material, the phase, and each plugin's score for both sides. Probes
+  // the pawn table (in setup) but stores nothing and counts no evaluation.
+  struct Term {
+    const char* name;
+    int white, black;
+  };
+  struct Breakdown {
+    static constexpr unsigned MAX_TERMS = 16;
+    int material[2] = {0, 0};
+    int balance = 0;
+    int phase = 0;
+    int myside = -1;
+    Term terms[MAX_TERMS] = {};  // the plugins, in their order
+    unsigned nr_terms = 0;
+    Term control = {};  // square control, reckoned apart
+  };
+  Breakdown breakdown(const Board& board, int engine_side);
 
   unsigned get_nr_evals() const { return nr_evals; }
   unsigned get_nr_full_evals() const { return nr_full_evals; }

@@ -60,19 +60,3 @@ void EvaluationCache::clear() {
 }
 
 void EvaluationCache::reset_statistics() { probes = hits = collisions = 0; }
-
-void EvaluationCache::print_info(FILE* stream) const {
-  fprintf(stream, "Evaluation cache size: %lu entries (%.1f MiB)\n", (unsigned long)size,
-          (float)((uint64_t)size * SIZEOF_ENTRY) / 1048576.0f);
-  fprintf(stream, "Evaluation cache usage: %lu entries (%lu%%)\n", (unsigned long)used,
-          table_percent(used, size));
-}
-
-void EvaluationCache::print_statistics(FILE* stream) const {
-  fprintf(stream, "Evaluation cache entries: %lu (%lu%% full)\n", (unsigned long)used,
-          table_percent(used, size));
-  if (probes != 0)
-    fprintf(stream, "Evaluation cache probes: %lu, hits: %lu (%lu%%)\n", (unsigned long)probes,
-            (unsigned long)hits, table_percent(hits, probes));
-  fprintf(stream, "Evaluation cache collisions: %lu\n", (unsigned long)collisions);
-}

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "util/table.h"
 
@@ -35,8 +34,6 @@ class EvaluationCache {
 
   void clear();
   void reset_statistics();
-  void print_info(FILE* stream) const;
-  void print_statistics(FILE* stream) const;
 
   unsigned get_size() const { return size; }
   unsigned get_used() const { return used; }

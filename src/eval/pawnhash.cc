@@ -34,20 +34,3 @@ void PawnHashTable::clear() {
 }
 
 void PawnHashTable::reset_statistics() { probes = hits = phase_hits = collisions = 0; }
-
-void PawnHashTable::print_info(FILE* stream) const {
-  fprintf(stream, "Pawn hash table size: %lu entries (%.1f MiB)\n", (unsigned long)size,
-          (float)((uint64_t)size * sizeof(PawnHashEntry)) / 1048576.0f);
-  fprintf(stream, "Pawn hash table usage: %lu entries (%lu%%)\n", (unsigned long)used,
-          table_percent(used, size));
-}
-
-void PawnHashTable::print_statistics(FILE* stream) const {
-  fprintf(stream, "Pawn hash table entries: %lu (%lu%% full)\n", (unsigned long)used,
-          table_percent(used, size));
-  if (probes != 0)
-    fprintf(stream, "Pawn hash table probes: %lu, hits: %lu/%lu (%lu%%/%lu%%)\n",
-            (unsigned long)probes, (unsigned long)hits, (unsigned long)phase_hits,
-            table_percent(hits, probes), table_percent(phase_hits, probes));
-  fprintf(stream, "Pawn hash table collisions: %lu\n", (unsigned long)collisions);
-}

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "board/bitboard.h"
 #include "util/table.h"
@@ -51,8 +50,6 @@ class PawnHashTable {
 
   void clear();
   void reset_statistics();
-  void print_info(FILE* stream) const;
-  void print_statistics(FILE* stream) const;
 
   unsigned get_size() const { return size; }
   unsigned get_used() const { return used; }

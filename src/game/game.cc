@@ -53,10 +53,10 @@ void Game::set_board(const Board& board) {
   set_tag("Date", today());
 }
 
-bool Game::set_board(const std::string& fen, const char** why) {
+bool Game::set_board(const std::string& fen, const char** why, bool chess960) {
   // A refused position changes nothing: the game goes on as it was.
   Board board;
-  if (!board.parse_fen(fen, why)) return false;
+  if (!board.parse_fen(fen, why, chess960)) return false;
   set_board(board);
   return true;
 }
@@ -407,6 +407,9 @@ void Game::write_pgn(FILE* stream) const {
 
   const Board& start = history.empty() ? current_board : history.front().get_board();
   std::string fen = start.get_fen();
+  // The reader needs the variant to take the FEN's castling field.
+  if (start.is_chess960() && get_tag("Variant").empty())
+    fprintf(stream, "[Variant \"fischerandom\"]\n");
   if (fen != INITIAL_FEN) {
     fprintf(stream, "[SetUp \"1\"]\n");
     fprintf(stream, "[FEN \"%s\"]\n", fen.c_str());

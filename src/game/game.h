@@ -72,7 +72,7 @@ class Game {
   void set_board(const Board& board);
   // From FEN; on failure the game is left as it was, false is returned,
   // and `why` (when given) names the fault.
-  bool set_board(const std::string& fen, const char** why = nullptr);
+  bool set_board(const std::string& fen, const char** why = nullptr, bool chess960 = false);
   bool set_board(const char* fen) { return set_board(std::string(fen)); }
 
   // Starts the clock of the side to move.

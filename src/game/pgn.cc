@@ -1,5 +1,6 @@
 #include "game/pgn.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -138,11 +139,15 @@ bool PGN::parse(FILE* fp) {
   // Step 3: start position.
   // A FEN that fails leaves the opening empty, never half set up.
   std::string fen = get_tag("FEN");
+  std::string variant = get_tag("Variant");
+  for (char& ch : variant) ch = (char)tolower((unsigned char)ch);
+  const bool chess960 = variant == "fischerandom" || variant == "chess960" ||
+                        variant == "chess 960" || variant == "fischer random";
   if (!fen.empty()) {
     Board board;
-    if (!board.parse_fen(fen)) return cut_tags(fp, "the FEN tag does not parse");
+    if (!board.parse_fen(fen, nullptr, chess960)) return cut_tags(fp, "the FEN tag does not parse");
     opening = board;
-  } else if (!opening.parse_fen(INITIAL_FEN)) {
+  } else if (!opening.parse_fen(INITIAL_FEN, nullptr, chess960)) {
     BUG("Failed to set up standard opening position");
   }
 

@@ -181,34 +181,3 @@ void HashTable::reset_statistics() {
   for (counter_t* c : {&probes, &hits, &cutoffs, &collisions, &move_collisions})
     c->store(0, std::memory_order_relaxed);
 }
-
-static unsigned long percent(uint64_t part, uint64_t whole) {
-  return whole ? (unsigned long)(part * 100 / whole) : 0;
-}
-
-void HashTable::print_info(FILE* stream) const {
-  const size_t size = get_size();
-  fprintf(stream, "Hash table size: %lu entries (%.1f MiB)\n", (unsigned long)size,
-          (double)size * ENTRY_SIZE / 1048576);
-  const uint64_t u = get_used();
-  fprintf(stream, "Hash table usage: %lu entries (%lu%%)\n", (unsigned long)u, percent(u, size));
-  const char* name = nullptr;
-  switch (replacement_scheme) {
-    case SCHEME_ALWAYS: name = "always replace"; break;
-    case SCHEME_DEPTH: name = "same depth or deeper"; break;
-    default: BUG("replacement_scheme = %d", replacement_scheme);
-  }
-  fprintf(stream, "Hash table replacement scheme: %s\n", name);
-}
-
-void HashTable::print_statistics(FILE* stream) const {
-  const uint64_t u = get_used();
-  const uint32_t p = get(probes), h = get(hits), c = get(cutoffs);
-  fprintf(stream, "Hash table entries: %lu (%lu%% full)\n", (unsigned long)u,
-          percent(u, get_size()));
-  if (p > 0)
-    fprintf(stream, "Hash table probes: %lu, hits: %lu/%lu (%lu%%/%lu%%)\n", (unsigned long)p,
-            (unsigned long)h, (unsigned long)c, percent(h, p), percent(c, p));
-  fprintf(stream, "Hash table collisions: %lu/%lu\n", (unsigned long)get(collisions),
-          (unsigned long)get(move_collisions));
-}

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "board/move.h"
@@ -85,8 +84,6 @@ class HashTable {
   // "always" or "depth"; false, with the scheme unchanged, for other words.
   bool set_replacement_scheme(const std::string& word);
   void reset_statistics();
-  void print_info(FILE* stream) const;
-  void print_statistics(FILE* stream) const;
 
   // Starts loading the bucket of a key the search will probe shortly, so
   // that the memory access overlaps the work in between.
@@ -152,12 +149,16 @@ class HashTable {
     s.check.store(key ^ d, std::memory_order_relaxed);
   }
 
+  // Read by every thread at every probe and store.
   size_t nbuckets;
   Bucket* buckets = nullptr;
-  std::atomic<uint64_t> used{0};
   // Written by the main search only between searches; read by every thread.
   std::atomic<uint8_t> generation{0};
   int replacement_scheme;
+  // The counters, which the main search writes at every probe, on a cache
+  // line of their own: beside the fields above they would send that line
+  // from core to core at every probe of every helper.
+  alignas(64) std::atomic<uint64_t> used{0};
   counter_t probes{0};
   counter_t hits{0};
   counter_t cutoffs{0};

@@ -78,6 +78,50 @@ void Search::tell_line(int score, char bound, bool iteration) {
   observer->line(r);
 }
 
+void Search::tell_root_line(const RootLine& l, unsigned k, unsigned lines_shown) {
+  if (!observer) return;
+  const Node& root = *worker.tree[0];
+  LineRecord r;
+  figures(r);
+  r.multipv = (int)k;
+  r.lines = (int)lines_shown;
+  r.score = l.score;
+  r.shown_score = shown_score(l.score);
+  r.bound = '.';
+  r.iteration = true;
+  r.move_no = root.get_current_move_no();
+  r.root = &root.board;
+  if (!observer->wants_line(r)) return;
+  // The line's own moves, then the table, as for the best line.
+  Board board = root.board;
+  Move move = l.pv[0];
+  r.pv[0] = move;
+  unsigned n = 0;
+  while (n < PV_SHOWN) {
+    board.make_move(move);
+    Move next;
+    if (n + 1 < l.pv_length) {
+      next = l.pv[n + 1];
+      if (!next.is_valid(board) || !next.is_legal(board)) break;
+    } else {
+      const int depth = worker.iteration_depth;
+      if (!worker.hashtable || (depth != 0 && (int)n >= depth - 1)) break;
+      HashEntry entry;
+      if (!worker.hashtable->probe(board, entry) || (uint32_t)entry.move == 0) break;
+      next = entry.move;
+    }
+    r.pv[++n] = next;
+    move = next;
+  }
+  r.pv_length = n + 1;
+  r.pv_cut = n == PV_SHOWN;
+  if (k == 1) {
+    pv_best = r.pv[0];
+    pv_reply = n > 0 ? r.pv[1] : Move();
+  }
+  observer->line(r);
+}
+
 void Search::tell_progress(bool root_move) {
   if (!observer) return;
   const Node& root = *worker.tree[0];

@@ -40,6 +40,7 @@ struct LineRecord : SearchFigures {
   static constexpr unsigned MAX_PV = 31;
 
   int multipv = 1;        // the line's number among the lines, 1 the best
+  int lines = 1;          // the lines shown of each iteration
   int score = 0;          // the side to move's score
   int shown_score = 0;    // the engine's view (turned round when pondering)
   char bound = '.';       // '.' exact, '+' failed high, '-' failed low

@@ -272,6 +272,10 @@ void Search::start_helpers() {
     w.game = worker.game;
     w.myside = worker.myside;
     w.stop = false;
+    w.main_depth = &depth_under_way;
+    // Cleared here, not on the helper's thread: a search that ends before
+    // that thread runs must not read the last search's move.
+    w.finished.store(0, std::memory_order_relaxed);
     try {
       h.thread = std::thread(&Worker::help, &w, i + 1, team, &limits.searchmoves);
     } catch (const std::system_error&) {
@@ -311,9 +315,43 @@ static bool helper_skips(unsigned id, int depth) {
   return ((depth + phase[i]) / size[i]) % 2 != 0;
 }
 
+// A depth below the main search's is searched already, and the table holds
+// it: a helper goes on from there.
+int Search::helper_depth(unsigned id, int depth, int main_depth) {
+  depth = std::max(depth, main_depth);
+  while (helper_skips(id, depth)) depth++;
+  return depth;
+}
+
+uint64_t Search::pack_finished(int depth, int score, Move move) {
+  return (uint64_t)(uint8_t)depth << 56 | (uint64_t)(uint32_t)score << 24 |
+         ((uint32_t)move & 0xffffff);
+}
+
+void Search::take_deeper_helper_move() {
+  int depth = done_depth, score = done_score;
+  Move move;
+  for (unsigned i = 0; i < running_helpers; i++) {
+    const uint64_t f = helpers[i]->worker.finished.load(std::memory_order_relaxed);
+    const int d = (int)(f >> 56), s = (int)(int32_t)(uint32_t)(f >> 24);
+    if (f != 0 && d > depth && s > score && abs(s) < MATE_THRESHOLD) {
+      depth = d;
+      score = s;
+      move = Move((uint32_t)(f & 0xffffff));
+    }
+  }
+  Node& root = *worker.tree[0];
+  if ((uint32_t)move == 0 || move == root.get_best()) return;
+  if (!root.board.is_valid_move(move) || !root.board.is_legal_move(move)) return;
+  root.best = move;
+  root.pv[0] = move;
+  root.pv_length = 1;
+}
+
 // A helper's iterative deepening: no clock, no output, no move of its own;
-// what it finds reaches the main search through the table. It runs until
-// the main search stops it.
+// what it finds reaches the main search through the table, and its last
+// finished iteration is there for the main search's choice of move. It runs
+// until the main search stops it.
 void Worker::help(unsigned id, int team, const std::vector<Move>* searchmoves) {
   omp_set_num_threads(team);
   HashTable::Tally tally;
@@ -322,8 +360,10 @@ void Worker::help(unsigned id, int team, const std::vector<Move>* searchmoves) {
   prepare_root(*searchmoves);
 
   int alpha = -MATE_VALUE, beta = MATE_VALUE;
-  for (int depth = 1; depth < MAXDEPTH && !stop; depth++) {
-    if (helper_skips(id, depth)) continue;
+  auto next_depth = [&](int depth) {
+    return Search::helper_depth(id, depth, main_depth->load(std::memory_order_relaxed));
+  };
+  for (int depth = next_depth(1); depth < MAXDEPTH && !stop; depth = next_depth(depth + 1)) {
     iteration_depth = depth;
     maxply = maxqply = 0;
     int score = search_root(depth, alpha, beta);
@@ -334,6 +374,8 @@ void Worker::help(unsigned id, int team, const std::vector<Move>* searchmoves) {
       score = search_root(depth, alpha, beta);
       if (stop) break;
     }
+    finished.store(Search::pack_finished(depth, score, tree[0]->get_best()),
+                   std::memory_order_relaxed);
     if (abs(score) < MATE_THRESHOLD) {
       alpha = score - 50;
       beta = score + 50;
@@ -403,6 +445,10 @@ void Search::main() {
   status_move = 0;
   prepare_root();
   worker.iteration_depth = 0;
+  depth_under_way.store(0, std::memory_order_relaxed);
+  done_depth = done_score = 0;
+  completed_ms = 0;
+  completed_depth = 0;
 
   // Steps 5 and 6: the root evaluation, never the lazy estimate.
   Board root = worker.tree.get_rootboard();
@@ -442,10 +488,22 @@ void Search::main() {
     else report(root_score, '.');  // as depth 0
   } else {
     start_helpers();
-    iterate();
+    const int lvl = mode == MODE_TIMED ? get_level() : FULL_LEVEL;
+    if (lvl < FULL_LEVEL) {
+      const LevelLimits lim = level_limits(lvl);
+      level_nodelimit = lim.nodes * 4;
+      iterate_lines(lim.depth, std::max(get_multipv(), lim.lines), lim.nodes);
+      level_nodelimit = 0;
+      pick_line();
+    } else if (get_multipv() > 1) {
+      iterate_lines(MAXDEPTH, get_multipv(), 0);
+    } else {
+      iterate();
+    }
     if (running_helpers > 0) {
       // The helpers wind down while the move goes out.
       for (unsigned i = 0; i < running_helpers; i++) helpers[i]->worker.stop = true;
+      if (mode == MODE_TIMED) take_deeper_helper_move();
       if (mode == MODE_TIMED && move_ready_fn)
         move_ready_fn(move_ready_arg, worker.tree[0]->get_best(), expected_reply());
     }
@@ -486,6 +544,7 @@ void Search::iterate(int most) {
 
   for (;;) {
     worker.maxply = worker.maxqply = 0;
+    depth_under_way.store(worker.iteration_depth, std::memory_order_relaxed);
     int score = worker.search_root(worker.iteration_depth, alpha, beta);
     if (worker.stop) return;
 
@@ -501,6 +560,8 @@ void Search::iterate(int most) {
       if (worker.stop) return;
     }
 
+    completed_ms = clock.get_elapsed_ms();
+    completed_depth = worker.iteration_depth;
     if (score >= beta && score < MATE_THRESHOLD) {
       // Fail high: no re-search, the next depth gets an open window.
       report(score, '+');
@@ -511,6 +572,8 @@ void Search::iterate(int most) {
       alpha = alpha - 1;
     } else {
       report(score, '.');
+      done_depth = worker.iteration_depth;
+      done_score = score;
       alpha = score - 50;
       beta = score + 50;
       // A mate no farther than this depth is proven; one farther away
@@ -541,12 +604,151 @@ void Search::iterate(int most) {
   }
 }
 
+// ------------------------------------------------- several lines
+
+static void copy_line(Move* to, uint32_t& to_length, const Move* from, uint32_t length) {
+  for (uint32_t i = 0; i < length; i++) to[i] = from[i];
+  to_length = length;
+}
+
+void Search::iterate_lines(int most, unsigned count, uint64_t node_cap) {
+  Node& root = *worker.tree[0];
+  count = std::min(count, root.get_movelist_size());
+  const unsigned wanted = get_multipv();
+  const unsigned shown = std::min(wanted, count);
+  if (lines.size() < count) {
+    lines.resize(count);
+    next_lines.resize(count);
+  }
+  line_count = 0;
+  worker.iteration_depth = 1;
+  if (depthlimit < 1 || count == 0) return;
+  Clock::Mode clock_mode = clock.get_mode();
+  bool banked = mode == MODE_TIMED && clock_mode != Clock::NONE && clock_mode != Clock::EXACT;
+  // The root's best move and variation are those of the first line.
+  auto take = [&root](const RootLine& l) {
+    root.best = l.pv[0];
+    copy_line(root.pv, root.pv_length, l.pv, l.pv_length);
+  };
+
+  worker.multi_line = true;
+  for (;;) {
+    worker.maxply = worker.maxqply = 0;
+    // Full windows: each line's score is exact, so that the lines sort.
+    unsigned done = 0;
+    worker.excluded = excluded;
+    worker.excluded_count = 0;
+    for (; done < count; done++) {
+      int score = worker.search_root(worker.iteration_depth, -MATE_VALUE, MATE_VALUE);
+      if (worker.stop) break;
+      RootLine& l = next_lines[done];
+      l.score = score;
+      if (root.pv_length > 0 && root.pv[0] == root.best) {
+        copy_line(l.pv, l.pv_length, root.pv, root.pv_length);
+      } else {
+        l.pv[0] = root.best;
+        l.pv_length = 1;
+      }
+      excluded[worker.excluded_count++] = root.best;
+    }
+    worker.excluded_count = 0;
+    if (worker.stop) {
+      // A first line done at this depth is the better guess; the other
+      // lines stay those of the last whole iteration.
+      if (done > 0) take(next_lines[0]);
+      else if (line_count > 0) take(lines[0]);
+      break;
+    }
+
+    std::stable_sort(next_lines.begin(), next_lines.begin() + count,
+                     [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+    std::swap(lines, next_lines);
+    line_count = count;
+    take(lines[0]);
+    last_score = lines[0].score;
+    for (unsigned k = 0; k < shown; k++) tell_root_line(lines[k], k + 1, wanted > 1 ? shown : 1);
+
+    const int score = lines[0].score;
+    if (abs(score) >= MATE_THRESHOLD && MATE_VALUE - abs(score) <= worker.iteration_depth) break;
+    if (node_cap != 0 && all_nodes() >= node_cap) break;
+    if (banked) {
+      uint64_t used = clock.get_elapsed_time(), plan = clock.get_limit();
+      if (used * 10 >= plan * 6) break;
+    }
+    worker.iteration_depth++;
+    if (worker.iteration_depth > depthlimit || worker.iteration_depth > most) break;
+  }
+  worker.multi_line = false;
+}
+
+// A person at this level sees the best few moves and plays one of them,
+// now and then not the best: any line within the level's margin, the
+// nearer the best the likelier.
+void Search::pick_line() {
+  if (line_count < 2) return;
+  const LevelLimits lim = level_limits(get_level());
+  Node& root = *worker.tree[0];
+  const int best = lines[0].score;
+  uint64_t weights[MAX_LINES];
+  uint64_t total = 0;
+  for (unsigned k = 0; k < line_count; k++) {
+    int behind = best - lines[k].score;
+    weights[k] = behind <= lim.margin ? (uint64_t)(lim.margin - behind + 1) : 0;
+    total += weights[k];
+  }
+  // splitmix64 of the seed and the position: the same game, the same picks.
+  uint64_t r = level_seed ^ root.hashkey;
+  r += 0x9e3779b97f4a7c15ULL;
+  r = (r ^ (r >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  r = (r ^ (r >> 27)) * 0x94d049bb133111ebULL;
+  r ^= r >> 31;
+  uint64_t x = r % total;
+  unsigned k = 0;
+  while (x >= weights[k]) x -= weights[k++];
+  root.best = lines[k].pv[0];
+  copy_line(root.pv, root.pv_length, lines[k].pv, lines[k].pv_length);
+}
+
+// Levels in hundredths at the Elo points of the scale, from matches
+// against an opponent limited to the same Elo.
+static const struct {
+  int elo, level;
+} ELO_SCALE[] = {{1000, 0}, {1500, 870}, {1800, 1200}, {2000, 1930}, {2100, 2000}};
+
+int Search::level_of_elo(int elo) {
+  const int n = (int)(sizeof(ELO_SCALE) / sizeof(ELO_SCALE[0]));
+  if (elo <= ELO_SCALE[0].elo) return ELO_SCALE[0].level;
+  for (int i = 1; i < n; i++)
+    if (elo <= ELO_SCALE[i].elo) {
+      const int e0 = ELO_SCALE[i - 1].elo, e1 = ELO_SCALE[i].elo;
+      const int l0 = ELO_SCALE[i - 1].level, l1 = ELO_SCALE[i].level;
+      return l0 + (int)((int64_t)(elo - e0) * (l1 - l0) / (e1 - e0));
+    }
+  return FULL_LEVEL;
+}
+
+Search::LevelLimits Search::level_limits(int hundredths) {
+  const double l = std::clamp(hundredths, 0, FULL_LEVEL) / 100.0;
+  LevelLimits lim;
+  lim.depth = 1 + (int)(l / 2);
+  lim.nodes = (uint64_t)(2000 * std::pow(2.0, l / 2));
+  // Every line costs a search of its own: the upper levels, whose
+  // margin lets only near-equal moves through, look at fewer.
+  lim.lines = l < 8 ? 4 : l < 14 ? 3 : 2;
+  lim.margin = (int)((20 - l) * 12);
+  return lim;
+}
+
 int Worker::search_root(int depth, int alpha, int beta) {
   Node& root = *tree[0];
   unsigned moves = 0;
   bool first = true;
 
   for (Move move = root.first(); (uint32_t)move != 0; move = root.next()) {
+    // A line of a multi-line search leaves out the first moves of those before it.
+    if (excluded_count != 0 &&
+        std::find(excluded, excluded + excluded_count, move) != excluded + excluded_count)
+      continue;
     Node& child = tree.make_move(move);
     if (!child.board.is_legal()) BUG("illegal move at root node: %s", move.str().c_str());
     tell_progress(true);
@@ -569,7 +771,8 @@ int Worker::search_root(int depth, int alpha, int beta) {
     if (score > alpha) {
       root.best = move;
       root.set_pv(move, *tree[1]);
-      tell_line(score, score >= beta ? '+' : ' ', false);
+      // The lines of a multi-line search are told once each is done.
+      if (!multi_line) tell_line(score, score >= beta ? '+' : ' ', false);
       if (score >= beta) {
         stats.beta_cutoffs++;
         alpha = score;
@@ -972,6 +1175,7 @@ void Search::check_time() {
 
   if (mode == MODE_TIMED && clock.timeout()) worker.stop = true;
   if (limits.nodes != 0 && nodes >= limits.nodes) worker.stop = true;
+  if (level_nodelimit != 0 && nodes >= level_nodelimit) worker.stop = true;
   if (mode == MODE_TIMED && !worker.stop && worker.iteration_depth > 1 && input_poll &&
       input_poll(input_arg))
     worker.stop = true;

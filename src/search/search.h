@@ -1,6 +1,7 @@
 #ifndef TARNWICK_SEARCH_SEARCH_H
 #define TARNWICK_SEARCH_SEARCH_H
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -146,8 +147,19 @@ struct Worker {
   // helpers); relaxed is enough, a late read only delays stopping by one
   // child search.
   std::atomic<bool> stop{false};
-  SearchStats stats;
+  // A helper's last finished iteration, for the main search to read while
+  // the helper runs: depth, score and move in one word (0: none yet).
+  std::atomic<uint64_t> finished{0};
+  // A helper's main search's depth under way, which it does not search below.
+  const std::atomic<int>* main_depth = nullptr;
+  // What the search writes at every node starts a cache line of its own,
+  // so that no other thread's data shares one with it.
+  alignas(64) SearchStats stats;
   uint32_t next_check = 0;
+  // Root moves a line of a multi-line search leaves out (the main worker's).
+  const Move* excluded = nullptr;
+  unsigned excluded_count = 0;
+  bool multi_line = false;  // a multi-line search: its lines are told when done
 };
 
 // The engine's search: iterative deepening over an alpha-beta search with
@@ -203,6 +215,38 @@ class Search {
   }
   Evaluator& get_evaluator() { return worker.evaluator; }
 
+  // The principal variations shown, each with a first move of its own, in
+  // descending order of score (1 and up; at most MAX_LINES).
+  static constexpr unsigned MAX_LINES = 256;
+  void set_multipv(unsigned n) {
+    multipv.store(n < 1 ? 1 : n > MAX_LINES ? MAX_LINES : n, std::memory_order_relaxed);
+  }
+  unsigned get_multipv() const { return multipv.load(std::memory_order_relaxed); }
+  // The playing strength of searches on the clock, in hundredths of a
+  // level from 0 to FULL_LEVEL (full strength): below it the search is
+  // shallower and the move is picked among the best few.
+  static constexpr int FULL_LEVEL = 2000;
+  void set_level(int hundredths) {
+    level.store(std::clamp(hundredths, 0, FULL_LEVEL), std::memory_order_relaxed);
+  }
+  int get_level() const { return level.load(std::memory_order_relaxed); }
+  // The level that plays about as strong as `elo` (clamped to the range).
+  static constexpr int MIN_ELO = 1000, MAX_ELO = 2100;
+  static int level_of_elo(int elo);
+  // What a level limits: the depth, the nodes (after which no iteration
+  // begins), the lines searched and the most a picked move may score
+  // below the best, in centipawns.
+  struct LevelLimits {
+    int depth;
+    uint64_t nodes;
+    unsigned lines;
+    int margin;
+  };
+  static LevelLimits level_limits(int hundredths);
+  // Seeds the pick of a weakened search; the same seed and position pick
+  // the same move.
+  void set_level_seed(uint64_t seed) { level_seed = seed; }
+
   // Synchronous search of a copy of `game`; returns when it is over.
   void start(Game game, const SearchLimits& limits);
   // Background search of a copy of `game`.
@@ -230,6 +274,12 @@ class Search {
   unsigned get_nodes() const { return worker.stats.fw_nodes + worker.stats.q_nodes; }
   const SearchStats& get_stats() const { return worker.stats; }
   unsigned get_elapsed() const { return elapsed; }
+  // When the last iteration that ran to its end finished, in milliseconds
+  // from the start of the last search (0: none did); the time after it
+  // went into an iteration the clock cut off.
+  uint32_t get_completed_ms() const { return completed_ms; }
+  // The depth of that iteration: below get_depth() when one was cut off.
+  int get_completed_depth() const { return completed_depth; }
   HashTable* get_hashtable() const { return worker.hashtable; }
 
  private:
@@ -241,18 +291,31 @@ class Search {
   int thread_main();
 
   // The helpers of a search with several threads (search.cc). The pool
-  // keeps each helper's search and tables from one search to the next;
+  // keeps each helper's worker and tables from one search to the next;
   // their threads exist only while a search runs.
   struct Helper;
   void start_helpers();
   void stop_helpers();
   // The nodes of this search and of its running helpers.
   uint64_t all_nodes() const;
+  // Plays the move of a helper that finished a deeper iteration with a
+  // better score than the main search's last one.
+  void take_deeper_helper_move();
+  // A helper's finished iteration in one word: depth, score and move.
+  static uint64_t pack_finished(int depth, int score, Move move);
+  // The depth helper `id` searches next, `depth` or the first one after it
+  // that its pattern does not skip, and never below the main search's.
+  static int helper_depth(unsigned id, int depth, int main_depth);
 
   // Iterative deepening and the root.
   void main();
   // Deepens to the depth limit, or to `most` plies when that is less.
   void iterate(int most = MAXDEPTH);
+  // The same with several lines: each iteration searches line k with the
+  // first moves of lines 1 .. k-1 left out.
+  void iterate_lines(int most, unsigned count, uint64_t node_cap);
+  // A weakened search's move: one of the lines, by the level.
+  void pick_line();
   void prepare_root();
   void report(int score, char ch);
   // The clock, the node limit and the input, and the figures of the
@@ -265,6 +328,14 @@ class Search {
   void tell_line(int score, char bound, bool iteration);
   void tell_progress(bool root_move);
   int shown_score(int score) const;
+  // One line of a multi-line search: its score and its variation.
+  struct RootLine {
+    int score = 0;
+    uint32_t pv_length = 0;
+    Move pv[PV_MAX];
+  };
+  // Tells line number k (1 the best) of `lines_shown`.
+  void tell_root_line(const RootLine& l, unsigned k, unsigned lines_shown);
   // The moves shown after the root's best move: the line the search
   // collected behind it, then the table up to depth - 1 moves in all
   // (depth 0: no such limit), at most PV_SHOWN; returns their number.
@@ -276,7 +347,7 @@ class Search {
   SearchObserver* observer = nullptr;
   Book* book = nullptr;
   Clock clock;
-  // The limits of the search under way (a helper has its main search's).
+  // The limits of the search under way.
   SearchLimits limits;
   int depthlimit = MAXDEPTH;
   void (*finished_fn)(void*) = nullptr;
@@ -288,6 +359,10 @@ class Search {
   std::atomic<unsigned> threads{1};
   std::vector<std::unique_ptr<Helper>> helpers;
   unsigned running_helpers = 0;
+  // The depth the main search has under way, which its helpers read.
+  std::atomic<int> depth_under_way{0};
+  // The main search's last iteration that ended inside its window.
+  int done_depth = 0, done_score = 0;
   Mutex start_mutex;
   Mutex main_mutex;
   Thread* thread = nullptr;
@@ -301,9 +376,21 @@ class Search {
   InputPoll input_poll = nullptr;
   void* input_arg = nullptr;
 
+  std::atomic<unsigned> multipv{1};
+  std::atomic<int> level{FULL_LEVEL};
+  uint64_t level_seed = 0;
+  // The lines of the last finished iteration (line_count of them), those
+  // of the one under way, and the root moves left out of the current line.
+  std::vector<RootLine> lines, next_lines;
+  unsigned line_count = 0;
+  Move excluded[MAX_LINES];
+  uint64_t level_nodelimit = 0;  // a weakened search's hard node limit (0: none)
+
   int last_score = 0;      // score of the last reported iteration
   Move pv_best, pv_reply;  // the start of the last variation shown
   unsigned elapsed = 0;    // search time of the last search, centiseconds
+  uint32_t completed_ms = 0;
+  int completed_depth = 0;
 };
 
 // A helper thread's worker and its own evaluation tables.

@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "eval/eval.h"
+#include "eval/evalcache.h"
+#include "eval/pawnhash.h"
 #include "game/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -130,9 +132,10 @@ std::string pv_san(const LineRecord& line, char bound) {
 
 std::string pv_coordinates(const LineRecord& line) {
   std::string text;
+  // The root's notation serves the whole line: castling rooks never move.
   for (unsigned i = 0; i < line.pv_length; i++) {
     if (i > 0) text += ' ';
-    text += line.pv[i].str();
+    text += line.root != nullptr ? line.root->move_text(line.pv[i]) : line.pv[i].str();
   }
   return text;
 }
@@ -167,8 +170,104 @@ void print_statistics(const SummaryRecord& r) {
   if (s.q_expanded > 0)
     printf("Average branching factor in quiescence search: %.2f\n",
            (double)s.q_moves / s.q_expanded);
-  if (r.hashtable) r.hashtable->print_statistics(stdout);
-  r.evaluator->print_statistics(stdout);
+  if (r.hashtable) print_statistics(*r.hashtable, stdout);
+  print_statistics(*r.evaluator, stdout);
+}
+
+// ------------------------------------------------------------ tables
+
+static unsigned long percent(uint64_t part, uint64_t whole) {
+  return whole ? (unsigned long)(part * 100 / whole) : 0;
+}
+
+void print_info(const HashTable& t, FILE* stream) {
+  const size_t size = t.get_size();
+  fprintf(stream, "Hash table size: %lu entries (%.1f MiB)\n", (unsigned long)size,
+          (double)size * HashTable::ENTRY_SIZE / 1048576);
+  const uint64_t u = t.get_used();
+  fprintf(stream, "Hash table usage: %lu entries (%lu%%)\n", (unsigned long)u, percent(u, size));
+  const char* name = nullptr;
+  switch (t.get_replacement_scheme()) {
+    case HashTable::SCHEME_ALWAYS: name = "always replace"; break;
+    case HashTable::SCHEME_DEPTH: name = "same depth or deeper"; break;
+    default: BUG("replacement_scheme = %d", t.get_replacement_scheme());
+  }
+  fprintf(stream, "Hash table replacement scheme: %s\n", name);
+}
+
+void print_statistics(const HashTable& t, FILE* stream) {
+  const uint64_t u = t.get_used();
+  const uint32_t p = t.get_probes(), h = t.get_hits(), c = t.get_cutoffs();
+  fprintf(stream, "Hash table entries: %lu (%lu%% full)\n", (unsigned long)u,
+          percent(u, t.get_size()));
+  if (p > 0)
+    fprintf(stream, "Hash table probes: %lu, hits: %lu/%lu (%lu%%/%lu%%)\n", (unsigned long)p,
+            (unsigned long)h, (unsigned long)c, percent(h, p), percent(c, p));
+  fprintf(stream, "Hash table collisions: %lu/%lu\n", (unsigned long)t.get_collisions(),
+          (unsigned long)t.get_move_collisions());
+}
+
+void print_info(const PawnHashTable& t, FILE* stream) {
+  const unsigned size = t.get_size(), used = t.get_used();
+  fprintf(stream, "Pawn hash table size: %lu entries (%.1f MiB)\n", (unsigned long)size,
+          (float)((uint64_t)size * sizeof(PawnHashEntry)) / 1048576.0f);
+  fprintf(stream, "Pawn hash table usage: %lu entries (%lu%%)\n", (unsigned long)used,
+          table_percent(used, size));
+}
+
+void print_statistics(const PawnHashTable& t, FILE* stream) {
+  const unsigned size = t.get_size(), used = t.get_used(), probes = t.get_probes();
+  fprintf(stream, "Pawn hash table entries: %lu (%lu%% full)\n", (unsigned long)used,
+          table_percent(used, size));
+  if (probes != 0)
+    fprintf(stream, "Pawn hash table probes: %lu, hits: %lu/%lu (%lu%%/%lu%%)\n",
+            (unsigned long)probes, (unsigned long)t.get_hits(), (unsigned long)t.get_phase_hits(),
+            table_percent(t.get_hits(), probes), table_percent(t.get_phase_hits(), probes));
+  fprintf(stream, "Pawn hash table collisions: %lu\n", (unsigned long)t.get_collisions());
+}
+
+void print_info(const EvaluationCache& c, FILE* stream) {
+  const unsigned size = c.get_size(), used = c.get_used();
+  fprintf(stream, "Evaluation cache size: %lu entries (%.1f MiB)\n", (unsigned long)size,
+          (float)((uint64_t)size * EvaluationCache::SIZEOF_ENTRY) / 1048576.0f);
+  fprintf(stream, "Evaluation cache usage: %lu entries (%lu%%)\n", (unsigned long)used,
+          table_percent(used, size));
+}
+
+void print_statistics(const EvaluationCache& c, FILE* stream) {
+  const unsigned size = c.get_size(), used = c.get_used(), probes = c.get_probes();
+  fprintf(stream, "Evaluation cache entries: %lu (%lu%% full)\n", (unsigned long)used,
+          table_percent(used, size));
+  if (probes != 0)
+    fprintf(stream, "Evaluation cache probes: %lu, hits: %lu (%lu%%)\n", (unsigned long)probes,
+            (unsigned long)c.get_hits(), table_percent(c.get_hits(), probes));
+  fprintf(stream, "Evaluation cache collisions: %lu\n", (unsigned long)c.get_collisions());
+}
+
+void print_statistics(const Evaluator& ev, FILE* stream) {
+  fprintf(stream, "Evaluations: %lu/%lu/%lu\n", (unsigned long)ev.get_nr_evals(),
+          (unsigned long)ev.get_nr_full_evals(), (unsigned long)ev.get_nr_control_evals());
+  if (ev.get_pawnhashtable() != nullptr) print_statistics(*ev.get_pawnhashtable(), stream);
+  if (ev.get_evalcache() != nullptr) print_statistics(*ev.get_evalcache(), stream);
+}
+
+void print_eval(Evaluator& ev, const Board& board, int engine_side, FILE* stream) {
+  const Evaluator::Breakdown b = ev.breakdown(board, engine_side);
+  const int white = b.material[WHITE], black = b.material[BLACK];
+  fprintf(stream, "material: %d/%d\n", white, black);
+  fprintf(stream, "material difference: %d\n", white - black);
+  fprintf(stream, "material balance: %d\n", b.balance);
+  fprintf(stream, "phase: %u\n", (unsigned)b.phase);
+  fprintf(stream, "draw: %s\n", "no");
+  fprintf(stream, "myside: %s\n",
+          b.myside == WHITE   ? "white"
+          : b.myside == BLACK ? "black"
+                              : "none");
+  fprintf(stream, "scoring plugins:\n");
+  for (unsigned i = 0; i < b.nr_terms; i++)
+    fprintf(stream, "\t%s: %d/%d\n", b.terms[i].name, b.terms[i].white, b.terms[i].black);
+  fprintf(stream, "scoring plugins2:\n");
+  fprintf(stream, "\t%s: %d/%d\n", b.control.name, b.control.white, b.control.black);
 }
 
 // ------------------------------------------------------------ Reporter
@@ -250,8 +349,10 @@ void Reporter::print_result_uci(const LineRecord& r) {
   format_uci_score(r.shown_score, sc, sizeof(sc));
   const char* bound = r.bound == '+' ? " lowerbound" : r.bound == '-' ? " upperbound" : "";
   unsigned seldepth = r.maxply > r.maxqply ? r.maxply : r.maxqply;
-  uci_printf("info depth %d seldepth %u score %s%s %s pv %s\n", r.depth, seldepth, sc, bound,
-             uci_figures(r).c_str(), pv_coordinates(r).c_str());
+  char multi[24] = "";
+  if (r.lines > 1) snprintf(multi, sizeof(multi), " multipv %d", r.multipv);
+  uci_printf("info depth %d seldepth %u%s score %s%s %s pv %s\n", r.depth, seldepth, multi, sc,
+             bound, uci_figures(r).c_str(), pv_coordinates(r).c_str());
 }
 
 // ------------------------------------------------------------ the rule
@@ -260,7 +361,7 @@ void Reporter::root_eval(const RootEvalRecord& r) {
   if (verbosity >= 2) {
     printf("===================================================\n");
     printf("Root node evaluation: %.2f\n", r.score / 100.0);
-    r.evaluator->print_eval(*r.board, r.myside, stdout);
+    print_eval(*r.evaluator, *r.board, r.myside, stdout);
     printf("---------------------------------------------------\n");
     Clock clock = *r.clock;
     clock.print(stdout);
@@ -306,7 +407,9 @@ void Reporter::line(const LineRecord& r) {
 void Reporter::root_move(const ProgressRecord& r) {
   if (get_protocol() == Protocol::UCI) {
     if (r.time >= 100)
-      uci_printf("info currmove %s currmovenumber %d\n", r.move.str().c_str(), r.move_no + 1);
+      uci_printf("info currmove %s currmovenumber %d\n",
+                 (r.root != nullptr ? r.root->move_text(r.move) : r.move.str()).c_str(),
+                 r.move_no + 1);
   } else if (showthinking) {
     print_thinking(r);
   }

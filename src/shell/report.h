@@ -13,6 +13,9 @@
 
 #include "search/observer.h"
 
+class EvaluationCache;
+class PawnHashTable;
+
 // The form of the output, chosen by the shell.
 enum class Protocol : int { TERMINAL = 0, XBOARD = 1, UCI = 2 };
 
@@ -58,6 +61,19 @@ std::string format_status_line(const StatusRecord& s);
 
 // The statistics block of a search and the averages over the searches.
 void print_statistics(const SummaryRecord& r);
+
+// The tables' size and usage ("hash", "pawnhash", "evalcache"), and their
+// counters as the statistics block shows them.
+void print_info(const HashTable& t, FILE* stream);
+void print_statistics(const HashTable& t, FILE* stream);
+void print_info(const PawnHashTable& t, FILE* stream);
+void print_statistics(const PawnHashTable& t, FILE* stream);
+void print_info(const EvaluationCache& c, FILE* stream);
+void print_statistics(const EvaluationCache& c, FILE* stream);
+// The evaluator's counts, then those of its tables.
+void print_statistics(const Evaluator& ev, FILE* stream);
+// An evaluation's parts, for the engine playing engine_side (-1: none).
+void print_eval(Evaluator& ev, const Board& board, int engine_side, FILE* stream);
 
 // UCI lines have a stream of their own (by default stdout), so that in UCI
 // mode every other line can be sent elsewhere. One lock orders the lines of

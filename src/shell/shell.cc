@@ -88,12 +88,14 @@ Shell::command_t Shell::commands[Shell::NUM_COMMANDS] = {
     {"threads", &Shell::cmd_threads, false, "Show or set the number of search threads", PASSES},
     {"option", &Shell::cmd_option, false, ""},
     {"memory", &Shell::cmd_memory, false, ""},
+    {"new960", &Shell::cmd_new960, false, "Start a Chess960 game: start position N, or at random"},
 };
 
 Shell::Shell() : book_file(DEFAULT_BOOK) {
   set_myname(nullptr);
   game = new Game(Board(), Clock(5), Clock(5));
   search = new Search();
+  strength_elo = Search::MAX_ELO;
   reporter = new Reporter();
   reporter->set_xboard(xboard);
   search->set_observer(reporter);
@@ -161,7 +163,7 @@ static void resize_table(std::unique_ptr<Table>& table, long long bytes, const c
   }
   table = std::make_unique<Table>(entries, args...);
   if (table->valid()) {
-    table->print_info(stdout);
+    print_info(*table, stdout);
     return;
   }
   table.reset();

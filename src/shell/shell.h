@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class Board;
 class Game;
 class Search;
 class HashTable;
@@ -53,7 +54,7 @@ class Shell {
     DuringSearch during_search = WAITS;
   };
 
-  static constexpr int NUM_COMMANDS = 66;
+  static constexpr int NUM_COMMANDS = 67;
   static command_t commands[NUM_COMMANDS];
 
   Shell();
@@ -145,6 +146,10 @@ class Shell {
   void cmd_rejected();
   void cmd_new();
   void cmd_variant();
+  void cmd_new960();
+  // A move as the interface reads it: Chess960 castling as O-O or O-O-O
+  // for xboard, else coordinates.
+  std::string xboard_move(const Board& board, Move move) const;
   void cmd_quit();
   void cmd_force();
   void cmd_go();
@@ -198,6 +203,8 @@ class Shell {
 
   // Modes (read by the search and the handlers).
   bool xboard = false;
+  // The game is Chess960 ("variant fischerandom" or "new960"); "new" ends it.
+  bool chess960 = false;
   bool force = false;
   bool ponder = false;
   bool post = false;
@@ -225,6 +232,16 @@ class Shell {
   int evalcache_bytes = 0;
   std::string book_file;
   bool own_book = false;
+
+  // The playing strength the interface set: a skill level (20: full), or
+  // with limit_strength an Elo; the search is given the level they make.
+  int skill_level = 20;
+  bool limit_strength = false;
+  int strength_elo = 0;  // Search::MAX_ELO, set by the constructor
+  void apply_strength();
+  // Each new game picks its weaker moves from a seed of its own.
+  uint64_t games_begun = 0;
+  void new_game_seed();
 
   // Owned; any of the tables and the book may be nullptr (disabled).
   Game* game = nullptr;

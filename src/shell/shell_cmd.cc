@@ -11,6 +11,7 @@
 #include "game/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/report.h"
 #include "shell/shell.h"
 #include "util/util.h"
 
@@ -147,10 +148,10 @@ static bool table_command(Shell& shell, Table* table, void (Shell::*set_size)(Si
     (shell.*set_size)(0);
   } else if (word == "info") {
     if (table == nullptr) printf("%s", t.info_disabled);
-    else table->print_info(stdout);
+    else print_info(*table, stdout);
   } else if (word == "stats") {
     if (table == nullptr) printf("%s", t.stats_disabled);
-    else table->print_statistics(stdout);
+    else print_statistics(*table, stdout);
   } else {
     return false;
   }
@@ -220,6 +221,42 @@ void Shell::cmd_set() {
   } else if (what == "evalparam") {
     if (!check_args(3)) return;
     search->get_evaluator().set_param(tokens[2], tokens[3]);
+  } else if (what == "multipv" || what == "skill" || what == "elo") {
+    if (!check_args(2)) return;
+    int n;
+    if (what == "multipv") {
+      if (!parse_int(tokens[2].c_str(), 1, (int)Search::MAX_LINES, n)) {
+        printf("Illegal argument to 'set multipv': '%s' (a number from 1 to %u)\n",
+               tokens[2].c_str(), Search::MAX_LINES);
+        return;
+      }
+      search->set_multipv((unsigned)n);
+      printf("multipv set to %d\n", n);
+    } else if (what == "skill") {
+      if (!parse_int(tokens[2].c_str(), 0, 20, n)) {
+        printf("Illegal argument to 'set skill': '%s' (a number from 0 to 20)\n",
+               tokens[2].c_str());
+        return;
+      }
+      skill_level = n;
+      limit_strength = false;
+      apply_strength();
+      printf("skill set to %d\n", n);
+    } else if (tokens[2] == "off") {
+      limit_strength = false;
+      apply_strength();
+      printf("elo limit off\n");
+    } else {
+      if (!parse_int(tokens[2].c_str(), Search::MIN_ELO, Search::MAX_ELO, n)) {
+        printf("Illegal argument to 'set elo': '%s' (a number from %d to %d, or off)\n",
+               tokens[2].c_str(), Search::MIN_ELO, Search::MAX_ELO);
+        return;
+      }
+      strength_elo = n;
+      limit_strength = true;
+      apply_strength();
+      printf("elo set to %d\n", n);
+    }
   } else {
     printf("Illegal argument to command 'set': '%s'\n", what.c_str());
   }
@@ -228,7 +265,12 @@ void Shell::cmd_set() {
 void Shell::cmd_get() {
   if (!check_args(1)) return;
   if (tokens[1] == "myname") printf("myname = %s\n", myname.c_str());
-  else printf("Illegal argument to command 'get': '%s'\n", tokens[1].c_str());
+  else if (tokens[1] == "multipv") printf("multipv = %u\n", search->get_multipv());
+  else if (tokens[1] == "skill") printf("skill = %d\n", skill_level);
+  else if (tokens[1] == "elo") {
+    if (limit_strength) printf("elo = %d\n", strength_elo);
+    else printf("elo = off\n");
+  } else printf("Illegal argument to command 'get': '%s'\n", tokens[1].c_str());
 }
 
 // "threads": no argument shows the count, one sets it (1 to the most the
@@ -292,7 +334,19 @@ std::string Shell::option_features() const {
   s += strprintf("feature option=\"OwnBook -check %d\"\n", own_book ? 1 : 0);
   s += strprintf("feature option=\"Move Overhead -spin %d 0 %d\"\n", Clock::get_move_overhead(),
                  Clock::MAX_MOVE_OVERHEAD);
+  s += strprintf("feature option=\"MultiPV -spin %u 1 %u\"\n", search->get_multipv(),
+                 Search::MAX_LINES);
+  s += strprintf("feature option=\"Skill Level -spin %d 0 20\"\n", skill_level);
+  s += strprintf("feature option=\"UCI_LimitStrength -check %d\"\n", limit_strength ? 1 : 0);
+  s += strprintf("feature option=\"UCI_Elo -spin %d %d %d\"\n", strength_elo, Search::MIN_ELO,
+                 Search::MAX_ELO);
   return s;
+}
+
+void Shell::new_game_seed() { search->set_level_seed(++games_begun); }
+
+void Shell::apply_strength() {
+  search->set_level(limit_strength ? Search::level_of_elo(strength_elo) : skill_level * 100);
 }
 
 // "option NAME=VALUE": the interface sets one of the settings that
@@ -320,6 +374,21 @@ void Shell::cmd_option() {
   } else if (name == "OwnBook") {
     if (value != "0" && value != "1") return bad_value();
     if ((value == "1") != own_book) set_book(value == "1" ? book_file.c_str() : nullptr);
+  } else if (name == "MultiPV") {
+    if (!parse_int(value.c_str(), 1, (int)Search::MAX_LINES, n)) return bad_value();
+    search->set_multipv((unsigned)n);
+  } else if (name == "Skill Level") {
+    if (!parse_int(value.c_str(), 0, 20, n)) return bad_value();
+    skill_level = n;
+    apply_strength();
+  } else if (name == "UCI_LimitStrength") {
+    if (value != "0" && value != "1") return bad_value();
+    limit_strength = value == "1";
+    apply_strength();
+  } else if (name == "UCI_Elo") {
+    if (!parse_int(value.c_str(), Search::MIN_ELO, Search::MAX_ELO, n)) return bad_value();
+    strength_elo = n;
+    apply_strength();
   } else if (name == "BookFile") {
     if (value.empty()) return bad_value();
     // The file is kept for when the book is switched on.

@@ -76,13 +76,13 @@ void Shell::cmd_show() {
   } else if (what == "eval") {
     Evaluator evaluator;
     printf("Symmetric evaluation:\n");
-    evaluator.print_eval(board, -1, stdout);
+    print_eval(evaluator, board, -1, stdout);
     printf("%s", DASHES);
     printf("Evaluation if I would play white:\n");
-    evaluator.print_eval(board, 0, stdout);
+    print_eval(evaluator, board, 0, stdout);
     printf("%s", DASHES);
     printf("Evaluation if I would play black:\n");
-    evaluator.print_eval(board, 1, stdout);
+    print_eval(evaluator, board, 1, stdout);
   } else if (what == "clocks") {
     printf("[White]\n");
     game->get_clock(0).print(stdout);
@@ -296,6 +296,7 @@ void Shell::cmd_loadgame() {
 
   stop_background_search();
   *game = loaded;
+  chess960 = opening.is_chess960();
 }
 
 void Shell::cmd_savegame() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "board/board.h"
@@ -130,7 +131,7 @@ void Shell::engine_move() {
   game->make_move(move, MoveAttributes(true, bookmove));
   lag_reference = (long)game->get_history().size();
   if (xboard) {
-    if (!move_sent) atomic_printf("move %s\n", move.str().c_str());
+    if (!move_sent) atomic_printf("move %s\n", xboard_move(board, move).c_str());
     move_sent = false;
   } else {
     printf("\n");
@@ -156,7 +157,7 @@ void Shell::move_ready(void* self, Move best, Move /*reply*/) {
   if (!s.xboard || s.interrupt == ABANDON || s.interrupt == END_PROGRAM) return;
   const Board& board = s.game->get_board();
   if (!best.is_valid(board) || !best.is_legal(board)) return;  // engine_move reports it
-  atomic_printf("move %s\n", best.str().c_str());
+  atomic_printf("move %s\n", s.xboard_move(board, best).c_str());
   s.move_sent = true;
 }
 
@@ -169,10 +170,12 @@ void Shell::print_result() {
 
 void Shell::cmd_new() {
   stop_background_search();
+  chess960 = false;
   if (!game->set_board(INITIAL_FEN)) BUG("Failed to set up standard opening position");
   // A new game: no depth limit (the protocol's "new" removes it), and no
   // clock reading of the last one.
   depth_limit = 0;
+  new_game_seed();
   pending_time = pending_otim = -1;
   lag_reference = -1;
   if (!analyze) {
@@ -286,7 +289,7 @@ void Shell::cmd_protover() {
   line += "feature memory=1\n";
   line += "feature";
   line += " myname=\"" + myname + "\"";
-  line += " variants=\"normal\"";
+  line += " variants=\"normal,fischerandom\"";
   line += " ping=1 setboard=1 time=1 sigint=0 colors=0";
   line += " analyze=1";
   line += " name=1";
@@ -314,11 +317,38 @@ void Shell::cmd_rejected() {
   atomic_printf("Feature `%s' was rejected, expect problems\n", tokens[1].c_str());
 }
 
-// The one variant announced is the one accepted.
+// The variants announced are the ones accepted. Fischer random starts from
+// the usual position until the interface's setboard gives its own.
 void Shell::cmd_variant() {
   if (!check_args(1)) return;
   if (tokens[1] == "normal") return;
+  if (tokens[1] == "fischerandom") {
+    stop_background_search();
+    chess960 = true;
+    if (!game->set_board(INITIAL_FEN, nullptr, true)) BUG("Failed to set up a Chess960 position");
+    return;
+  }
   atomic_printf("Error (variant not supported): %s\n", tokens[1].c_str());
+}
+
+// "new960 [N]": a new game from Chess960 start position N, or a random one.
+void Shell::cmd_new960() {
+  long long n = -1;
+  if (tokens.size() > 2 || (tokens.size() == 2 && !parse_int(tokens[1].c_str(), 0, 959, n))) {
+    atomic_printf("Usage: new960 [N], N a start position from 0 to 959\n");
+    return;
+  }
+  if (n < 0) n = (long long)(std::random_device{}() % 960);
+  cmd_new();
+  chess960 = true;
+  if (!game->set_board(chess960_fen((int)n), nullptr, true))
+    BUG("Failed to set up Chess960 position %lld", n);
+  if (!xboard) printf("Chess960 start position %lld\n", n);
+}
+
+std::string Shell::xboard_move(const Board& board, Move move) const {
+  if (chess960 && move.is_castle()) return move.san(board, SAN_NO_CHECK);
+  return move.str();
 }
 
 void Shell::cmd_level() {
@@ -424,7 +454,7 @@ void Shell::cmd_setboard() {
   for (size_t i = 2; i <= 6 && i < tokens.size(); i++) fen += " " + tokens[i];
   const char* why = nullptr;
   lag_reference = -1;
-  if (game->set_board(fen, &why)) {
+  if (game->set_board(fen, &why, chess960)) {
     // A game that goes on needs no word; a decided one its result.
     if (game->get_result() != RESULT_OPEN) {
       print_result();

@@ -143,6 +143,9 @@ class Session {
   bool own_book = true;
   bool ponder_option = false;
   bool debug = false;
+  // Positions are Chess960 ones: castling fields by rook file, castling
+  // moves as the king taking its rook. Takes effect at the next position.
+  bool chess960 = false;
   // The Threads option (0: never set); the search is given it as it starts,
   // when no search thread runs.
   unsigned threads_option = 0;
@@ -166,6 +169,12 @@ void Session::handshake() {
   uci_printf("option name Threads type spin default 1 min 1 max %u\n", Search::MAX_THREADS);
   uci_printf("option name Move Overhead type spin default %d min 0 max %d\n",
              Clock::DEFAULT_MOVE_OVERHEAD, Clock::MAX_MOVE_OVERHEAD);
+  uci_printf("option name MultiPV type spin default 1 min 1 max %u\n", Search::MAX_LINES);
+  uci_printf("option name UCI_LimitStrength type check default false\n");
+  uci_printf("option name UCI_Elo type spin default %d min %d max %d\n", Search::MAX_ELO,
+             Search::MIN_ELO, Search::MAX_ELO);
+  uci_printf("option name Skill Level type spin default 20 min 0 max 20\n");
+  uci_printf("option name UCI_Chess960 type check default false\n");
   uci_printf("uciok\n");
 }
 
@@ -267,6 +276,24 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
       return;
     }
     Clock::set_move_overhead((int)ms);
+  } else if (is("MultiPV") || is("UCI_Elo") || is("Skill Level")) {
+    if (!need_value()) return;
+    long long n;
+    const long long lo = is("MultiPV") ? 1 : is("UCI_Elo") ? Search::MIN_ELO : 0;
+    const long long hi = is("MultiPV") ? Search::MAX_LINES : is("UCI_Elo") ? Search::MAX_ELO : 20;
+    if (!read_number(value, lo, hi, n)) {
+      uci_printf("info string Bad value for option %s: %s (a whole number from %lld to %lld)\n",
+                 name.c_str(), value.c_str(), lo, hi);
+      return;
+    }
+    // A search under way keeps the settings it began with.
+    if (is("MultiPV")) shell.search->set_multipv((unsigned)n);
+    else if (is("UCI_Elo")) shell.strength_elo = (int)n;
+    else shell.skill_level = (int)n;
+    shell.apply_strength();
+  } else if (is("UCI_LimitStrength")) {
+    check(shell.limit_strength);
+    shell.apply_strength();
   } else if (is("Clear Hash")) {
     stop();
     clear_tables();
@@ -274,6 +301,8 @@ void Session::setoption(const std::string& line, const std::vector<std::string>&
     check(ponder_option);
   } else if (is("OwnBook")) {
     check(own_book);
+  } else if (is("UCI_Chess960")) {
+    check(chess960);
   } else if (is("BookFile")) {
     stop();
     // "<empty>" is how some interfaces send an empty string.
@@ -310,10 +339,10 @@ void Session::position(const std::vector<std::string>& words) {
   // time, so that its record keeps its room from one move list to the next.
   Game& game = scratch;
   if (words.size() >= 2 && words[1] == "startpos" && (moves_at == 2 || words.size() == 2)) {
-    if (!game.set_board(INITIAL_FEN)) return;
+    if (!game.set_board(INITIAL_FEN, nullptr, chess960)) return;
   } else if (words.size() >= 3 && words[1] == "fen") {
     std::string fen = join(words, 2, moves_at);
-    if (!game.set_board(fen)) {
+    if (!game.set_board(fen, nullptr, chess960)) {
       uci_printf("info string Illegal FEN in position: %s (position unchanged)\n", fen.c_str());
       return;
     }
@@ -453,7 +482,7 @@ void Session::start(const GoLimits& l, bool ponder) {
   // pondering search.
   Turn turn;
   if (shell.engine->book_turn(own_book ? shell.book : nullptr, game, search_limits, turn)) {
-    uci_printf("bestmove %s\n", turn.move.str().c_str());
+    uci_printf("bestmove %s\n", game.get_current_board().move_text(turn.move).c_str());
     searching = false;
     return;
   }
@@ -492,9 +521,12 @@ void Session::send_bestmove(const Answer& a) {
     uci_printf("bestmove 0000\n");
     return;
   }
+  // Both moves in the root's notation: a game's castling rooks never move.
+  const Board& root = shell.game->get_current_board();
   if (a.reply != Move())
-    uci_printf("bestmove %s ponder %s\n", a.best.str().c_str(), a.reply.str().c_str());
-  else uci_printf("bestmove %s\n", a.best.str().c_str());
+    uci_printf("bestmove %s ponder %s\n", root.move_text(a.best).c_str(),
+               root.move_text(a.reply).c_str());
+  else uci_printf("bestmove %s\n", root.move_text(a.best).c_str());
 }
 
 // On the search thread, once a timed search has chosen its move and before
@@ -568,6 +600,7 @@ void Session::run() {
       // ends it.
       stop();
       shell.game->set_board(INITIAL_FEN);
+      shell.new_game_seed();
       clear_tables();
     } else if (cmd == "position") {
       position(words);

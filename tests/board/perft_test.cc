@@ -19,9 +19,14 @@ struct PerftRow {
   uint64_t nodes;
 };
 
-std::vector<PerftRow> read_rows() {
+// perft960.tsv holds Chess960 positions: twenty-four start positions by
+// their Scharnagl numbers and the awkward castles (king beside its rook,
+// the king landing on the rook's square, king or rook already on its
+// target, two rooks on one side of the king, an attack the rook's square
+// shielded), counted by Stockfish with UCI_Chess960 on.
+std::vector<PerftRow> read_rows(const char* file = TW_TESTDATA "/perft.tsv") {
   std::vector<PerftRow> rows;
-  std::ifstream in(TW_TESTDATA "/perft.tsv");
+  std::ifstream in(file);
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
@@ -39,9 +44,9 @@ std::vector<PerftRow> read_rows() {
 }
 
 // The distinct positions of the table, in file order.
-std::vector<PerftRow> positions() {
+std::vector<PerftRow> positions(const char* file = TW_TESTDATA "/perft.tsv") {
   std::vector<PerftRow> out;
-  for (const PerftRow& row : read_rows())
+  for (const PerftRow& row : read_rows(file))
     if (out.empty() || out.back().fen != row.fen) out.push_back(row);
   return out;
 }
@@ -65,9 +70,13 @@ uint64_t perft(const Board& board, int depth) {
 // optimisation) run some thirty times slower, so they walk a smaller tree.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
 const uint64_t TEST_NODE_LIMIT = 200000;
+const uint64_t TEST_NODE_LIMIT_960 = 200000;
 const int WALK_DEPTH = 2;
 #else
 const uint64_t TEST_NODE_LIMIT = 1000000;
+// The start positions to depth 5; the awkward ones' depth 5 belongs to the
+// benchmark.
+const uint64_t TEST_NODE_LIMIT_960 = 10000000;
 const int WALK_DEPTH = 3;
 #endif
 
@@ -123,7 +132,7 @@ void walk(const Board& b, int depth, int ply, WalkStats& stats) {
   std::string why;
   ASSERT_TRUE(b.check_invariants(&why)) << b.get_fen() << ": " << why;
   Board parsed;
-  ASSERT_TRUE(parsed.parse_fen(b.get_fen())) << b.get_fen();
+  ASSERT_TRUE(parsed.parse_fen(b.get_fen(), nullptr, b.is_chess960())) << b.get_fen();
   ASSERT_EQ(parsed.get_fen(), b.get_fen());
   ASSERT_EQ(parsed.get_hashkey(), b.get_hashkey()) << b.get_fen();
   ASSERT_EQ(parsed.get_pawn_hashkey(), b.get_pawn_hashkey()) << b.get_fen();
@@ -193,14 +202,14 @@ void walk(const Board& b, int depth, int ply, WalkStats& stats) {
     if (ply <= 1) {
       std::string san = m.san(b);
       ASSERT_EQ(b.parse_move_1(san), m) << b.get_fen() << " " << san;
-      ASSERT_EQ(b.parse_move_1(m.str()), m) << b.get_fen() << " " << m.str();
+      ASSERT_EQ(b.parse_move_1(b.move_text(m)), m) << b.get_fen() << " " << b.move_text(m);
       ASSERT_EQ(b.parse_move_1(m.san(b, SAN_NO_CHECK)), m)
           << b.get_fen() << " " << m.san(b, SAN_NO_CHECK);
       bool checks = child.in_check();
       ASSERT_EQ(san.back() == '+' || san.back() == '#', checks) << san;
       ASSERT_EQ(san.back() == '#', child.is_mate()) << san;
       if (ply == 0) {
-        ASSERT_EQ(b.parse_move(m.str()), m) << b.get_fen() << " " << m.str();
+        ASSERT_EQ(b.parse_move(b.move_text(m)), m) << b.get_fen() << " " << b.move_text(m);
         ASSERT_EQ(b.parse_move(san), m) << b.get_fen() << " " << san;
       }
     }
@@ -223,6 +232,34 @@ TEST(Perft, WalkChecksEveryPosition) {
   EXPECT_GT(stats.checks, 10);
   EXPECT_GT(stats.mates, 0);
   EXPECT_GT(stats.stalemates, 0);
+}
+
+TEST(Perft960, StockfishCounts) {
+  const std::vector<PerftRow> rows = read_rows(TW_TESTDATA "/perft960.tsv");
+  ASSERT_GE(rows.size(), 100u);
+  int start_positions_at_5 = 0;
+  for (const PerftRow& row : rows) {
+    if (row.nodes > TEST_NODE_LIMIT_960) continue;
+    Board b;
+    ASSERT_TRUE(b.parse_fen(row.fen, nullptr, true)) << row.fen;
+    EXPECT_EQ(perft(b, row.depth), row.nodes) << row.name << " depth " << row.depth;
+    start_positions_at_5 += row.depth == 5 && row.name.rfind("sp", 0) == 0;
+  }
+  if (TEST_NODE_LIMIT_960 >= 10000000) {
+    EXPECT_GE(start_positions_at_5, 20);
+  }
+}
+
+TEST(Perft960, WalkChecksEveryPosition) {
+  WalkStats stats;
+  for (const PerftRow& row : positions(TW_TESTDATA "/perft960.tsv")) {
+    SCOPED_TRACE(row.name);
+    Board b;
+    ASSERT_TRUE(b.parse_fen(row.fen, nullptr, true));
+    walk(b, WALK_DEPTH, 0, stats);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(stats.nodes, 500);
 }
 
 }  // namespace

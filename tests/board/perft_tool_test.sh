@@ -41,7 +41,7 @@ check "bad depth" 1 "" "Illegal depth: x" -- x
 check "negative depth" 1 "" "Illegal depth: -1" -- -1
 check "depth with junk" 1 "" "Illegal depth: 3x" -- 3x
 check "empty depth" 1 "" "Illegal depth: " -- ""
-usage="Usage: tarnwick-perft [--divide] [--time] <depth> [<fen>] | --suite <file> [<max-nodes>]"
+usage="Usage: tarnwick-perft [--960] [--divide] [--time] <depth> [<fen>] | [--960] --suite <file> [<max-nodes>]"
 check "no arguments" 1 "" "$usage" --
 check "unknown option" 1 "" "$usage" -- --fast 3
 

@@ -350,6 +350,29 @@ TEST(PawnTable, EntryOfAnotherPhaseIsRecomputed) {
 // come from repeated and transposed structures) and with roomy ones. The
 // positions are taken through their FEN, which drops the move history that
 // the development score reads and the cache key leaves out.
+// The parts of an evaluation, in the plugins' order; reckoning them
+// counts no evaluation.
+TEST(Evaluator, BreakdownOfTheStartPosition) {
+  Evaluator ev;
+  const Evaluator::Breakdown b = ev.breakdown(Board(INITIAL_FEN), WHITE);
+  EXPECT_EQ(b.material[WHITE], 3950);
+  EXPECT_EQ(b.material[BLACK], 3950);
+  EXPECT_EQ(b.balance, 0);
+  EXPECT_EQ(b.phase, PHASE_OPENING);
+  EXPECT_EQ(b.myside, WHITE);
+  ASSERT_EQ(b.nr_terms, 8u);
+  const char* names[] = {"pawns",  "knights", "bishops", "rooks",
+                         "queens", "king",    "devel",   "combo"};
+  for (unsigned i = 0; i < b.nr_terms; i++) {
+    EXPECT_STREQ(b.terms[i].name, names[i]);
+    EXPECT_EQ(b.terms[i].white, b.terms[i].black) << names[i];  // a symmetric position
+  }
+  EXPECT_EQ(b.terms[0].white, 17);
+  EXPECT_STREQ(b.control.name, "control");
+  EXPECT_EQ(b.control.white, 74);
+  EXPECT_EQ(ev.get_nr_evals(), 0u);
+}
+
 TEST(Tables, NeverChangeTheScore) {
   PawnHashTable pawns1(1), pawns(4096);
   EvaluationCache cache1(1), cache(4096);
@@ -392,36 +415,6 @@ TEST(Tables, NeverChangeTheScore) {
   EXPECT_GT(pawns.get_phase_hits(), 0u);
   EXPECT_GT(cache.get_hits(), 0u);
   EXPECT_GT(pawns1.get_collisions(), 0u);
-}
-
-TEST(Evaluator, Statistics) {
-  PawnHashTable pawns(100);
-  EvaluationCache cache(100);
-  Evaluator ev;
-  EXPECT_EQ(capture([&](FILE* f) { ev.print_statistics(f); }), "Evaluations: 0/0/0\n");
-
-  ev.set_pawnhashtable(&pawns);
-  ev.set_evalcache(&cache);
-  Board b(INITIAL_FEN);
-  ev.eval(b, -100000, 100000, -1);  // full, with control
-  ev.eval(b, -100000, 100000, -1);  // cache hit
-  ev.eval(b, 1000, 2000, -1);       // lazy
-  EXPECT_EQ(capture([&](FILE* f) { ev.print_statistics(f); }),
-            "Evaluations: 3/1/1\n"
-            "Pawn hash table entries: 1 (1% full)\n"
-            "Pawn hash table probes: 1, hits: 0/0 (0%/0%)\n"
-            "Pawn hash table collisions: 0\n"
-            "Evaluation cache entries: 1 (1% full)\n"
-            "Evaluation cache probes: 2, hits: 1 (50%)\n"
-            "Evaluation cache collisions: 0\n");
-
-  ev.reset_statistics();
-  EXPECT_EQ(capture([&](FILE* f) { ev.print_statistics(f); }),
-            "Evaluations: 0/0/0\n"
-            "Pawn hash table entries: 1 (1% full)\n"
-            "Pawn hash table collisions: 0\n"
-            "Evaluation cache entries: 1 (1% full)\n"
-            "Evaluation cache collisions: 0\n");
 }
 
 TEST(Evaluator, SetParamChangesNothing) {

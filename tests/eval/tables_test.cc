@@ -137,32 +137,6 @@ TEST(PawnHashTable, ClearAndResetStatistics) {
   for (uint64_t key = 0; key < 20; key++) EXPECT_FALSE(t.probe(key, 0, e));
 }
 
-TEST(PawnHashTable, Reports) {
-  PawnHashTable t(PawnHashTable::entries_for(4194304));
-  EXPECT_EQ(capture([&](FILE* f) { t.print_info(f); }),
-            "Pawn hash table size: 104857 entries (4.0 MiB)\n"
-            "Pawn hash table usage: 0 entries (0%)\n");
-  EXPECT_EQ(capture([&](FILE* f) { t.print_statistics(f); }),
-            "Pawn hash table entries: 0 (0% full)\n"
-            "Pawn hash table collisions: 0\n");
-
-  PawnHashTable small(3);
-  PawnHashEntry e;
-  small.store(entry(1, 0, 0, 0));
-  small.store(entry(2, 0, 0, 0));
-  small.store(entry(5, 0, 0, 0));  // collides with 2
-  small.probe(1, 0, e);            // phase hit
-  small.probe(1, 1, e);            // hit
-  small.probe(4, 0, e);            // miss
-  EXPECT_EQ(capture([&](FILE* f) { small.print_info(f); }),
-            "Pawn hash table size: 3 entries (0.0 MiB)\n"
-            "Pawn hash table usage: 2 entries (66%)\n");
-  EXPECT_EQ(capture([&](FILE* f) { small.print_statistics(f); }),
-            "Pawn hash table entries: 2 (66% full)\n"
-            "Pawn hash table probes: 3, hits: 2/1 (66%/33%)\n"
-            "Pawn hash table collisions: 1\n");
-}
-
 TEST(EvaluationCache, NewCacheIsEmpty) {
   EvaluationCache c(8);
   EXPECT_TRUE(c.valid());
@@ -242,34 +216,6 @@ TEST(EvaluationCache, StoreRulesAndStatistics) {
   EXPECT_EQ(c.get_probes(), 0u);
   EXPECT_FALSE(c.probe(b, &score));
   EXPECT_EQ(c.peek(b), EvaluationCache::EMPTY);
-}
-
-TEST(EvaluationCache, Reports) {
-  EvaluationCache c(EvaluationCache::entries_for(4194304));
-  EXPECT_EQ(capture([&](FILE* f) { c.print_info(f); }),
-            "Evaluation cache size: 262144 entries (4.0 MiB)\n"
-            "Evaluation cache usage: 0 entries (0%)\n");
-  EXPECT_EQ(capture([&](FILE* f) { c.print_statistics(f); }),
-            "Evaluation cache entries: 0 (0% full)\n"
-            "Evaluation cache collisions: 0\n");
-
-  EvaluationCache small(3);
-  int score;
-  for (int i = 0; i < 3; i++) small.put(Board(evaltest::bench_fens[i]), i);
-  small.probe(Board(evaltest::bench_fens[2]), &score);
-  small.probe(Board(evaltest::bench_fens[5]), &score);
-  small.probe(Board(evaltest::bench_fens[6]), &score);
-  std::string stats = capture([&](FILE* f) { small.print_statistics(f); });
-  unsigned used = small.get_used(), hits = small.get_hits();
-  char expected[256];
-  snprintf(expected, sizeof expected,
-           "Evaluation cache entries: %u (%u%% full)\n"
-           "Evaluation cache probes: 3, hits: %u (%u%%)\n"
-           "Evaluation cache collisions: %u\n",
-           used, used * 100 / 3, hits, hits * 100 / 3, small.get_collisions());
-  EXPECT_EQ(stats, expected);
-  EXPECT_GE(hits, 1u);
-  EXPECT_EQ(used + small.get_collisions(), 3u);
 }
 
 // Percentages of counts beyond 2^32 / 100 do not wrap around.

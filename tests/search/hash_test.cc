@@ -270,54 +270,6 @@ TEST(HashTable, ClearKeepsSizeAndScheme) {
   EXPECT_EQ(table.get_replacement_scheme(), 1);
   EXPECT_EQ(table.get_used(), 0u);
   EXPECT_EQ(table.get_probes(), 0u);
-  EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
-            "Hash table size: 1000 entries (0.0 MiB)\n"
-            "Hash table usage: 0 entries (0%)\n"
-            "Hash table replacement scheme: same depth or deeper\n");
-}
-
-TEST(HashTable, InfoLines) {
-  HashTable table(HashTable::entries_for(33554432));
-  // Keys spread over the whole key range, one per bucket k: the table
-  // scales a key to its number of buckets.
-  const uint64_t buckets = table.get_size() / HashTable::BUCKET_ENTRIES;
-  for (uint64_t k = 0; k < 500000; k++) {
-    unsigned __int128 start = ((unsigned __int128)k << 64) + buckets - 1;
-    table.put(entry((uint64_t)(start / buckets), HASH_EXACT, 1, 0));
-  }
-  EXPECT_EQ(capture([&](FILE* f) { table.print_info(f); }),
-            "Hash table size: 2097152 entries (32.0 MiB)\n"
-            "Hash table usage: 500000 entries (23%)\n"
-            "Hash table replacement scheme: always replace\n");
-}
-
-TEST(HashTable, StatisticsLines) {
-  HashTable table(4);
-  for (uint64_t k = 1; k <= 5; k++) table.put(entry(k, HASH_EXACT, 1, 0));  // the fifth collides
-  // Without probes there is no probe line.
-  EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
-            "Hash table entries: 4 (100% full)\n"
-            "Hash table collisions: 1/0\n");
-
-  Board board(INITIAL_FEN);
-  table.put(entry(board.get_hashkey(), HASH_EXACT, 1, 0));
-  HashEntry e;
-  for (int i = 0; i < 3; i++) EXPECT_TRUE(table.probe(board, e));
-  Board empty("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_FALSE(table.probe(empty, e));
-  table.add_cutoff();
-  EXPECT_EQ(capture([&](FILE* f) { table.print_statistics(f); }),
-            std::string("Hash table entries: ") + std::to_string(table.get_used()) + " (" +
-                std::to_string(table.get_used() * 100 / 4) + "% full)\n" +
-                "Hash table probes: 4, hits: 3/1 (75%/25%)\n"
-                "Hash table collisions: " +
-                std::to_string(table.get_collisions()) + "/0\n");
-
-  table.reset_statistics();
-  EXPECT_EQ(table.get_probes() + table.get_hits() + table.get_cutoffs() + table.get_collisions() +
-                table.get_move_collisions(),
-            0u);
-  EXPECT_GT(table.get_used(), 0u);  // usage is not a statistic
 }
 
 }  // namespace

@@ -168,11 +168,9 @@ TEST(Search, VariationComesFromTheSearchItself) {
     Recorder told;
     e.search.set_observer(&told);
     e.run(INITIAL_FEN, 10);
-    // iterations() returns a copy: keep it, or `last` would point into a
-    // vector already freed.
-    const std::vector<LineRecord> lines = told.iterations();
-    ASSERT_FALSE(lines.empty());
-    const LineRecord& last = lines.back();
+    ASSERT_FALSE(told.iterations().empty());
+    // A copy: iterations() returns a new vector each time.
+    const LineRecord last = told.iterations().back();
     EXPECT_GE(last.pv_length, 10u) << "tables " << tables << ": " << pv_of(last);
     // The ponder move is the variation's second move.
     ASSERT_GE(last.pv_length, 2u);

@@ -2,6 +2,7 @@
 #ifndef TARNWICK_TESTS_SEARCH_TESTER_H
 #define TARNWICK_TESTS_SEARCH_TESTER_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,33 @@ class SearchTester {
     uint64_t n = 0;
     for (const auto& h : s.helpers) n += h->worker.stats.nodes();
     return n;
+  }
+
+  // Helpers whose last finished iterations are as given, and the main
+  // search's last one, for take_deeper_helper_move alone: no thread runs.
+  struct Finished {
+    int depth, score;
+    Move move;
+  };
+  static void set_finished(Search& s, int done_depth, int done_score,
+                           const std::vector<Finished>& helpers) {
+    s.done_depth = done_depth;
+    s.done_score = done_score;
+    while (s.helpers.size() < helpers.size())
+      s.helpers.push_back(std::make_unique<Search::Helper>());
+    for (size_t i = 0; i < helpers.size(); i++) {
+      const Finished& f = helpers[i];
+      s.helpers[i]->worker.finished.store(
+          f.depth == 0 ? 0 : Search::pack_finished(f.depth, f.score, f.move));
+    }
+    s.running_helpers = (unsigned)helpers.size();
+  }
+  static void take_deeper_helper_move(Search& s) {
+    s.take_deeper_helper_move();
+    s.running_helpers = 0;
+  }
+  static int helper_depth(unsigned id, int depth, int main_depth) {
+    return Search::helper_depth(id, depth, main_depth);
   }
 
   // The helpers whose threads have not been joined yet.

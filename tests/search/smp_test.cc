@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/board.h"
 #include "common/test_util.h"
@@ -93,6 +94,70 @@ TEST(SmpSearch, FourThreadsFindTheMove) {
     Board board(c.fen);
     EXPECT_EQ(board.parse_move(best), e.search.get_best()) << c.fen << ": " << best;
   }
+}
+
+// When a helper has finished a deeper iteration than the main search and
+// scores it better, its move is played; otherwise the main search's.
+TEST(SmpSearch, ADeeperHelperWithABetterScoreGivesTheMove) {
+  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  Board board(start);
+  const Move e4 = board.parse_move("e2e4"), d4 = board.parse_move("d2d4"),
+             nf3 = board.parse_move("g1f3");
+  // A move of another position, not legal here.
+  const Move elsewhere = Board("4k3/8/8/3N4/8/8/8/4K3 w - - 0 1").parse_move("d5c7");
+  ASSERT_NE((uint32_t)elsewhere, 0u);
+  using F = SearchTester::Finished;
+  struct Case {
+    const char* what;
+    int depth, score;  // the main search's last iteration
+    std::vector<F> helpers;
+    Move expected;
+  } cases[] = {
+      {"deeper and better", 8, 10, {{9, 20, d4}}, d4},
+      {"deeper, as good", 8, 10, {{9, 10, d4}}, e4},
+      {"deeper, worse", 8, 10, {{11, -40, d4}}, e4},
+      {"as deep, better", 8, 10, {{8, 50, d4}}, e4},
+      {"nothing finished", 8, 10, {{0, 0, Move()}}, e4},
+      {"scores below zero", 8, -50, {{9, -30, d4}}, d4},
+      {"a mate score", 8, 10, {{9, MATE_VALUE - 5, d4}}, e4},
+      {"the deepest of the better ones", 8, 10, {{9, 20, d4}, {10, 30, nf3}, {7, 90, d4}}, nf3},
+      {"a deeper one not better than a better one", 8, 10, {{9, 40, d4}, {10, 30, nf3}}, d4},
+      {"a move not legal here", 8, 10, {{9, 20, elsewhere}}, e4},
+  };
+  for (const Case& c : cases) {
+    Search s;
+    Game g = game_of(start);
+    SearchTester::setup(s, g);
+    Node& root = *SearchTester::tree(s)[0];
+    root.best = e4;
+    root.pv[0] = e4;
+    root.pv_length = 1;
+    SearchTester::set_finished(s, c.depth, c.score, c.helpers);
+    SearchTester::take_deeper_helper_move(s);
+    EXPECT_EQ(s.get_best().str(), c.expected.str()) << c.what;
+    EXPECT_EQ(root.pv[0].str(), c.expected.str()) << c.what;
+    SearchTester::finish(s);
+  }
+}
+
+// Each helper has its own pattern of depths (helper 1 the even ones, 2 the
+// odd ones, 3 two of every four, ...), so that the threads spread over the
+// depths; none searches below the main search's depth under way, which the
+// table holds already.
+TEST(SmpSearch, HelpersSpreadOverTheDepthsFromTheMainSearchs) {
+  struct Case {
+    unsigned id;
+    int depth, main_depth, expected;
+  } cases[] = {
+      {1, 1, 0, 2},  {1, 2, 0, 2},  {1, 3, 6, 6}, {1, 7, 6, 8},    // even depths
+      {2, 1, 0, 1},  {2, 2, 0, 3},  {2, 2, 6, 7}, {2, 9, 4, 9},    // odd depths
+      {3, 1, 0, 1},  {3, 2, 0, 4},  {3, 5, 0, 5}, {3, 1, 6, 8},    // 0, 1, 4, 5, 8, 9...
+      {4, 1, 0, 3},  {4, 4, 0, 4},  {4, 5, 0, 7}, {4, 1, 11, 11},  // 3, 4, 7, 8, 11...
+      {21, 1, 0, 2}, {21, 1, 5, 6},  // the patterns repeat after the twentieth helper
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SearchTester::helper_depth(c.id, c.depth, c.main_depth), c.expected)
+        << "helper " << c.id << " from depth " << c.depth << ", main search at " << c.main_depth;
 }
 
 // The figures of a search are the sums over its threads, and a node limit

@@ -624,8 +624,8 @@ TEST(SearchTranscript, SettingsChangeDuringABackgroundSearch) {
   reporter.set_line_editing(false);
   // The search, in terminal mode now, may clear its status line meanwhile.
   testing::internal::CaptureStdout();
-  table.print_statistics(stdout);
-  table.print_info(stdout);
+  print_statistics(table, stdout);
+  print_info(table, stdout);
   testing::internal::GetCapturedStdout();
   search.stop_thread();
   EXPECT_NE((uint32_t)search.get_best(), 0u);

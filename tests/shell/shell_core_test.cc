@@ -42,7 +42,7 @@ TEST(CommandTable, RowsInOrderWithFlagsAndHelp) {
       "resume", ".",        "verbose",   "debug",    "ignore",   "obey",    "help",     "source",
       "echo",   "show",     "solve",     "bench",    "book",     "hash",    "pawnhash", "evalcache",
       "set",    "get",      "playboth",  "loadgame", "savegame", "redo",    "cores",    "threads",
-      "option", "memory"};
+      "option", "memory",   "new960"};
   static_assert(sizeof(names) / sizeof(names[0]) == Shell::NUM_COMMANDS);
   const std::vector<std::string> ignored = {"random", "result", "name", "computer"};
   const std::vector<std::string> unhandled = {
