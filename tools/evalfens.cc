@@ -13,7 +13,8 @@
 //   FEN  phase  taper  score  material  scale  pawns knights ... control
 //
 // phase is 0 opening, 1 middlegame, 2 endgame; scale is how much of the
-// score the material keeps, out of 64 (the evaluation scales nothing yet);
+// score keeps, out of 64 (below 64 only for the balances that are hard to
+// win, see Evaluator::draw_scale);
 // then one field per plugin (white minus black), square control last.
 #include <algorithm>
 #include <cstdio>
@@ -61,7 +62,7 @@ void print_position(Evaluator& ev, const Board& b) {
   const int white = b.get_material(WHITE), black = b.get_material(BLACK);
   ev.setup(b);
   printf("%s\t%d\t%d\t%d\t%d\t%d", b.get_fen().c_str(), ev.get_phase(), ev.get_taper(), score,
-         Evaluator::material_balance(white, black), 64);
+         Evaluator::material_balance(white, black), Evaluator::draw_scale(b));
   for (const Evaluator::Plugin* p = Evaluator::plugins; p->name != nullptr; p++)
     printf("\t%d", (ev.*(p->func))(WHITE) - (ev.*(p->func))(BLACK));
   printf("\t%d\n", ev.score_control(WHITE) - ev.score_control(BLACK));

@@ -2,7 +2,8 @@
 // regression of game results on the static evaluation, in the manner of
 // the Texel tuning method:
 //
-//   tarnwick-tune [-p passes] [-o first_ply] FILE.pgn...
+//   tarnwick-tune [-p passes] [-o first_ply] [-g rounds] [-t threads] [-l lambda]
+//                 FILE.pgn...
 //
 // 1. Every position of every game with a result (1-0, 0-1, 1/2-1/2), from
 //    ply first_ply (default 8) on, is read; positions in check or with a
@@ -19,6 +20,18 @@
 //    number of passes (default 4) with steps 8, 4, 2, 1 and then 1. A weight
 //    keeps its sign and stays within three times its default (plus 4): a
 //    few thousand games fit a free weight to their noise.
+// With -g the local search gives way to gradient descent, which copes with
+// a million positions: the score is taken as linear in the weights around
+// the current set (each weight's effect on each position measured by
+// moving it a few units), the error of that linear form is minimised by
+// Adam over real-valued weights, the result rounded and measured with the
+// real evaluation, and that is done `rounds` times. Each weight keeps its
+// sign and stays within four times its default plus 60 (the material
+// ones: within 200 either way); the pawns' material is held and k moves instead, so
+// the scale stays in pawns. -t sets the threads for the measuring (default
+// 6). With -l below 1 a position's target is lambda * result + (1 -
+// lambda) * sigmoid(the game's search score), where a move's comment
+// carries one ("+0.45/7 ...", as the duel runner writes them).
 // The error before and after and the new weights, as C++ initialisers, go
 // to standard output; paste the ones worth keeping into weights.h and
 // verify them by a match. With TUNE_DEBUG set in the environment it also
@@ -30,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/board.h"
@@ -44,7 +58,19 @@ namespace {
 struct Sample {
   Board board;
   float result;  // for white
+  float search;  // the game's search score, centipawns for white; NAN when none
 };
+
+// The score in a move's comment as the duel runner writes it, "+0.45/7
+// 0.02s": pawns from the mover's view, then the depth; false for none, a
+// mate or a score beyond 10 pawns.
+bool comment_score(const std::string& comment, float& cp) {
+  double pawns;
+  int depth;
+  if (sscanf(comment.c_str(), "%lf/%d", &pawns, &depth) != 2 || std::abs(pawns) > 10) return false;
+  cp = (float)(pawns * 100);
+  return true;
+}
 
 const int INF = 100000;
 
@@ -97,13 +123,20 @@ bool read_games(const char* path, int first_ply, Evaluator& ev, std::vector<Samp
     games++;
     Board b = pgn.get_opening();
     std::vector<Move> moves = pgn.get_moves();
+    const std::vector<std::string>& comments = pgn.get_comments();
     for (size_t ply = 0; ply < moves.size(); ply++) {
       if ((int)ply >= first_ply && !b.in_check()) {
         // Positions already decided say nothing about the weights.
         int s = static_eval(ev, b);
         qnodes = 0;
-        if (std::abs(s) < 1000 && quiescence(ev, b, -INF, INF, 6) == s && qnodes <= 5000)
-          out.push_back({b, result});
+        if (std::abs(s) < 1000 && quiescence(ev, b, -INF, INF, 6) == s && qnodes <= 5000) {
+          // The comment after a move scores the position it was played from.
+          float search = NAN;
+          if (ply + 1 < comments.size() && comment_score(comments[ply + 1], search) &&
+              b.get_side() == BLACK)
+            search = -search;
+          out.push_back({b, result, search});
+        }
       }
       b.make_move(moves[ply]);
     }
@@ -161,21 +194,158 @@ bool fixed(int index) {
   const int* base = reinterpret_cast<const int*>(&d);
   const int* p = base + index;
   return p == &d.passed[0] || p == &d.passed_endgame[0] || p == &d.passed_scale[0] ||
-         p == &d.attack_limit;
+         p == &d.attack_limit || p == &d.piece[PAWN] || p == &d.piece_endgame[PAWN];
+}
+
+// The weights the tuner moves: those that only scale others or guard an
+// index stay.
+std::vector<int> free_weights() {
+  std::vector<int> out;
+  const int n = (int)(sizeof(EvalWeights) / sizeof(int));
+  for (int i = 0; i < n; i++)
+    if (!fixed(i)) out.push_back(i);
+  return out;
+}
+
+bool signed_free(int index) {
+  const EvalWeights d;
+  const int* base = reinterpret_cast<const int*>(&d);
+  const int* p = base + index;
+  return (p >= &d.piece[0] && p < &d.piece[5]) ||
+         (p >= &d.piece_endgame[0] && p < &d.piece_endgame[5]);
+}
+
+// The score of every sample as linear in the free weights around w: the
+// score at w (white's view) and, per position, the weights that move it
+// with the change per unit, measured with a step of STEP units.
+struct Linear {
+  std::vector<float> base;
+  std::vector<uint32_t> start;  // samples.size() + 1 offsets into index/slope
+  std::vector<uint16_t> index;  // into the free weights
+  std::vector<float> slope;
+};
+
+Linear linearize(const std::vector<Sample>& samples, const EvalWeights& w,
+                 const std::vector<int>& free, int threads) {
+  const int STEP = 4;
+  const size_t n = samples.size();
+  std::vector<Linear> parts(threads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; t++) {
+    pool.emplace_back([&, t] {
+      EvalWeights mine = w;
+      Evaluator ev;
+      ev.set_weights(&mine);
+      int* v = reinterpret_cast<int*>(&mine);
+      Linear& part = parts[t];
+      const size_t lo = n * t / threads, hi = n * (t + 1) / threads;
+      for (size_t s = lo; s < hi; s++) {
+        const Board& b = samples[s].board;
+        const int sign = b.get_side() == BLACK ? -1 : 1;
+        const int e0 = sign * static_eval(ev, b);
+        part.base.push_back((float)e0);
+        part.start.push_back((uint32_t)part.index.size());
+        for (size_t f = 0; f < free.size(); f++) {
+          v[free[f]] += STEP;
+          const int e = sign * static_eval(ev, b);
+          v[free[f]] -= STEP;
+          if (e != e0) {
+            part.index.push_back((uint16_t)f);
+            part.slope.push_back((float)(e - e0) / STEP);
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& th : pool) th.join();
+  Linear all;
+  for (const Linear& part : parts) {
+    const uint32_t offset = (uint32_t)all.index.size();
+    all.base.insert(all.base.end(), part.base.begin(), part.base.end());
+    for (uint32_t x : part.start) all.start.push_back(x + offset);
+    all.index.insert(all.index.end(), part.index.begin(), part.index.end());
+    all.slope.insert(all.slope.end(), part.slope.begin(), part.slope.end());
+  }
+  all.start.push_back((uint32_t)all.index.size());
+  return all;
+}
+
+// Adam on the linear form's error, from the weights at which it was made;
+// the result is clipped to [lo, hi] after every step. k moves with the
+// weights (the pawns' material is held, so the scale stays in pawns).
+std::vector<double> descend(const std::vector<Sample>& samples, const Linear& lin, double& k,
+                            const std::vector<double>& x0, const std::vector<double>& lo,
+                            const std::vector<double>& hi, int iterations) {
+  const size_t m = x0.size(), n = samples.size();
+  std::vector<double> x = x0, g(m + 1), mom(m + 1, 0), var(m + 1, 0);
+  const double b1 = 0.9, b2 = 0.999, ln10 = std::log(10.0);
+  for (int it = 1; it <= iterations; it++) {
+    std::fill(g.begin(), g.end(), 0.0);
+    double err = 0;
+    const double c = k * ln10 / 400;
+    for (size_t s = 0; s < n; s++) {
+      double e = lin.base[s];
+      for (uint32_t j = lin.start[s]; j < lin.start[s + 1]; j++)
+        e += lin.slope[j] * (x[lin.index[j]] - x0[lin.index[j]]);
+      const double p = 1 / (1 + std::pow(10.0, -k * e / 400));
+      const double d = samples[s].result - p;
+      err += d * d;
+      const double dp = -2 * d * p * (1 - p);
+      const double de = dp * c;
+      for (uint32_t j = lin.start[s]; j < lin.start[s + 1]; j++)
+        g[lin.index[j]] += de * lin.slope[j];
+      g[m] += dp * ln10 * e / 400;
+    }
+    for (size_t i = 0; i <= m; i++) {
+      const double gi = g[i] / n;
+      mom[i] = b1 * mom[i] + (1 - b1) * gi;
+      var[i] = b2 * var[i] + (1 - b2) * gi * gi;
+      const double mh = mom[i] / (1 - std::pow(b1, it)), vh = var[i] / (1 - std::pow(b2, it));
+      const double step = mh / (std::sqrt(vh) + 1e-12);
+      if (i < m) x[i] = std::clamp(x[i] - step, lo[i], hi[i]);
+      else k = std::clamp(k - 0.002 * step, 0.05, 3.0);
+    }
+    if (it % 100 == 0 || it == iterations) {
+      printf("  step %d: linear error %.6f, k %.4f\n", it, err / n, k);
+      fflush(stdout);
+    }
+  }
+  return x;
+}
+
+// A whole number or a real from the command line; anything else (letters,
+// trailing junk, nothing) gives -1, which every option refuses.
+int number(const char* text) {
+  char* end;
+  long v = strtol(text, &end, 10);
+  return *text != 0 && *end == 0 && v >= 0 && v <= 1000000 ? (int)v : -1;
+}
+double real(const char* text) {
+  char* end;
+  double v = strtod(text, &end);
+  return *text != 0 && *end == 0 ? v : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int passes = 4, first_ply = 8, arg = 1;
+  int passes = 4, first_ply = 8, rounds = 0, threads = 6, arg = 1;
+  double lambda = 1;
   while (arg + 1 < argc && argv[arg][0] == '-') {
-    if (!strcmp(argv[arg], "-p")) passes = atoi(argv[arg + 1]);
-    else if (!strcmp(argv[arg], "-o")) first_ply = atoi(argv[arg + 1]);
+    if (!strcmp(argv[arg], "-p")) passes = number(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-o")) first_ply = number(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-g")) rounds = number(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-t")) threads = number(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-l")) lambda = real(argv[arg + 1]);
     else break;
     arg += 2;
   }
-  if (arg >= argc || passes < 0 || first_ply < 0) {
-    fprintf(stderr, "Usage: %s [-p passes] [-o first_ply] FILE.pgn...\n", argv[0]);
+  if (arg >= argc || passes < 0 || first_ply < 0 || rounds < 0 || threads < 1 || threads > 64 ||
+      !(lambda >= 0 && lambda <= 1)) {
+    fprintf(
+        stderr,
+        "Usage: %s [-p passes] [-o first_ply] [-g rounds] [-t threads] [-l lambda] FILE.pgn...\n",
+        argv[0]);
     return 1;
   }
   init();
@@ -202,13 +372,57 @@ int main(int argc, char** argv) {
   if (getenv("TUNE_DEBUG"))
     for (double kk : {0.01, 0.03, 0.1, 0.3, 0.6, 1.0, 1.5})
       printf("k %.2f error %.6f\n", kk, error(samples, ev, kk));
-  const double k = fit_k(samples, ev);
+  double k = fit_k(samples, ev);
+  if (lambda < 1) {
+    // The target becomes lambda * result + (1 - lambda) * the search score's
+    // expectation, with k as fitted to the results.
+    size_t scored = 0;
+    for (Sample& s : samples)
+      if (!std::isnan(s.search)) {
+        s.result = (float)(lambda * s.result + (1 - lambda) * sigmoid(k, s.search));
+        scored++;
+      }
+    printf("%zu positions with a search score blended in (lambda %.2f)\n", scored, lambda);
+    k = fit_k(samples, ev);
+  }
   const double before = error(samples, ev, k);
   printf("k = %.4f, error with the default weights: %.6f\n", k, before);
   fflush(stdout);
 
   int* v = reinterpret_cast<int*>(&w);
   const int n = (int)(sizeof(EvalWeights) / sizeof(int));
+  if (rounds > 0) {
+    const std::vector<int> free = free_weights();
+    std::vector<double> x(free.size()), lo(free.size()), hi(free.size());
+    for (size_t f = 0; f < free.size(); f++) {
+      const int d = v[free[f]];
+      x[f] = d;
+      if (signed_free(free[f])) lo[f] = -200, hi[f] = 200;
+      else lo[f] = d >= 0 ? 0 : 4 * d - 60, hi[f] = d >= 0 ? 4 * d + 60 : 0;
+    }
+    double best = before;
+    for (int round = 1; round <= rounds; round++) {
+      const Linear lin = linearize(samples, w, free, threads);
+      printf("round %d: %.1f weights per position\n", round,
+             (double)lin.index.size() / samples.size());
+      x = descend(samples, lin, k, x, lo, hi, 400);
+      EvalWeights trial = w;
+      int* tv = reinterpret_cast<int*>(&trial);
+      for (size_t f = 0; f < free.size(); f++) tv[free[f]] = (int)std::lround(x[f]);
+      ev.set_weights(&trial);
+      const double e = error(samples, ev, k);
+      printf("round %d: error %.6f\n", round, e);
+      fflush(stdout);
+      if (e >= best) break;  // the linear form no longer leads downhill
+      best = e;
+      w = trial;
+      for (size_t f = 0; f < free.size(); f++) x[f] = v[free[f]];
+    }
+    ev.set_weights(&w);
+    printf("error before %.6f, after %.6f (k %.4f)\n", before, best, k);
+    print_weights(w);
+    return 0;
+  }
   double best = before;
   std::vector<int> lo(n), hi(n);
   for (int i = 0; i < n; i++) {

@@ -1,6 +1,7 @@
 #include "eval/eval.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "board/board.h"
 #include "util/debug.h"
@@ -39,6 +40,67 @@ int Evaluator::get_phase() const {
   return get_phase(board->get_material(WHITE) + board->get_material(BLACK));
 }
 
+namespace {
+
+// King steps between two squares.
+int distance(int a, int b) {
+  return std::max(std::abs(file_of(a) - file_of(b)), std::abs(rank_of(a) - rank_of(b)));
+}
+
+// The scale for `strong` as the side ahead; DRAW_SCALE_MAX when none of
+// the cases applies.
+int scale_for(const Board& b, int strong) {
+  const int weak = !strong;
+  const int sp = b.get_pawns(strong).popcnt(), wp = b.get_pawns(weak).popcnt();
+  const int sn = b.get_knights(strong).popcnt(), wn = b.get_knights(weak).popcnt();
+  const int sb = b.get_bishops(strong).popcnt(), wb = b.get_bishops(weak).popcnt();
+  const int sr = b.get_rooks(strong).popcnt(), wr = b.get_rooks(weak).popcnt();
+  const int sq = b.get_queens(strong).popcnt(), wq = b.get_queens(weak).popcnt();
+  const int wminors = wn + wb;
+  if (sp == 0 && wp == 0 && sq == 0 && wq == 0) {
+    if (sr == 1 && sb == 1 && sn == 0 && wr == 1 && wminors == 0) return 8;
+    if (sr == 0 && sb == 1 && sn == 1 && wr == 0 && wminors == 1) return 8;
+  }
+  if (sq == 1 && wq == 1 && sp == 1 && wp == 0 && sn + sb + sr + wminors + wr == 0) return 32;
+  if (sb == 1 && wb == 1 && sn + sr + sq + wn + wr + wq == 0 && sp - wp <= 1 &&
+      is_light_square(b.get_bishops(strong).firstbit()) !=
+          is_light_square(b.get_bishops(weak).firstbit()))
+    return 32;
+  // Pawns on one rook file only, no help but a bishop that does not
+  // control the corner, the weak king next to the corner: no win.
+  const Bitboard pawns = b.get_pawns(strong);
+  if (sp > 0 && sn + sr + sq == 0 && sb <= 1 && wminors + wr + wq + wp == 0 &&
+      b.get_king(weak) >= 0) {
+    int file = -1;
+    if (!(pawns & ~file_bb[0])) file = 0;
+    else if (!(pawns & ~file_bb[7])) file = 7;
+    if (file >= 0) {
+      const int corner = square(file, strong == WHITE ? 7 : 0);
+      const bool bishop_helps =
+          sb == 1 && is_light_square(b.get_bishops(strong).firstbit()) == is_light_square(corner);
+      if (!bishop_helps && distance(b.get_king(weak), corner) <= 1) return 2;
+    }
+  }
+  return Evaluator::DRAW_SCALE_MAX;
+}
+
+}  // namespace
+
+int Evaluator::draw_scale(const Board& b) {
+  // Every case has at most a queen or a rook and a minor a side: most
+  // positions are out at the first test.
+  if (b.get_material(WHITE) + b.get_material(BLACK) > 2 * (piece_value[QUEEN] + piece_value[PAWN]) +
+                                                          8 * piece_value[PAWN] +
+                                                          2 * piece_value[BISHOP])
+    return DRAW_SCALE_MAX;
+  const int strong = b.get_material(WHITE) >= b.get_material(BLACK) ? WHITE : BLACK;
+  const int scale = scale_for(b, strong);
+  // Equal material: either side may be the one ahead.
+  if (scale == DRAW_SCALE_MAX && b.get_material(WHITE) == b.get_material(BLACK))
+    return scale_for(b, !strong);
+  return scale;
+}
+
 int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   // Step 1: bookkeeping.
   myside = engine_side;
@@ -49,9 +111,11 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   const int opp = !side;
   int score = material_balance(b.get_material(side), b.get_material(opp));
 
-  // Step 3: lazy exit on material, before either cache.
+  // Step 3: lazy exit on material, before either cache; not for a balance
+  // that is scaled towards a draw, whose material says little.
+  const int scale = draw_scale(b);
   const int margin = PAWN_BOUND + REST_BOUND;
-  if (score - margin >= beta || score + margin <= alpha) return score;
+  if (scale == DRAW_SCALE_MAX && (score - margin >= beta || score + margin <= alpha)) return score;
 
   // Step 4: evaluation cache.
   int cached;
@@ -63,7 +127,7 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   const Plugin* p = plugins;
   const int pawns = (this->*(p->func))(side) - (this->*(p->func))(opp);
   score += std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND);
-  if (score - REST_BOUND >= beta || score + REST_BOUND <= alpha) {
+  if (scale == DRAW_SCALE_MAX && (score - REST_BOUND >= beta || score + REST_BOUND <= alpha)) {
     finish();
     return score;
   }
@@ -81,6 +145,7 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
     rest += own - score_control(opp);
   }
   score += std::clamp(rest, -REST_BOUND, REST_BOUND);
+  score = score * scale / DRAW_SCALE_MAX;
 
   // Steps 9-11: the pawn entry to its table, the score to the cache.
   finish();

@@ -61,6 +61,15 @@ class Evaluator {
   }
   int get_phase() const;
 
+  // How much of the score a balance that is known to be hard to win keeps,
+  // out of DRAW_SCALE_MAX: a few narrow cases (rook and bishop against rook
+  // or bishop and knight against a minor, without pawns; queen and pawn
+  // against queen; bishops of opposite colours alone with at most one pawn
+  // between them; rook pawns the king stops in the corner). All others
+  // keep everything.
+  static constexpr int DRAW_SCALE_MAX = 64;
+  static int draw_scale(const Board& board);
+
   // The middlegame's share of a blend, 0 (bare kings and pawns) to TAPER_MAX
   // (all the pieces), from the non-pawn material on the board; the terms
   // that differ between middlegame and endgame are blended by it.
@@ -143,6 +152,11 @@ class Evaluator {
   int score_pawn_structure(int side);
   int score_passers(int side);
   int score_king_safety(int side, int king_square);
+  bool is_outpost(int side, int square) const;
+  int mobility(int middlegame, int endgame, Bitboard squares) const {
+    const int n = squares.popcnt();
+    return blend(middlegame * n, endgame * n);
+  }
 
  private:
   PawnHashTable* pawnhashtable = nullptr;

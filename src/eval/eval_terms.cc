@@ -163,8 +163,8 @@ int Evaluator::score_pawn_structure(int side) {
     int sq = b.firstbit();
     b.clearbit(sq);
     const int tsq = side == WHITE ? white_sq(sq) : sq;
-    middlegame += table[tsq];
-    endgame += table_endgame[tsq];
+    middlegame += table[tsq] + w.piece[PAWN];
+    endgame += table_endgame[tsq] + w.piece_endgame[PAWN];
     // A pawn on its last rank (only a board edited by hand can have one)
     // has nothing ahead and no steps left: no passer, and no division by 0.
     const int steps = side == WHITE ? 7 - rank_of(sq) : rank_of(sq);
@@ -223,15 +223,25 @@ int Evaluator::score_passers(int side) {
   return score;
 }
 
+// Squares on the fourth to sixth rank (from the side's view) that an own
+// pawn defends and no enemy pawn on a neighbouring file can ever attack.
+bool Evaluator::is_outpost(int side, int sq) const {
+  const int rank = side == WHITE ? rank_of(sq) : 7 - rank_of(sq);
+  if (rank < 3 || rank > 5 || !pawn_attacks[side].testbit(sq)) return false;
+  return !(pawn_front_bb[side][sq] & adjacent_files(file_of(sq)) & board->get_pawns(!side));
+}
+
 int Evaluator::score_knights(int side) {
   const EvalWeights& w = *weights;
   const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
-  int score = 0;
-  for (Bitboard b = board->get_knights(side); b;) {
+  const Bitboard knights = board->get_knights(side);
+  int score = knights.popcnt() * blend(w.piece[KNIGHT], w.piece_endgame[KNIGHT]);
+  for (Bitboard b = knights; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += knight_table[white_sq(sq)] +
-             w.mobility_knight * (board->knight_attacks(sq) & safe).popcnt();
+    score += knight_table[white_sq(sq)] + mobility(w.mobility_knight, w.mobility_knight_endgame,
+                                                   board->knight_attacks(sq) & safe);
+    if (is_outpost(side, sq)) score += w.knight_outpost;
   }
   return score;
 }
@@ -244,11 +254,14 @@ int Evaluator::score_bishops(int side) {
   const int fianchetto1 = side == WHITE ? B2 : B7;
   const int fianchetto2 = side == WHITE ? G2 : G7;
   const Bitboard bishops = board->get_bishops(side);
-  int score = bishops.popcnt() >= 2 ? w.bishop_pair : 0;
+  int score = bishops.popcnt() * blend(w.piece[BISHOP], w.piece_endgame[BISHOP]) +
+              (bishops.popcnt() >= 2 ? w.bishop_pair : 0);
   for (Bitboard b = bishops; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += w.mobility_bishop * (board->bishop_attacks(sq) & safe).popcnt();
+    score +=
+        mobility(w.mobility_bishop, w.mobility_bishop_endgame, board->bishop_attacks(sq) & safe);
+    if (is_outpost(side, sq)) score += w.bishop_outpost;
     // Own pawns that attack the square protect the bishop.
     score += w.bishop_protected * (pawn_capt_bb[!side][sq] & pawns).popcnt();
     if (sq == fianchetto1 || sq == fianchetto2) score += w.bishop_fianchetto;
@@ -264,14 +277,15 @@ int Evaluator::score_rooks(int side) {
   const int seventh = side == WHITE ? 6 : 1;
   const int opp_back = side == WHITE ? 7 : 0;
   const int opp_king = board->get_king(!side);
-  int score = 0;
-  for (Bitboard b = board->get_rooks(side); b;) {
+  const Bitboard rooks = board->get_rooks(side);
+  int score = rooks.popcnt() * blend(w.piece[ROOK], w.piece_endgame[ROOK]);
+  for (Bitboard b = rooks; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
     const Bitboard file = file_bb[file_of(sq)];
 
     // Step 1: mobility.
-    score += w.mobility_rook * (board->rook_attacks(sq) & safe).popcnt();
+    score += mobility(w.mobility_rook, w.mobility_rook_endgame, board->rook_attacks(sq) & safe);
 
     // Step 2: open and half-open files.
     if (!(own_pawns & file)) score += (opp_pawns & file) ? w.rook_half_open_file : w.rook_open_file;
@@ -296,11 +310,12 @@ int Evaluator::score_rooks(int side) {
 int Evaluator::score_queens(int side) {
   const EvalWeights& w = *weights;
   const Bitboard safe = ~(board->get_pieces(side) | pawn_attacks[!side]);
-  int score = 0;
-  for (Bitboard b = board->get_queens(side); b;) {
+  const Bitboard queens = board->get_queens(side);
+  int score = queens.popcnt() * blend(w.piece[QUEEN], w.piece_endgame[QUEEN]);
+  for (Bitboard b = queens; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += w.mobility_queen * (board->queen_attacks(sq) & safe).popcnt();
+    score += mobility(w.mobility_queen, w.mobility_queen_endgame, board->queen_attacks(sq) & safe);
   }
   return score;
 }

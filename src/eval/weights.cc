@@ -15,6 +15,8 @@ static_assert(std::is_standard_layout_v<EvalWeights> && sizeof(EvalWeights) % si
   }
 
 const EvalWeightInfo eval_weight_info[] = {
+    WEIGHT(piece),
+    WEIGHT(piece_endgame),
     WEIGHT(doubled),
     WEIGHT(isolated),
     WEIGHT(backward),
@@ -30,6 +32,12 @@ const EvalWeightInfo eval_weight_info[] = {
     WEIGHT(mobility_bishop),
     WEIGHT(mobility_rook),
     WEIGHT(mobility_queen),
+    WEIGHT(mobility_knight_endgame),
+    WEIGHT(mobility_bishop_endgame),
+    WEIGHT(mobility_rook_endgame),
+    WEIGHT(mobility_queen_endgame),
+    WEIGHT(knight_outpost),
+    WEIGHT(bishop_outpost),
     WEIGHT(bishop_protected),
     WEIGHT(bishop_fianchetto),
     WEIGHT(bishop_pair),

@@ -3,81 +3,106 @@
 // defaults below, and only the tuner (tools/tune.cc) evaluates with others.
 // Every field is an int, so the tuner can walk the set as a flat array.
 //
-// The values were tuned by tarnwick-tune (tools/tune.cc) on the bundled
-// games, data/tune/selfplay.pgn and 107 games of the tapered evaluation
-// against the one before it (error 0.144718 to 0.141285), then smoothed by
-// hand: the passed-pawn rows made monotonic, castling kept worth more than
-// the rights alone. An earlier tuned set lowered the error as much and
-// played no better, partly because its larger mobility weights often ran
-// into the clamp that keeps the lazy exit sound; REST_BOUND in eval.cc is
-// wide enough for these.
+// The values were fitted by tarnwick-tune's gradient descent on 301069
+// quiet positions of 3968 self-play games (2924 at depth 7 from the
+// bundled 12-ply lines with 2 to 6 random quiet moves added, 1044 at 1 s +
+// 0.01 s from the bundled lines), each position's target half the game's
+// result and half its search score:
+//
+//   tarnwick-randopen -n 30 -k 2 6 -s 11 data/openings/openings-12ply.pgn > rand.pgn
+//   tarnwick-duel -a 'tarnwick --nobook' -b 'tarnwick --nobook' -ai 'sd 7' -bi 'sd 7'
+//       -tc 100+1 -openings rand.pgn -resign 1000 3 -maxplies 300 -nosprt ...
+//   tarnwick-tune -g 6 -l 0.5 games.pgn...
+//
+// (error 0.043252 to 0.042123). The material weights move the pieces
+// against the board's values and the mobility weights with them: the fit
+// puts less of a rook into its material and more into its squares and
+// files. Earlier sets came from the local search on the bundled games and
+// data/tune/selfplay.pgn; one of those lowered the error and played no
+// better, partly because its larger mobility weights often ran into the
+// clamp that keeps the lazy exit sound (REST_BOUND in eval.cc).
 #ifndef TARNWICK_EVAL_WEIGHTS_H
 #define TARNWICK_EVAL_WEIGHTS_H
 
 struct EvalWeights {
+  // Material on top of the board's piece values (pawn, knight, bishop, rook,
+  // queen), per piece, in the middlegame and in the endgame; the phase
+  // blends the two. The pawns' part is cached with the pawn structure.
+  int piece[5] = {0, 23, 31, -52, 158};
+  int piece_endgame[5] = {0, -17, -12, 60, 53};
+
   // Pawn structure (cached by the pawn hash table with the phase).
-  int doubled = -19;   // once per file with two or more own pawns
-  int isolated = -15;  // no own pawn on either neighbouring file
-  int backward = -25;  // behind its neighbours, its stop square held by an enemy pawn
+  int doubled = -25;   // once per file with two or more own pawns
+  int isolated = -6;   // no own pawn on either neighbouring file
+  int backward = -20;  // behind its neighbours, its stop square held by an enemy pawn
   // Passed pawns by steps to promotion (index 1 = on the seventh rank), in
   // the middlegame and in the endgame; the phase blends the two.
-  int passed[7] = {0, 85, 50, 40, 15, 5, 3};
-  int passed_endgame[7] = {0, 195, 145, 100, 40, 15, 10};
-  int passed_connected = 10;  // a passed neighbour beside or diagonal
-  int passed_protected = 10;  // defended by an own pawn
+  int passed[7] = {0, 133, 59, 14, 0, 0, 0};
+  int passed_endgame[7] = {0, 203, 130, 78, 36, 9, 0};
+  int passed_connected = 0;   // a passed neighbour beside or diagonal
+  int passed_protected = 14;  // defended by an own pawn
   // Passed pawns against the pieces (not cached): a free path to the
   // promotion square, and the kings' distances to the stop square (faded in
   // by the phase as the pieces come off), each scaled by passed_scale[steps] / 8.
-  int passed_scale[7] = {0, 28, 22, 16, 8, 2, 0};
-  int passed_free = 5;
-  int passed_own_king = -8;  // per square of the own king's distance
-  int passed_opp_king = 14;  // per square of the opponent king's distance
+  int passed_scale[7] = {0, 24, 18, 13, 8, 0, 0};
+  int passed_free = 6;
+  int passed_own_king = -12;  // per square of the own king's distance
+  int passed_opp_king = 18;   // per square of the opponent king's distance
 
   // Mobility: per square attacked that holds no own piece and no enemy
-  // pawn's attack.
-  int mobility_knight = 8;
-  int mobility_bishop = 6;
-  int mobility_rook = 6;
+  // pawn's attack, in the middlegame and in the endgame.
+  int mobility_knight = 7;
+  int mobility_bishop = 4;
+  int mobility_rook = 9;
   int mobility_queen = 4;
+  int mobility_knight_endgame = 8;
+  int mobility_bishop_endgame = 8;
+  int mobility_rook_endgame = 2;
+  int mobility_queen_endgame = 5;
+
+  // A knight or bishop on the fourth to sixth rank that an own pawn
+  // defends and no enemy pawn can attack.
+  int knight_outpost = 25;
+  int bishop_outpost = 25;
 
   // Bishops.
-  int bishop_protected = 5;  // per own pawn defending it
-  int bishop_fianchetto = 40;
-  int bishop_pair = 50;
+  int bishop_protected = 1;  // per own pawn defending it
+  int bishop_fianchetto = 25;
+  int bishop_pair = 22;
 
   // Rooks.
-  int rook_open_file = 28;
-  int rook_half_open_file = 18;
-  int rook_seventh_pawns = 5;  // enemy pawns on the seventh rank
-  int rook_seventh_king = 10;  // enemy king on its back rank
-  int rook_behind_passer = 5;
-  int rook_before_passer = -5;
+  int rook_open_file = 37;
+  int rook_half_open_file = 33;
+  int rook_seventh_pawns = 4;  // enemy pawns on the seventh rank
+  int rook_seventh_king = 25;  // enemy king on its back rank
+  int rook_behind_passer = 0;
+  int rook_before_passer = 0;
 
   // King safety outside the endgame. The shield: own pawns on the three
   // files around the king, one or two ranks in front of it; a file with
   // no own pawn in front of the king costs shield_open.
-  int shield_near = 28;
-  int shield_far = 18;
-  int shield_open = -5;
+  int shield_near = 36;
+  int shield_far = 36;
+  int shield_open = 0;
   // Attacks on the king zone (the king's square and its neighbours): each
   // enemy piece that attacks it adds its weight per attacked square; with
   // two attackers or more the units cost units^2 * attack_scale / 16, at
   // most attack_limit.
-  int attack_knight = 1;
-  int attack_bishop = 3;
-  int attack_rook = 4;
-  int attack_queen = 4;
-  int attack_scale = 6;
+  int attack_knight = 2;
+  int attack_bishop = 2;
+  int attack_rook = 2;
+  int attack_queen = 5;
+  int attack_scale = 7;
   int attack_limit = 400;
 
   // Development (opening only) and batteries.
-  int devel_minor = -5;   // an unmoved knight or bishop
-  int devel_rook = -32;   // a rook that has moved
-  int devel_queen = -40;  // a queen that has moved
-  int devel_castled = 35;
-  int devel_rights = 30;  // not castled, but a castling right left
-  int combo_bishop = 5;
-  int combo_rook = 20;
+  int devel_minor = 0;    // an unmoved knight or bishop
+  int devel_rook = -29;   // a rook that has moved
+  int devel_queen = -24;  // a queen that has moved
+  int devel_castled = 43;
+  int devel_rights = 35;  // not castled, but a castling right left
+  int combo_bishop = 15;
+  int combo_rook = 13;
 };
 
 extern const EvalWeights default_eval_weights;

@@ -51,8 +51,9 @@ int expected_eval(const Board& b) {
   int sum = plugin_sum(b);
   int pawns = pawn_diff(b);
   int rest = sum - pawns + (sum >= -5 && sum <= 5 ? control_diff(b) : 0);
-  return material_term(b) + std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND) +
-         std::clamp(rest, -REST_BOUND, REST_BOUND);
+  return (material_term(b) + std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND) +
+          std::clamp(rest, -REST_BOUND, REST_BOUND)) *
+         Evaluator::draw_scale(b) / Evaluator::DRAW_SCALE_MAX;
 }
 
 TEST(MaterialBalance, TruncatingArithmetic) {
@@ -186,10 +187,10 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     int sum;
     bool control;
   } cases[] = {
-      {"1rbqkbnr/1pppppp1/8/p3n3/1QP4p/N3PP2/PP1PN1PP/R1B1KB1R w KQk - 6 9", 5, true},
-      {"r2qkbnr/1bppppp1/1pn5/p6p/P2PP1PP/N7/1PP2P2/R1BQKBNR w KQkq - 1 8", -5, true},
-      {"rnbqkb1r/5ppp/p1pp1n2/1p6/QP2p1P1/2P1P3/P2P1PBP/RNB1K1NR b KQkq - 3 8", 6, false},
-      {"rnb1k2r/1p1p1ppp/3bp2n/p1p5/2B1PqP1/1P5P/P1PPNP2/R1BQK1NR w KQkq - 0 9", -6, false},
+      {"r1bnkbnr/pp1p1p1p/3qp1p1/2p3N1/6P1/N2PP3/PPP2P1P/1RBQKB1R w Kkq - 1 8", 5, true},
+      {"rnbqkbnr/3pppp1/2p5/pp5p/8/3PPP2/PPPQ2PP/RNBKNB1R w kq b6 0 8", -5, true},
+      {"rnbqk1n1/2ppbppr/1p4P1/pP2p2p/2P1P3/8/P2P1P1P/RNBQKBNR b KQq c3 0 8", 6, false},
+      {"r1bqkbnr/pp3p1p/n2pp1p1/2p3B1/3P4/1PN4P/P1PQPPP1/R2K1BNR w kq - 0 9", -6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);

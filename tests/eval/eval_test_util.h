@@ -35,6 +35,8 @@ namespace evaltest {
 // attacks on its zone) are 0 here and tested on their own.
 inline EvalWeights classic_weights() {
   EvalWeights w;
+  for (int& v : w.piece) v = 0;
+  for (int& v : w.piece_endgame) v = 0;
   w.doubled = -5;
   w.isolated = 0;
   w.backward = 0;
@@ -50,6 +52,12 @@ inline EvalWeights classic_weights() {
   w.mobility_bishop = 2;
   w.mobility_rook = 2;
   w.mobility_queen = 1;
+  w.mobility_knight_endgame = 2;
+  w.mobility_bishop_endgame = 2;
+  w.mobility_rook_endgame = 2;
+  w.mobility_queen_endgame = 1;
+  w.knight_outpost = 0;
+  w.bishop_outpost = 0;
   w.bishop_protected = 25;
   w.bishop_fianchetto = 15;
   w.bishop_pair = 0;

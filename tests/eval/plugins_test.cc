@@ -460,4 +460,45 @@ TEST(ScoreKing, ShieldAndAttacks) {
              });
 }
 
+// Outposts: the fourth to sixth rank, defended by an own pawn, out of reach
+// of the enemy pawns on the neighbouring files now and later.
+TEST(Outposts, DefendedAndOutOfThePawnsReach) {
+  struct Case {
+    const char* fen;
+    int square;
+    bool outpost;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/3N4/4P3/8/8/4K3 w - - 0 1", D5, true, "defended by e4"},
+      {"4k3/8/8/3N4/8/8/8/4K3 w - - 0 1", D5, false, "no defender"},
+      {"4k3/2p5/8/3N4/4P3/8/8/4K3 w - - 0 1", D5, false, "c7 can come to c6"},
+      {"4k3/8/4p3/3N4/4P3/8/8/4K3 w - - 0 1", D5, false, "e6 attacks it"},
+      {"4k3/8/8/3N4/2p1P3/8/8/4K3 w - - 0 1", D5, true, "c4 is past it"},
+      {"4k3/8/8/8/8/3N4/4P3/4K3 w - - 0 1", D3, false, "the third rank"},
+      {"7k/8/3N4/2P5/8/8/8/4K3 w - - 0 1", D6, true, "the sixth rank"},
+      {"4k3/3N4/2P5/8/8/8/8/4K3 w - - 0 1", D7, false, "the seventh rank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
+    Board b(c.fen);
+    Evaluator ev;
+    ev.setup(b);
+    EXPECT_EQ(ev.is_outpost(WHITE, c.square), c.outpost);
+    Board m(mirror_fen(c.fen));
+    Evaluator mev;
+    mev.setup(m);
+    EXPECT_EQ(mev.is_outpost(BLACK, c.square ^ 56), c.outpost) << "mirrored";
+  }
+  // The weight counts once per piece on one.
+  EvalWeights w = evaltest::classic;
+  Board b("4k3/8/8/3N4/4P3/8/8/4K3 w - - 0 1");
+  Evaluator ev;
+  ev.set_weights(&w);
+  ev.setup(b);
+  const int without = ev.score_knights(WHITE);
+  w.knight_outpost = 17;
+  EXPECT_EQ(ev.score_knights(WHITE), without + 17);
+}
+
 }  // namespace

@@ -199,22 +199,22 @@ TEST(ReportEval, OpeningPosition) {
             "myside: none\n"
             "scoring plugins:\n"
             "\tpawns: 17/17\n"
-            "\tknights: 22/22\n"
-            "\tbishops: 50/50\n"
-            "\trooks: 0/0\n"
-            "\tqueens: 0/0\n"
-            "\tking: 84/84\n"
-            "\tdevel: 10/10\n"
+            "\tknights: 64/64\n"
+            "\tbishops: 84/84\n"
+            "\trooks: -104/-104\n"
+            "\tqueens: 158/158\n"
+            "\tking: 108/108\n"
+            "\tdevel: 35/35\n"
             "\tcombo: 0/0\n"
             "scoring plugins2:\n"
             "\tcontrol: 74/74\n");
 }
 
 // A lone pawn on e7 in the endgame, worked out by hand: balance
-// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -15, passed on the
-// seventh 195 (the endgame's value: no pieces), and no free path with its
-// king seven steps from e8 and black's on it, (-8 * 7 + 14 * 0) * 28 / 8 =
-// -196; control: white king d1 f1
+// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -6, passed on the
+// seventh 203 (the endgame's value: no pieces), and no free path with its
+// king seven steps from e8 and black's on it, (-12 * 7 + 18 * 0) * 24 / 8 =
+// -252, in all -39; control: white king d1 f1
 // (1 each) d2 e2 f2 (2 each) and pawn d8 f8 (1 each), black king d8 f8
 // (1 each) d7 e7 f7 (2 each).
 TEST(ReportEval, EndgameForEachSide) {
@@ -227,7 +227,7 @@ TEST(ReportEval, EndgameForEachSide) {
       "draw: no\n"
       "myside: %s\n"
       "scoring plugins:\n"
-      "\tpawns: 0/0\n"
+      "\tpawns: -39/0\n"
       "\tknights: 0/0\n"
       "\tbishops: 0/0\n"
       "\trooks: 0/0\n"
