@@ -784,6 +784,11 @@ int Worker::search_root(int depth, int alpha, int beta) {
 
 int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
   tree[ply]->clear_pv();
+  // 0. A stopped search unwinds at once. Without this each node below the
+  // stop still walks its internal-deepening line and its first move, and
+  // the nodes that costs grow with the depth like the Fibonacci numbers: a
+  // stop at depth 40 took minutes.
+  if (stop) return alpha;
   // 1. Horizon: the last node of the tree is a leaf as well, so that no
   // path can make a move past the end of the stack.
   if (depth < 1 || ply >= tree.last_index()) return quiescence_search(ply, alpha, beta);

@@ -515,6 +515,11 @@ TEST_F(SearchNodes, StopReturnsAlphaWithoutStoring) {
   EXPECT_EQ(SearchTester::search(e.search, 1, 4, 0, -123, 456), -123);
   HashEntry h;
   EXPECT_FALSE(e.hashtable.probe(node.board, h));
+  // A stopped search enters no node: each one below a stop once walked
+  // its internal deepening and first move, nodes that grow with the depth
+  // like the Fibonacci numbers.
+  EXPECT_EQ(SearchTester::search(e.search, 1, 12, 0, -123, 456), -123);
+  EXPECT_EQ(SearchTester::counters(e.search).fw_nodes, 0u);
 }
 
 TEST(Search, NoNullMoveWithKingAndPawnsAlone) {
