@@ -21,23 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "board/bench_positions.h"
-#include "eval/evalcache.h"
-#include "eval/pawnhash.h"
+#include "bench_setup.h"
 #include "game/game.h"
 #include "init.h"
 #include "search/search.h"
-#include "search/transposition_table.h"
 #include "util/util.h"
 
 namespace {
-
-template <class Table>
-std::unique_ptr<Table> default_table(const char* size) {
-  int bytes = 0;
-  if (!parse_size(size, bytes) || bytes <= 0) bytes = 0;
-  return std::make_unique<Table>(Table::entries_for((size_t)bytes));
-}
 
 struct Run {
   unsigned threads = 0;
@@ -50,13 +40,9 @@ bool verbose = false;
 bool excluded[BENCH_POSITIONS + 1];
 
 Run run(int depth, unsigned threads) {
-  auto hashtable = default_table<HashTable>(DEFAULT_HASHSIZE);
-  auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
-  auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
+  BenchTables tables;
   Search search;
-  search.set_hashtable(hashtable.get());
-  search.set_pawnhashtable(pawnhash.get());
-  search.set_evalcache(evalcache.get());
+  tables.attach(search);
   search.set_threads(threads);
   // A first short search makes the helpers and their tables, so that the
   // figures below measure searching only.
@@ -71,7 +57,7 @@ Run run(int depth, unsigned threads) {
   limits.depth = depth;
   for (int i = 0; bench_positions[i] != nullptr; i++) {
     if (excluded[i + 1]) continue;
-    hashtable->clear();
+    tables.hashtable->clear();
     Board board(bench_positions[i]);
     Game game(board, Clock(), Clock());
     auto start = std::chrono::steady_clock::now();
@@ -88,15 +74,6 @@ Run run(int depth, unsigned threads) {
   return r;
 }
 
-double load_average() {
-  double load = -1;
-  if (FILE* f = fopen("/proc/loadavg", "r")) {
-    if (fscanf(f, "%lf", &load) != 1) load = -1;
-    fclose(f);
-  }
-  return load;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,17 +86,8 @@ int main(int argc, char** argv) {
     arg++;
   }
   if (arg + 1 < argc && std::string(argv[arg]) == "-x") {
-    std::string list = argv[arg + 1];
+    ok = parse_excluded(argv[arg + 1], excluded);
     arg += 2;
-    size_t start = 0;
-    while (ok && start <= list.size()) {
-      size_t end = list.find(',', start);
-      if (end == std::string::npos) end = list.size();
-      int n = 0;
-      ok = parse_int(list.substr(start, end - start).c_str(), 1, BENCH_POSITIONS, n);
-      if (ok) excluded[n] = true;
-      start = end + 1;
-    }
   }
   if (arg < argc) ok = parse_int(argv[arg++], 1, MAXDEPTH - 1, depth);
   for (int i = arg; ok && i < argc; i++) {

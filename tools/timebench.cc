@@ -23,23 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "board/bench_positions.h"
-#include "eval/evalcache.h"
-#include "eval/pawnhash.h"
+#include "bench_setup.h"
 #include "game/game.h"
 #include "init.h"
 #include "search/search.h"
-#include "search/transposition_table.h"
 #include "util/util.h"
 
 namespace {
-
-template <class Table>
-std::unique_ptr<Table> default_table(const char* size) {
-  int bytes = 0;
-  if (!parse_size(size, bytes) || bytes <= 0) bytes = 0;
-  return std::make_unique<Table>(Table::entries_for((size_t)bytes));
-}
 
 bool verbose = false;
 bool excluded[BENCH_POSITIONS + 1];
@@ -96,23 +86,10 @@ bool parse_clock(const std::string& word, Clock& clock) {
   return false;
 }
 
-double load_average() {
-  double load = -1;
-  if (FILE* f = fopen("/proc/loadavg", "r")) {
-    if (fscanf(f, "%lf", &load) != 1) load = -1;
-    fclose(f);
-  }
-  return load;
-}
-
 void run(const std::string& name, const Clock& setting) {
-  auto hashtable = default_table<HashTable>(DEFAULT_HASHSIZE);
-  auto pawnhash = default_table<PawnHashTable>(DEFAULT_PAWNHASHSIZE);
-  auto evalcache = default_table<EvaluationCache>(DEFAULT_EVALCACHESIZE);
+  BenchTables tables;
   Search search;
-  search.set_hashtable(hashtable.get());
-  search.set_pawnhashtable(pawnhash.get());
-  search.set_evalcache(evalcache.get());
+  tables.attach(search);
 
   // The plan the search starts from, for the share of it used.
   Clock planned = setting;
@@ -125,7 +102,7 @@ void run(const std::string& name, const Clock& setting) {
   std::vector<double> times;
   for (int i = 0; bench_positions[i] != nullptr; i++) {
     if (excluded[i + 1]) continue;
-    hashtable->clear();
+    tables.hashtable->clear();
     Board board(bench_positions[i]);
     Clock clock = setting;
     Stopwatch watch;
@@ -170,17 +147,8 @@ int main(int argc, char** argv) {
     arg++;
   }
   if (arg + 1 < argc && std::string(argv[arg]) == "-x") {
-    std::string list = argv[arg + 1];
+    ok = parse_excluded(argv[arg + 1], excluded);
     arg += 2;
-    size_t start = 0;
-    while (ok && start <= list.size()) {
-      size_t end = list.find(',', start);
-      if (end == std::string::npos) end = list.size();
-      int n = 0;
-      ok = parse_int(list.substr(start, end - start).c_str(), 1, BENCH_POSITIONS, n);
-      if (ok) excluded[n] = true;
-      start = end + 1;
-    }
   }
   if (arg + 1 < argc && std::string(argv[arg]) == "-steps") {
     int ms = 0;
