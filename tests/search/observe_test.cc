@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "common/fake_time.h"
 #include "game/clock.h"
 #include "game/game.h"
 #include "search/search.h"
@@ -19,22 +20,7 @@
 
 namespace {
 
-// A clock that moves only when the test says so.
-std::atomic<int> fake_centiseconds{0};
-TimeStamp fake_time() {
-  int cs = fake_centiseconds.load();
-  return TimeStamp{100000 + cs / 100, (cs % 100) * 10000};
-}
-
-class FakeTime {
- public:
-  FakeTime() { old = set_time_source(fake_time), fake_centiseconds = 0; }
-  ~FakeTime() { set_time_source(old); }
-  void set(int cs) { fake_centiseconds = cs; }
-
- private:
-  TimeSource old;
-};
+using testutil::FakeTime;
 
 // A search object with a root, a best move and a line in the table.
 class SearchLines : public testing::Test {
