@@ -211,18 +211,29 @@ void print_statistics(const HashTable& t, FILE* stream) {
           (unsigned long)t.get_move_collisions());
 }
 
-void print_info(const PawnHashTable& t, FILE* stream) {
-  const unsigned size = t.get_size(), used = t.get_used();
-  fprintf(stream, "Pawn hash table size: %lu entries (%.1f MiB)\n", (unsigned long)size,
-          (float)((uint64_t)size * sizeof(PawnHashEntry)) / 1048576.0f);
-  fprintf(stream, "Pawn hash table usage: %lu entries (%lu%%)\n", (unsigned long)used,
+// The size and usage lines of the evaluation's tables, entries of
+// entry_bytes each.
+static void print_table_info(const char* name, unsigned size, unsigned used, uint64_t entry_bytes,
+                             FILE* stream) {
+  fprintf(stream, "%s size: %lu entries (%.1f MiB)\n", name, (unsigned long)size,
+          (float)((uint64_t)size * entry_bytes) / 1048576.0f);
+  fprintf(stream, "%s usage: %lu entries (%lu%%)\n", name, (unsigned long)used,
           table_percent(used, size));
 }
 
-void print_statistics(const PawnHashTable& t, FILE* stream) {
-  const unsigned size = t.get_size(), used = t.get_used(), probes = t.get_probes();
-  fprintf(stream, "Pawn hash table entries: %lu (%lu%% full)\n", (unsigned long)used,
+// The first line of an evaluation table's statistics.
+static void print_table_entries(const char* name, unsigned size, unsigned used, FILE* stream) {
+  fprintf(stream, "%s entries: %lu (%lu%% full)\n", name, (unsigned long)used,
           table_percent(used, size));
+}
+
+void print_info(const PawnHashTable& t, FILE* stream) {
+  print_table_info("Pawn hash table", t.get_size(), t.get_used(), sizeof(PawnHashEntry), stream);
+}
+
+void print_statistics(const PawnHashTable& t, FILE* stream) {
+  const unsigned probes = t.get_probes();
+  print_table_entries("Pawn hash table", t.get_size(), t.get_used(), stream);
   if (probes != 0)
     fprintf(stream, "Pawn hash table probes: %lu, hits: %lu/%lu (%lu%%/%lu%%)\n",
             (unsigned long)probes, (unsigned long)t.get_hits(), (unsigned long)t.get_phase_hits(),
@@ -231,17 +242,13 @@ void print_statistics(const PawnHashTable& t, FILE* stream) {
 }
 
 void print_info(const EvaluationCache& c, FILE* stream) {
-  const unsigned size = c.get_size(), used = c.get_used();
-  fprintf(stream, "Evaluation cache size: %lu entries (%.1f MiB)\n", (unsigned long)size,
-          (float)((uint64_t)size * EvaluationCache::SIZEOF_ENTRY) / 1048576.0f);
-  fprintf(stream, "Evaluation cache usage: %lu entries (%lu%%)\n", (unsigned long)used,
-          table_percent(used, size));
+  print_table_info("Evaluation cache", c.get_size(), c.get_used(), EvaluationCache::SIZEOF_ENTRY,
+                   stream);
 }
 
 void print_statistics(const EvaluationCache& c, FILE* stream) {
-  const unsigned size = c.get_size(), used = c.get_used(), probes = c.get_probes();
-  fprintf(stream, "Evaluation cache entries: %lu (%lu%% full)\n", (unsigned long)used,
-          table_percent(used, size));
+  const unsigned probes = c.get_probes();
+  print_table_entries("Evaluation cache", c.get_size(), c.get_used(), stream);
   if (probes != 0)
     fprintf(stream, "Evaluation cache probes: %lu, hits: %lu (%lu%%)\n", (unsigned long)probes,
             (unsigned long)c.get_hits(), table_percent(c.get_hits(), probes));
