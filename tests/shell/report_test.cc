@@ -631,35 +631,33 @@ std::string mask_nodes_xboard(const std::string& text) {
   return std::regex_replace(text, line, "$1$2 $3 $4 N ");
 }
 
-TEST(SearchTranscript, XboardTimedSearch) {
+// What a reporter showing its thinking prints for a whole search of fen as
+// White, on a clock that stands still; with_table gives the search a
+// transposition table.
+std::string searched(const char* fen, bool xboard, int depth, bool with_table = true) {
   FakeTime time;
   HashTable table(10000);
   Search search;
   Reporter reporter;
-  search.set_hashtable(&table);
+  if (with_table) search.set_hashtable(&table);
   search.set_observer(&reporter);
-  reporter.set_xboard(true);
+  reporter.set_xboard(xboard);
   reporter.set_showthinking(true);
   testing::internal::CaptureStdout();
-  search.start(Game(Board("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Clock(), Clock()),
-               limits(WHITE, 3));
-  std::string out = testing::internal::GetCapturedStdout();
+  search.start(Game(Board(fen), Clock(), Clock()), limits(WHITE, depth));
+  return testing::internal::GetCapturedStdout();
+}
+
+const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+
+TEST(SearchTranscript, XboardTimedSearch) {
+  std::string out = searched(MATE_IN_ONE, true, 3);
   // Mate at depth 1 ends the search; no statistics in xboard mode.
   EXPECT_EQ(mask_nodes_xboard(out), "1 100001 0 N 1. Ra8#\n");
 }
 
 TEST(SearchTranscript, TerminalTimedSearch) {
-  FakeTime time;
-  HashTable table(10000);
-  Search search;
-  Reporter reporter;
-  search.set_hashtable(&table);
-  search.set_observer(&reporter);
-  reporter.set_showthinking(true);
-  testing::internal::CaptureStdout();
-  search.start(Game(Board("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Clock(), Clock()),
-               limits(WHITE, 3));
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = searched(MATE_IN_ONE, false, 3);
   std::smatch m;
   std::string masked =
       std::regex_replace(out, std::regex(R"(\d+\.\d\dk? nodes/s|\d+k nodes/s)"), "R nodes/s");
@@ -685,15 +683,7 @@ TEST(SearchTranscript, TerminalTimedSearch) {
 }
 
 TEST(SearchTranscript, ForcedMoveLine) {
-  FakeTime time;
-  Search search;
-  Reporter reporter;
-  search.set_observer(&reporter);
-  reporter.set_xboard(true);
-  reporter.set_showthinking(true);
-  testing::internal::CaptureStdout();
-  search.start(Game(Board("k7/8/8/8/8/8/1q6/K7 w - - 0 1"), Clock(), Clock()), limits(WHITE));
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = searched("k7/8/8/8/8/8/1q6/K7 w - - 0 1", true, 0, false);
   // Depth 0 and the static score of the root.
   EXPECT_TRUE(std::regex_match(out, std::regex(R"(0 -?\d+ 0 0 1\. Kxb2\n)"))) << out;
 }
