@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "common/pawn_entry.h"
 #include "eval/evalcache.h"
 #include "eval/pawnhash.h"
 #include "eval_test_util.h"
@@ -12,17 +13,7 @@
 namespace {
 
 using evaltest::capture;
-
-PawnHashEntry entry(uint64_t key, int phase, int white, int black) {
-  PawnHashEntry e;
-  e.key = key;
-  e.phase = phase;
-  e.score[WHITE] = white;
-  e.score[BLACK] = black;
-  e.passed[WHITE] = Bitboard(key);
-  e.passed[BLACK] = Bitboard(~key);
-  return e;
-}
+using testutil::pawn_entry;
 
 TEST(TableSizes, FromBytes) {
   struct Case {
@@ -61,7 +52,7 @@ TEST(PawnHashTable, NewTableIsEmpty) {
 
 TEST(PawnHashTable, ProbeAndStore) {
   PawnHashTable t(7);
-  t.store(entry(100, 1, 17, -3));  // slot 100 % 7 = 2
+  t.store(pawn_entry(100, 1, 17, -3));  // slot 100 % 7 = 2
   EXPECT_EQ(t.get_used(), 1u);
 
   PawnHashEntry e;
@@ -85,11 +76,11 @@ TEST(PawnHashTable, ProbeAndStore) {
   EXPECT_EQ(t.get_probes(), 3u);
 
   // Storing the same key again neither fills nor collides.
-  t.store(entry(100, 2, 5, 5));
+  t.store(pawn_entry(100, 2, 5, 5));
   EXPECT_EQ(t.get_used(), 1u);
   EXPECT_EQ(t.get_collisions(), 0u);
   // Another key in the slot replaces it and counts as a collision.
-  t.store(entry(107, 0, 1, 2));
+  t.store(pawn_entry(107, 0, 1, 2));
   EXPECT_EQ(t.get_used(), 1u);
   EXPECT_EQ(t.get_collisions(), 1u);
   EXPECT_FALSE(t.probe(100, 2, e));
@@ -97,7 +88,7 @@ TEST(PawnHashTable, ProbeAndStore) {
   EXPECT_EQ(e.score[BLACK], 2);
 
   // Key 0 is a key like any other.
-  t.store(entry(0, 0, 9, 9));
+  t.store(pawn_entry(0, 0, 9, 9));
   EXPECT_EQ(t.get_used(), 2u);
   EXPECT_TRUE(t.probe(0, 0, e));
 }
@@ -106,7 +97,7 @@ TEST(PawnHashTable, ProbeAndStore) {
 TEST(PawnHashTable, OneEntryTableEvicts) {
   PawnHashTable t(PawnHashTable::entries_for(40));
   ASSERT_EQ(t.get_size(), 1u);
-  for (uint64_t key = 1; key <= 5; key++) t.store(entry(key * 0x9e3779b97f4a7c15ULL, 0, 0, 0));
+  for (uint64_t key = 1; key <= 5; key++) t.store(pawn_entry(key * 0x9e3779b97f4a7c15ULL, 0, 0, 0));
   EXPECT_EQ(t.get_used(), 1u);
   EXPECT_EQ(t.get_collisions(), 4u);
   PawnHashEntry e;
@@ -117,7 +108,7 @@ TEST(PawnHashTable, OneEntryTableEvicts) {
 TEST(PawnHashTable, ClearAndResetStatistics) {
   PawnHashTable t(16);
   PawnHashEntry e;
-  for (uint64_t key = 0; key < 20; key++) t.store(entry(key, 0, 1, 1));
+  for (uint64_t key = 0; key < 20; key++) t.store(pawn_entry(key, 0, 1, 1));
   t.probe(3, 0, e);
   EXPECT_EQ(t.get_used(), 16u);
   EXPECT_EQ(t.get_collisions(), 4u);

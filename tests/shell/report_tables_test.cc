@@ -7,6 +7,7 @@
 
 #include "board/bench_positions.h"
 #include "board/board.h"
+#include "common/pawn_entry.h"
 #include "common/test_util.h"
 #include "eval/eval.h"
 #include "eval/evalcache.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using testutil::capture;
+using testutil::pawn_entry;
 
 class ReportTablesEnvironment : public ::testing::Environment {
  public:
@@ -25,17 +27,6 @@ class ReportTablesEnvironment : public ::testing::Environment {
 };
 const ::testing::Environment* const report_tables_env =
     ::testing::AddGlobalTestEnvironment(new ReportTablesEnvironment);
-
-PawnHashEntry entry(uint64_t key, int phase, int white, int black) {
-  PawnHashEntry e;
-  e.key = key;
-  e.phase = phase;
-  e.score[WHITE] = white;
-  e.score[BLACK] = black;
-  e.passed[WHITE] = Bitboard(key);
-  e.passed[BLACK] = Bitboard(~key);
-  return e;
-}
 
 HashEntry hash_entry(uint64_t key, int type, int depth, int score) {
   HashEntry e;
@@ -57,12 +48,12 @@ TEST(ReportTables, PawnHashTable) {
 
   PawnHashTable small(3);
   PawnHashEntry e;
-  small.store(entry(1, 0, 0, 0));
-  small.store(entry(2, 0, 0, 0));
-  small.store(entry(5, 0, 0, 0));  // collides with 2
-  small.probe(1, 0, e);            // phase hit
-  small.probe(1, 1, e);            // hit
-  small.probe(4, 0, e);            // miss
+  small.store(pawn_entry(1, 0, 0, 0));
+  small.store(pawn_entry(2, 0, 0, 0));
+  small.store(pawn_entry(5, 0, 0, 0));  // collides with 2
+  small.probe(1, 0, e);                 // phase hit
+  small.probe(1, 1, e);                 // hit
+  small.probe(4, 0, e);                 // miss
   EXPECT_EQ(capture([&](FILE* f) { print_info(small, f); }),
             "Pawn hash table size: 3 entries (0.0 MiB)\n"
             "Pawn hash table usage: 2 entries (66%)\n");
