@@ -50,6 +50,22 @@ inline bool parse_excluded(const std::string& list, bool (&excluded)[BENCH_POSIT
   return true;
 }
 
+// The leading options both benchmarks take, from argv[arg] on: -v (verbose)
+// and -x N,... (positions left out). Moves arg past them; false for a bad
+// -x list.
+inline bool parse_position_options(int argc, char** argv, int& arg, bool& verbose,
+                                   bool (&excluded)[BENCH_POSITIONS + 1]) {
+  if (arg < argc && std::string(argv[arg]) == "-v") {
+    verbose = true;
+    arg++;
+  }
+  if (arg + 1 < argc && std::string(argv[arg]) == "-x") {
+    arg += 2;
+    return parse_excluded(argv[arg - 1], excluded);
+  }
+  return true;
+}
+
 // The one-minute load average, or -1 where it cannot be read.
 inline double load_average() {
   double load = -1;

@@ -79,16 +79,8 @@ Run run(int depth, unsigned threads) {
 int main(int argc, char** argv) {
   int depth = 8;
   std::vector<unsigned> counts;
-  bool ok = true;
   int arg = 1;
-  if (arg < argc && std::string(argv[arg]) == "-v") {
-    verbose = true;
-    arg++;
-  }
-  if (arg + 1 < argc && std::string(argv[arg]) == "-x") {
-    ok = parse_excluded(argv[arg + 1], excluded);
-    arg += 2;
-  }
+  bool ok = parse_position_options(argc, argv, arg, verbose, excluded);
   if (arg < argc) ok = parse_int(argv[arg++], 1, MAXDEPTH - 1, depth);
   for (int i = arg; ok && i < argc; i++) {
     int n = 0;

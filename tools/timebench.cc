@@ -140,16 +140,8 @@ void run(const std::string& name, const Clock& setting) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool ok = true;
   int arg = 1;
-  if (arg < argc && std::string(argv[arg]) == "-v") {
-    verbose = true;
-    arg++;
-  }
-  if (arg + 1 < argc && std::string(argv[arg]) == "-x") {
-    ok = parse_excluded(argv[arg + 1], excluded);
-    arg += 2;
-  }
+  bool ok = parse_position_options(argc, argv, arg, verbose, excluded);
   if (arg + 1 < argc && std::string(argv[arg]) == "-steps") {
     int ms = 0;
     ok = parse_int(argv[arg + 1], 1, 1000, ms);
