@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned> counts;
   int arg = 1;
   bool ok = parse_position_options(argc, argv, arg, verbose, excluded);
-  if (arg < argc) ok = parse_int(argv[arg++], 1, MAXDEPTH - 1, depth);
+  if (ok && arg < argc) ok = parse_int(argv[arg++], 1, MAXDEPTH - 1, depth);
   for (int i = arg; ok && i < argc; i++) {
     int n = 0;
     ok = parse_int(argv[i], 1, (int)Search::MAX_THREADS, n);

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   bool ok = parse_position_options(argc, argv, arg, verbose, excluded);
   if (arg + 1 < argc && std::string(argv[arg]) == "-steps") {
     int ms = 0;
-    ok = parse_int(argv[arg + 1], 1, 1000, ms);
+    ok = ok && parse_int(argv[arg + 1], 1, 1000, ms);
     step_ms = ms;
     arg += 2;
   }
