@@ -82,8 +82,10 @@ def main():
     skip = {int(x) for x in a.x.split(",") if x}
     fens = [f for i, f in enumerate(positions(), 1) if i not in skip]
     print("depth %d to %d, %d positions, load %.2f" % (lo, hi, len(fens), os.getloadavg()[0]))
-    for spec in a.engines:
-        name, cmd = spec.split("=", 1)
+    for engine_arg in a.engines:
+        name, sep, cmd = engine_arg.partition("=")
+        if not sep or not name or not cmd:
+            ap.error("an engine is NAME=COMMAND, not '%s'" % engine_arg)
         e = Engine(cmd, a.H)
         n_lo = n_hi = t_lo = t_hi = 0
         for fen in fens:
