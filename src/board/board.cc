@@ -81,15 +81,13 @@ void Board::switch_sides() {
 }
 
 int Board::castle_rook(int flag) const {
-  for (int i = 0; i < 4; i++)
-    if (flag == 1 << i) return rook_from[i];
-  return -1;
+  const int i = right_index(flag);
+  return i < 0 ? -1 : rook_from[i];
 }
 
 bool Board::castle_pieces_in_place(int flag) const {
-  int i = 0;
-  while (i < 4 && flag != 1 << i) i++;
-  if (i == 4) return false;
+  const int i = right_index(flag);
+  if (i < 0) return false;
   const int colour = i < 2 ? WHITE : BLACK;
   const int king = king_sq[colour], rook = rook_from[i];
   if (king < 0 || rank_of(king) != (colour == WHITE ? 0 : 7)) return false;

@@ -44,6 +44,11 @@ extern uint64_t hashkey_side;
 // hashkey_castle[CASTLE_WK] is the key of K alone.
 extern uint64_t hashkey_castle[CASTLE_SETS];
 
+// The index (0 K, 1 Q, 2 k, 3 q) of a single right, or -1 for anything else.
+inline int right_index(int flag) {
+  return flag > 0 && flag <= CASTLE_BQ && (flag & (flag - 1)) == 0 ? __builtin_ctz(flag) : -1;
+}
+
 // The index of a right (0 K, 1 Q, 2 k, 3 q) whose king ends on `to`
 // (g1, c1, g8 or c8), or -1.
 inline int castle_index(int to) {
