@@ -112,10 +112,16 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   int score = material_balance(b.get_material(side), b.get_material(opp));
 
   // Step 3: lazy exit on material, before either cache; not for a balance
-  // that is scaled towards a draw, whose material says little.
+  // that is scaled towards a draw, whose material says little, nor against
+  // a bare king, where the material is won and only the plugins (the
+  // mating drive) tell one position from the next: there they are not
+  // clamped either.
   const int scale = draw_scale(b);
+  const bool bare =
+      b.get_pieces(WHITE) == b.get_kings(WHITE) || b.get_pieces(BLACK) == b.get_kings(BLACK);
+  const bool lazy = scale == DRAW_SCALE_MAX && !bare;
   const int margin = PAWN_BOUND + REST_BOUND;
-  if (scale == DRAW_SCALE_MAX && (score - margin >= beta || score + margin <= alpha)) return score;
+  if (lazy && (score - margin >= beta || score + margin <= alpha)) return score;
 
   // Step 4: evaluation cache.
   int cached;
@@ -127,7 +133,7 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   const Plugin* p = plugins;
   const int pawns = (this->*(p->func))(side) - (this->*(p->func))(opp);
   score += std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND);
-  if (scale == DRAW_SCALE_MAX && (score - REST_BOUND >= beta || score + REST_BOUND <= alpha)) {
+  if (lazy && (score - REST_BOUND >= beta || score + REST_BOUND <= alpha)) {
     finish();
     return score;
   }
@@ -144,7 +150,7 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
     int own = score_control(side);
     rest += own - score_control(opp);
   }
-  score += std::clamp(rest, -REST_BOUND, REST_BOUND);
+  score += bare ? rest : std::clamp(rest, -REST_BOUND, REST_BOUND);
   score = score * scale / DRAW_SCALE_MAX;
 
   // Steps 9-11: the pawn entry to its table, the score to the cache.
@@ -163,6 +169,10 @@ void Evaluator::setup(const Board& b) {
   const uint64_t not_a = ~file_bb[0].value(), not_h = ~file_bb[7].value();
   pawn_attacks[WHITE] = Bitboard(((wp & not_a) << 7) | ((wp & not_h) << 9));
   pawn_attacks[BLACK] = Bitboard(((bp & not_a) >> 9) | ((bp & not_h) >> 7));
+  for (int side : {WHITE, BLACK}) {
+    attacked[side] = pawn_attacks[side];
+    attacked_minor[side] = attacked_rook[side] = Bitboard();
+  }
   if (pawnhashtable == nullptr ||
       !pawnhashtable->probe(b.get_pawn_hashkey(), pawn_phase(), pawn_entry))
     pawn_entry.phase = -1;

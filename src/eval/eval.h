@@ -32,7 +32,8 @@ class Evaluator {
     int (Evaluator::*func)(int side);
   };
   // Run for every full evaluation, in this order (pawns before rooks: the
-  // rooks read the passed pawns); ends with a null name.
+  // rooks read the passed pawns; the piece plugins before combo: its
+  // threats read the squares they attack); ends with a null name.
   static const Plugin plugins[];
   // Square control, run only when the others nearly cancel out.
   static const Plugin plugins2[];
@@ -152,6 +153,8 @@ class Evaluator {
   int score_pawn_structure(int side);
   int score_passers(int side);
   int score_king_safety(int side, int king_square);
+  int score_mating_drive(int side, int king_square) const;
+  int score_threats(int side) const;
   bool is_outpost(int side, int square) const;
   int mobility(int middlegame, int endgame, Bitboard squares) const {
     const int n = squares.popcnt();
@@ -174,6 +177,12 @@ class Evaluator {
   // The squares each side's pawns attack, filled by setup: mobility leaves
   // out the squares the enemy pawns hold.
   Bitboard pawn_attacks[2];
+  // The squares each side's pawns and pieces but the king attack (the pawns
+  // from setup, the others added by their plugins), and those its knights
+  // and bishops and its rooks attack, for the threats.
+  Bitboard attacked[2];
+  Bitboard attacked_minor[2];
+  Bitboard attacked_rook[2];
 };
 
 #endif

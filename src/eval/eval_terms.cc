@@ -89,6 +89,11 @@ const int king_table[64] = {
     12, 12,  10,  0,   0,   10,  16,  16,  //
 };
 
+// The mating drive against a bare king, per step of the enemy king from the
+// centre and per step the kings are closer than seven.
+const int MATING_EDGE = 25;
+const int MATING_NEAR = 25;
+
 // The king in the endgame: towards the centre.
 const int king_endgame_table[64] = {
     0, 0, 0,  0,  0,  0,  0, 0,  //
@@ -212,9 +217,10 @@ int Evaluator::score_passers(int side) {
     const int scale = w.passed_scale[steps];
     if (scale == 0) continue;
     int bonus = 0;
+    const int stop = sq + (side == WHITE ? 8 : -8);
     if (!(pawn_front_bb[side][sq] & file_bb[file_of(sq)] & occupied)) bonus += w.passed_free;
+    else if (board->get_pieces(!side).testbit(stop)) bonus += w.passed_blocked;
     if (taper < TAPER_MAX && own_king >= 0 && opp_king >= 0) {
-      const int stop = sq + (side == WHITE ? 8 : -8);
       bonus += blend(0, w.passed_own_king * distance(own_king, stop) +
                             w.passed_opp_king * distance(opp_king, stop));
     }
@@ -239,8 +245,10 @@ int Evaluator::score_knights(int side) {
   for (Bitboard b = knights; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += knight_table[white_sq(sq)] + mobility(w.mobility_knight, w.mobility_knight_endgame,
-                                                   board->knight_attacks(sq) & safe);
+    const Bitboard attacks = board->knight_attacks(sq);
+    attacked_minor[side] |= attacks;
+    score += knight_table[white_sq(sq)] +
+             mobility(w.mobility_knight, w.mobility_knight_endgame, attacks & safe);
     if (is_outpost(side, sq)) score += w.knight_outpost;
   }
   return score;
@@ -259,8 +267,9 @@ int Evaluator::score_bishops(int side) {
   for (Bitboard b = bishops; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score +=
-        mobility(w.mobility_bishop, w.mobility_bishop_endgame, board->bishop_attacks(sq) & safe);
+    const Bitboard attacks = board->bishop_attacks(sq);
+    attacked_minor[side] |= attacks;
+    score += mobility(w.mobility_bishop, w.mobility_bishop_endgame, attacks & safe);
     if (is_outpost(side, sq)) score += w.bishop_outpost;
     // Own pawns that attack the square protect the bishop.
     score += w.bishop_protected * (pawn_capt_bb[!side][sq] & pawns).popcnt();
@@ -285,7 +294,9 @@ int Evaluator::score_rooks(int side) {
     const Bitboard file = file_bb[file_of(sq)];
 
     // Step 1: mobility.
-    score += mobility(w.mobility_rook, w.mobility_rook_endgame, board->rook_attacks(sq) & safe);
+    const Bitboard attacks = board->rook_attacks(sq);
+    attacked_rook[side] |= attacks;
+    score += mobility(w.mobility_rook, w.mobility_rook_endgame, attacks & safe);
 
     // Step 2: open and half-open files.
     if (!(own_pawns & file)) score += (opp_pawns & file) ? w.rook_half_open_file : w.rook_open_file;
@@ -315,8 +326,11 @@ int Evaluator::score_queens(int side) {
   for (Bitboard b = queens; b;) {
     int sq = b.firstbit();
     b.clearbit(sq);
-    score += mobility(w.mobility_queen, w.mobility_queen_endgame, board->queen_attacks(sq) & safe);
+    const Bitboard attacks = board->queen_attacks(sq);
+    attacked[side] |= attacks;
+    score += mobility(w.mobility_queen, w.mobility_queen_endgame, attacks & safe);
   }
+  attacked[side] |= attacked_minor[side] | attacked_rook[side];
   return score;
 }
 
@@ -327,9 +341,24 @@ int Evaluator::score_queens(int side) {
 int Evaluator::score_king(int side) {
   int sq = board->get_king(side);
   if (sq < 0) return 0;
-  const int endgame = king_endgame_table[white_sq(sq)];
+  const int endgame = king_endgame_table[white_sq(sq)] + score_mating_drive(side, sq);
   if (taper == 0) return endgame;
   return blend(king_table[white_sq(sq)] + score_king_safety(side, sq), endgame);
+}
+
+// Against a bare king with a rook's worth of pieces or more: the enemy king
+// to the edge and the own king next to it. The mobility of a queen or rook
+// pulls it to the centre and outweighs the king's table; without this the
+// search has to find the mate by itself.
+int Evaluator::score_mating_drive(int side, int ksq) const {
+  const int opp_king = board->get_king(!side);
+  if (opp_king < 0 || board->get_pieces(!side) != board->get_kings(!side)) return 0;
+  const int pieces =
+      board->get_material(side) - board->get_pawns(side).popcnt() * piece_value[PAWN];
+  if (pieces < piece_value[ROOK]) return 0;
+  const int f = file_of(opp_king), r = rank_of(opp_king);
+  const int edge = std::max(3 - f, f - 4) + std::max(3 - r, r - 4);  // 0 to 6
+  return MATING_EDGE * edge + MATING_NEAR * (7 - distance(ksq, opp_king));
 }
 
 int Evaluator::score_king_safety(int side, int ksq) {
@@ -343,11 +372,19 @@ int Evaluator::score_king_safety(int side, int ksq) {
     const Bitboard pawns = board->get_pawns(side);
     const int forward = side == WHITE ? 1 : -1;
     const int file = file_of(ksq);
+    const Bitboard storm = board->get_pawns(opp) & pawn_front_bb[side][ksq];
+    const int r = rank_of(ksq);
     for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); f++) {
-      const int r = rank_of(ksq);
       if (pawns.testbit(square(f, r + forward))) score += w.shield_near;
       else if (pawns.testbit(square(f, r + 2 * forward))) score += w.shield_far;
       else if (!(pawns & file_bb[f] & pawn_front_bb[side][ksq])) score += w.shield_open;
+      // The nearest enemy pawn on the file, if it is within four ranks.
+      const Bitboard on_file = storm & file_bb[f];
+      if (!on_file) continue;
+      const int psq = side == WHITE ? __builtin_ctzll(on_file.value()) : on_file.firstbit();
+      const int ranks = std::abs(rank_of(psq) - r);
+      if (ranks > 4) continue;
+      score -= pawns.testbit(psq - 8 * forward) ? w.storm_blocked : w.storm[ranks];
     }
   }
 
@@ -382,7 +419,9 @@ int Evaluator::score_king_safety(int side, int ksq) {
     b.clearbit(sq);
     if (queen_ray_bb[sq] & zone) add(board->queen_attacks(sq), w.attack_queen);
   }
-  if (attackers >= 2) score -= std::min(units * units * w.attack_scale / 16, w.attack_limit);
+  int danger = units * w.attack_count[std::min(attackers, 7)] / 16;
+  if (attackers >= 2) danger += units * units * w.attack_scale / 16;
+  score -= std::min(danger, w.attack_limit);
   return score;
 }
 
@@ -427,7 +466,27 @@ int Evaluator::score_combo(int side) {
     score += w.combo_bishop * (board->bishop_attacks(sq) & bishops).popcnt();
     score += w.combo_rook * (board->rook_attacks(sq) & rooks).popcnt();
   }
-  return score;
+  return score + score_threats(side);
+}
+
+// Enemy pieces attacked by lesser ones, and those attacked and not
+// defended (the king defends, but its attack alone makes nothing hang: a
+// lone king would chase the pieces that mate it). Reads the squares
+// attacked as the piece plugins left them.
+int Evaluator::score_threats(int side) const {
+  const EvalWeights& w = *weights;
+  const int opp = !side;
+  const Bitboard queens = board->get_queens(opp);
+  const Bitboard majors = board->get_rooks(opp) | queens;
+  const Bitboard pieces = board->get_knights(opp) | board->get_bishops(opp) | majors;
+  const int king = board->get_king(opp);
+  const Bitboard defended = attacked[opp] | (king >= 0 ? king_attack_bb[king] : Bitboard());
+  const Bitboard loose = attacked[side] & ~defended;
+  return w.threat_pawn * (pawn_attacks[side] & pieces).popcnt() +
+         w.threat_minor * (attacked_minor[side] & majors).popcnt() +
+         w.threat_rook * (attacked_rook[side] & queens).popcnt() +
+         w.hanging_piece * (loose & pieces).popcnt() +
+         w.hanging_pawn * (loose & board->get_pawns(opp)).popcnt();
 }
 
 // Square control: for every square the number of the side's pieces that

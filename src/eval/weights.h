@@ -3,19 +3,21 @@
 // defaults below, and only the tuner (tools/tune.cc) evaluates with others.
 // Every field is an int, so the tuner can walk the set as a flat array.
 //
-// The values were fitted by tarnwick-tune's gradient descent on 301069
-// quiet positions of 3968 self-play games (2924 at depth 7 from the
-// bundled 12-ply lines with 2 to 6 random quiet moves added, 1044 at 1 s +
-// 0.01 s from the bundled lines), each position's target half the game's
-// result and half its search score:
+// The values were fitted by tarnwick-tune's gradient descent on 535047
+// quiet positions of 7280 self-play games, one side at depth 6 and the
+// other at depth 7 (so that a line played with each colour gives two
+// games), from the bundled 12-ply lines with 2 to 6 random quiet moves
+// added, each position's target half the game's result and half its
+// search score:
 //
-//   tarnwick-randopen -n 30 -k 2 6 -s 11 data/openings/openings-12ply.pgn > rand.pgn
-//   tarnwick-duel -a 'tarnwick --nobook' -b 'tarnwick --nobook' -ai 'sd 7' -bi 'sd 7'
-//       -tc 100+1 -openings rand.pgn -resign 1000 3 -maxplies 300 -nosprt ...
-//   tarnwick-tune -g 6 -l 0.5 games.pgn...
+//   tarnwick-randopen -n 30 -k 2 6 -s 31 data/openings/openings-12ply.pgn > rand.pgn
+//   tarnwick-randopen -n 30 -k 2 6 -s 37 data/openings/openings-12ply.pgn >> rand.pgn
+//   tarnwick-duel -a 'tarnwick --nobook' -b 'tarnwick --nobook' -ai 'sd 6' -bi 'sd 7'
+//       -tc 100+1 -openings rand.pgn -shuffle 41 -resign 1000 3 -maxplies 300 -nosprt ...
+//   tarnwick-tune -g 8 -l 0.5 games.pgn
 //
-// (error 0.043252 to 0.042123). The material weights move the pieces
-// against the board's values and the mobility weights with them: the fit
+// (error 0.044406 to 0.044110, from the earlier set with the threats, the
+// storm and the attackers' table at hand-set starting values). The fit
 // puts less of a rook into its material and more into its squares and
 // files. Earlier sets came from the local search on the bundled games and
 // data/tune/selfplay.pgn; one of those lowered the error and played no
@@ -28,81 +30,99 @@ struct EvalWeights {
   // Material on top of the board's piece values (pawn, knight, bishop, rook,
   // queen), per piece, in the middlegame and in the endgame; the phase
   // blends the two. The pawns' part is cached with the pawn structure.
-  int piece[5] = {0, 23, 31, -52, 158};
-  int piece_endgame[5] = {0, -17, -12, 60, 53};
+  int piece[5] = {0, 39, 38, -41, 200};
+  int piece_endgame[5] = {0, -18, -20, 88, 126};
 
   // Pawn structure (cached by the pawn hash table with the phase).
-  int doubled = -25;   // once per file with two or more own pawns
-  int isolated = -6;   // no own pawn on either neighbouring file
-  int backward = -20;  // behind its neighbours, its stop square held by an enemy pawn
+  int doubled = -18;   // once per file with two or more own pawns
+  int isolated = -10;  // no own pawn on either neighbouring file
+  int backward = -9;   // behind its neighbours, its stop square held by an enemy pawn
   // Passed pawns by steps to promotion (index 1 = on the seventh rank), in
   // the middlegame and in the endgame; the phase blends the two.
-  int passed[7] = {0, 133, 59, 14, 0, 0, 0};
-  int passed_endgame[7] = {0, 203, 130, 78, 36, 9, 0};
+  int passed[7] = {0, 73, 28, 30, 0, 0, 0};
+  int passed_endgame[7] = {0, 251, 144, 77, 34, 3, 1};
   int passed_connected = 0;   // a passed neighbour beside or diagonal
-  int passed_protected = 14;  // defended by an own pawn
+  int passed_protected = 15;  // defended by an own pawn
   // Passed pawns against the pieces (not cached): a free path to the
   // promotion square, and the kings' distances to the stop square (faded in
   // by the phase as the pieces come off), each scaled by passed_scale[steps] / 8.
-  int passed_scale[7] = {0, 24, 18, 13, 8, 0, 0};
-  int passed_free = 6;
+  int passed_scale[7] = {0, 26, 21, 14, 9, 3, 1};
+  int passed_free = 8;
   int passed_own_king = -12;  // per square of the own king's distance
   int passed_opp_king = 18;   // per square of the opponent king's distance
+  int passed_blocked = -3;    // an enemy piece on the square in front
 
   // Mobility: per square attacked that holds no own piece and no enemy
   // pawn's attack, in the middlegame and in the endgame.
   int mobility_knight = 7;
   int mobility_bishop = 4;
   int mobility_rook = 9;
-  int mobility_queen = 4;
-  int mobility_knight_endgame = 8;
+  int mobility_queen = 2;
+  int mobility_knight_endgame = 9;
   int mobility_bishop_endgame = 8;
   int mobility_rook_endgame = 2;
-  int mobility_queen_endgame = 5;
+  int mobility_queen_endgame = 9;
 
   // A knight or bishop on the fourth to sixth rank that an own pawn
   // defends and no enemy pawn can attack.
-  int knight_outpost = 25;
-  int bishop_outpost = 25;
+  int knight_outpost = 31;
+  int bishop_outpost = 32;
 
   // Bishops.
-  int bishop_protected = 1;  // per own pawn defending it
-  int bishop_fianchetto = 25;
-  int bishop_pair = 22;
+  int bishop_protected = 2;  // per own pawn defending it
+  int bishop_fianchetto = 28;
+  int bishop_pair = 30;
 
   // Rooks.
-  int rook_open_file = 37;
-  int rook_half_open_file = 33;
-  int rook_seventh_pawns = 4;  // enemy pawns on the seventh rank
-  int rook_seventh_king = 25;  // enemy king on its back rank
-  int rook_behind_passer = 0;
-  int rook_before_passer = 0;
+  int rook_open_file = 29;
+  int rook_half_open_file = 29;
+  int rook_seventh_pawns = 9;  // enemy pawns on the seventh rank
+  int rook_seventh_king = 31;  // enemy king on its back rank
+  int rook_behind_passer = 3;
+  int rook_before_passer = 6;
 
   // King safety outside the endgame. The shield: own pawns on the three
   // files around the king, one or two ranks in front of it; a file with
   // no own pawn in front of the king costs shield_open.
-  int shield_near = 36;
-  int shield_far = 36;
-  int shield_open = 0;
+  int shield_near = 35;
+  int shield_far = 33;
+  int shield_open = 3;
+  // Enemy pawns storming the king: per file of the three, the nearest enemy
+  // pawn in front of the king costs storm[ranks between them] (1 to 4), or
+  // storm_blocked when an own pawn stands right in front of it.
+  int storm[5] = {0, 3, 17, 3, 0};
+  int storm_blocked = 3;
   // Attacks on the king zone (the king's square and its neighbours): each
   // enemy piece that attacks it adds its weight per attacked square; with
-  // two attackers or more the units cost units^2 * attack_scale / 16, at
-  // most attack_limit.
-  int attack_knight = 2;
+  // two attackers or more the units cost units^2 * attack_scale / 16; all
+  // that costs at most attack_limit.
+  int attack_knight = 1;
   int attack_bishop = 2;
   int attack_rook = 2;
-  int attack_queen = 5;
-  int attack_scale = 7;
+  int attack_queen = 4;
+  int attack_scale = 9;
   int attack_limit = 400;
+  // On top, units * attack_count[attackers] / 16 by the number of pieces
+  // that attack the zone (seven or more count as seven).
+  int attack_count[8] = {0, 14, 11, 91, 156, 188, 32, 32};
+
+  // Threats: enemy pieces (not pawns) attacked by an own pawn; rooks and
+  // queens attacked by a knight or bishop; queens attacked by a rook;
+  // enemy pieces and pawns attacked and not defended.
+  int threat_pawn = 47;
+  int threat_minor = 42;
+  int threat_rook = 63;
+  int hanging_piece = 20;
+  int hanging_pawn = 25;
 
   // Development (opening only) and batteries.
-  int devel_minor = 0;    // an unmoved knight or bishop
-  int devel_rook = -29;   // a rook that has moved
-  int devel_queen = -24;  // a queen that has moved
-  int devel_castled = 43;
+  int devel_minor = 4;    // an unmoved knight or bishop
+  int devel_rook = -19;   // a rook that has moved
+  int devel_queen = -21;  // a queen that has moved
+  int devel_castled = 40;
   int devel_rights = 35;  // not castled, but a castling right left
   int combo_bishop = 15;
-  int combo_rook = 13;
+  int combo_rook = 11;
 };
 
 extern const EvalWeights default_eval_weights;

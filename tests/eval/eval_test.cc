@@ -51,8 +51,10 @@ int expected_eval(const Board& b) {
   int sum = plugin_sum(b);
   int pawns = pawn_diff(b);
   int rest = sum - pawns + (sum >= -5 && sum <= 5 ? control_diff(b) : 0);
+  const bool bare =
+      b.get_pieces(WHITE) == b.get_kings(WHITE) || b.get_pieces(BLACK) == b.get_kings(BLACK);
   return (material_term(b) + std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND) +
-          std::clamp(rest, -REST_BOUND, REST_BOUND)) *
+          (bare ? rest : std::clamp(rest, -REST_BOUND, REST_BOUND))) *
          Evaluator::draw_scale(b) / Evaluator::DRAW_SCALE_MAX;
 }
 
@@ -135,6 +137,8 @@ TEST(LazyExit, MaterialAndPawns) {
     const int m = material_term(b);
     const int mp = m + std::clamp(pawn_diff(b), -PAWN_BOUND, PAWN_BOUND);
     if (std::abs(mp - m) >= REST_BOUND) continue;  // the first exit would come first
+    if (b.get_pieces(WHITE) == b.get_kings(WHITE) || b.get_pieces(BLACK) == b.get_kings(BLACK))
+      continue;  // no exit against a bare king (LazyExit.NoneAgainstABareKing)
     tested++;
     PawnHashTable pawns(64);
     EvaluationCache cache(64);
@@ -152,6 +156,31 @@ TEST(LazyExit, MaterialAndPawns) {
     EXPECT_EQ(cache.get_used(), 1u);
   }
   EXPECT_GE(tested, 20);
+}
+
+// Against a bare king the material is won and the plugins are all that
+// tell positions apart: no exit whatever the window, and no clamp.
+TEST(LazyExit, NoneAgainstABareKing) {
+  for (const char* fen :
+       {"7k/8/8/8/8/8/2Q5/K7 w - - 0 1", "7k/8/8/8/8/8/2Q5/K7 b - - 0 1",
+        "8/8/3k4/8/8/8/8/2R1KB2 b - - 0 1", "k7/8/8/8/8/8/1QQQQQ2/4K3 w - - 0 1"}) {
+    SCOPED_TRACE(fen);
+    Board b(fen);
+    Evaluator full;
+    const int exact = full.eval(b, -100000, 100000, -1);
+    EXPECT_EQ(exact, expected_eval(b));
+    for (int window : {-3000, -1000, 1000, 3000}) {
+      Evaluator ev;
+      EXPECT_EQ(ev.eval(b, window, window + 1, -1), exact) << window;
+      EXPECT_EQ(ev.get_nr_full_evals(), 1u) << window;
+    }
+  }
+  // Five queens' mobility and the drive are far past the clamp.
+  Board queens("k7/8/8/8/8/8/1QQQQQ2/4K3 w - - 0 1");
+  Evaluator ev;
+  EXPECT_GT(ev.eval(queens, -100000, 100000, -1) - material_term(queens) -
+                std::clamp(pawn_diff(queens), -PAWN_BOUND, PAWN_BOUND),
+            REST_BOUND);
 }
 
 // Whatever the window, an exit never changes the outcome of a node: the
@@ -187,10 +216,10 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     int sum;
     bool control;
   } cases[] = {
-      {"r1bnkbnr/pp1p1p1p/3qp1p1/2p3N1/6P1/N2PP3/PPP2P1P/1RBQKB1R w Kkq - 1 8", 5, true},
-      {"rnbqkbnr/3pppp1/2p5/pp5p/8/3PPP2/PPPQ2PP/RNBKNB1R w kq b6 0 8", -5, true},
-      {"rnbqk1n1/2ppbppr/1p4P1/pP2p2p/2P1P3/8/P2P1P1P/RNBQKBNR b KQq c3 0 8", 6, false},
-      {"r1bqkbnr/pp3p1p/n2pp1p1/2p3B1/3P4/1PN4P/P1PQPPP1/R2K1BNR w kq - 0 9", -6, false},
+      {"rn1qk2r/p2p1p1p/b1p4n/1p2p1p1/1P2PPP1/b1NP3B/P1P4P/R1BQK1NR b KQkq - 0 9", 5, true},
+      {"rnb1k1nr/1p1pbppp/2p5/p3p1B1/2Pq3P/3P2P1/PPQ1PP2/RN2KBNR w KQkq - 1 9", -5, true},
+      {"rnb1k1nr/3pbpp1/1p3q2/p1p1p2p/4P3/BP4PP/P1PP1P1R/RN1QKBN1 b Qkq e3 0 8", 6, false},
+      {"1nbqkbnr/rpp1p3/p4p2/3p2pp/1P6/2P2P1P/PB1PP1PR/RN1QKBN1 w Qk - 1 9", -6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);

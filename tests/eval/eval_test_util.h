@@ -31,8 +31,9 @@ namespace evaltest {
 // The hand-worked plugin cases keep their figures with these weights: every
 // field set here, so tuning the defaults leaves them alone. The terms that
 // came later (isolated and backward pawns, protected and free passers, the
-// kings' distances to passers, the bishop pair, the king's shield and the
-// attacks on its zone) are 0 here and tested on their own.
+// kings' distances to passers, blocked passers, the bishop pair, the king's
+// shield, pawn storms and the attacks on its zone, threats) are 0 here and
+// tested on their own.
 inline EvalWeights classic_weights() {
   EvalWeights w;
   for (int& v : w.piece) v = 0;
@@ -48,6 +49,7 @@ inline EvalWeights classic_weights() {
   w.passed_free = 0;
   w.passed_own_king = 0;
   w.passed_opp_king = 0;
+  w.passed_blocked = 0;
   w.mobility_knight = 2;
   w.mobility_bishop = 2;
   w.mobility_rook = 2;
@@ -70,12 +72,20 @@ inline EvalWeights classic_weights() {
   w.shield_near = 0;
   w.shield_far = 0;
   w.shield_open = 0;
+  for (int& v : w.storm) v = 0;
+  w.storm_blocked = 0;
   w.attack_knight = 0;
   w.attack_bishop = 0;
   w.attack_rook = 0;
   w.attack_queen = 0;
   w.attack_scale = 0;
   w.attack_limit = 0;
+  for (int& v : w.attack_count) v = 0;
+  w.threat_pawn = 0;
+  w.threat_minor = 0;
+  w.threat_rook = 0;
+  w.hanging_piece = 0;
+  w.hanging_pawn = 0;
   w.devel_minor = -15;
   w.devel_rook = -20;
   w.devel_queen = -25;

@@ -403,6 +403,15 @@ TEST(ScorePawns, PassersAgainstThePieces) {
                  {"rnbq1bnr/8/1k6/4P3/8/8/8/RNBQKBNR w - - 0 1", WHITE, 20, "opening"},
                  {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", BLACK, 0, "no passer"},
              });
+  w.passed_own_king = w.passed_opp_king = 0;
+  w.passed_blocked = -10;
+  check_term(&Evaluator::score_passers, w,
+             {
+                 {"k7/8/4n3/4P3/8/8/8/4K3 w - - 0 1", WHITE, -10, "enemy knight on the stop"},
+                 {"k7/8/4N3/4P3/8/8/8/4K3 w - - 0 1", WHITE, 0, "own knight on the stop"},
+                 {"k7/4n3/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 0, "enemy knight further up"},
+                 {"k7/8/8/4P3/8/8/8/4K3 w - - 0 1", WHITE, 20, "free"},
+             });
 }
 
 TEST(ScoreBishops, Pair) {
@@ -458,6 +467,114 @@ TEST(ScoreKing, ShieldAndAttacks) {
                  {"k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1", BLACK, (12 - 20) * 9 / 24,
                   "at most the limit"},
              });
+}
+
+// The unblended king safety of one side, checked on the mirrored twin too.
+struct SafetyCase {
+  const char* fen;
+  int expected;  // for white
+  const char* why;
+};
+
+void check_safety(const EvalWeights& w, const std::vector<SafetyCase>& cases) {
+  for (const SafetyCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
+    for (bool mirrored : {false, true}) {
+      Board b(mirrored ? mirror_fen(c.fen) : std::string(c.fen));
+      Evaluator ev;
+      ev.set_weights(&w);
+      ev.setup(b);
+      const int side = mirrored ? BLACK : WHITE;
+      EXPECT_EQ(ev.score_king_safety(side, b.get_king(side)), c.expected) << mirrored;
+    }
+  }
+}
+
+// Pawn storms: per file around the king, the nearest enemy pawn within four
+// ranks in front of it, less when an own pawn stands right in front of it.
+TEST(ScoreKing, PawnStorm) {
+  EvalWeights w = evaltest::classic;
+  const int storm[5] = {0, 50, 40, 30, 20};
+  for (int i = 0; i < 5; i++) w.storm[i] = storm[i];
+  w.storm_blocked = 7;
+  check_safety(w, {
+                      {"r2q2k1/8/8/8/6p1/8/5PPP/R2Q2K1 w - - 0 1", -30, "g4, three ranks"},
+                      {"r2q2k1/8/8/7p/8/8/5PPP/R2Q2K1 w - - 0 1", -20, "h5, four ranks"},
+                      {"r2q2k1/8/7p/8/8/8/5PPP/R2Q2K1 w - - 0 1", 0, "h6, too far"},
+                      {"r2q2k1/8/8/8/8/6p1/5PPP/R2Q2K1 w - - 0 1", -7, "g3 stopped by g2"},
+                      {"r2q2k1/8/6p1/8/6p1/8/5P1P/R2Q2K1 w - - 0 1", -30, "the nearest of two"},
+                      {"r2q2k1/8/8/8/8/5ppp/8/R2Q2K1 w - - 0 1", -120, "three files"},
+                      {"r2q2k1/8/8/8/2p5/8/5PPP/R2Q2K1 w - - 0 1", 0, "another file"},
+                      {"r2q2k1/8/8/8/6p1/8/5PKP/R2Q4 w - - 0 1", -40, "king on g2"},
+                      {"r2q2k1/8/8/8/6p1/6K1/5P1P/R2Q4 w - - 0 1", 0, "king on g3: no shield"},
+                  });
+}
+
+// The attackers of the zone weighted by their number: the rook b1 hits b7
+// and b8 (3 units each), the knight c6 a7 and b8 (2 each).
+TEST(ScoreKing, AttackByNumberOfAttackers) {
+  EvalWeights w = evaltest::classic;
+  w.attack_knight = 2;
+  w.attack_rook = 3;
+  w.attack_limit = 400;
+  w.attack_count[1] = 16;
+  w.attack_count[2] = 8;
+  for (bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    auto safety = [&](const char* fen) {
+      Board b(mirrored ? mirror_fen(fen) : std::string(fen));
+      Evaluator ev;
+      ev.set_weights(&w);
+      ev.setup(b);
+      const int side = mirrored ? WHITE : BLACK;
+      return ev.score_king_safety(side, b.get_king(side));
+    };
+    EXPECT_EQ(safety("k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1"), -10 * 8 / 16);
+    EXPECT_EQ(safety("k7/4pppp/8/8/7q/7N/4PPPP/1R2Q1K1 b - - 0 1"), -6 * 16 / 16);
+    w.attack_limit = 3;
+    EXPECT_EQ(safety("k7/4pppp/2N5/8/7q/8/4PPPP/1R2Q1K1 b - - 0 1"), -3);
+    w.attack_limit = 400;
+  }
+}
+
+// Threats read the squares the piece plugins found attacked, so all the
+// plugins run first, for both sides, as in a full evaluation. Each weight
+// is a different power of ten, so the figure shows which ones counted.
+TEST(Threats, AttackedByLesserPiecesAndHanging) {
+  EvalWeights w = evaltest::classic;
+  w.threat_pawn = 10000;
+  w.threat_minor = 1000;
+  w.threat_rook = 100;
+  w.hanging_piece = 10;
+  w.hanging_pawn = 1;
+  const SafetyCase cases[] = {
+      {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", 10010, "e4 attacks the loose knight d5"},
+      {"4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1", 10000, "the knight defended by c6"},
+      {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", 10010, "e4 attacks the queen"},
+      {"4k3/8/8/8/8/2r5/8/1N2K3 w - - 0 1", 1010, "knight b1 attacks the loose rook c3"},
+      {"4k3/8/8/4p3/3q4/8/1B6/4K3 w - - 0 1", 1000, "bishop b2 attacks the defended queen"},
+      {"4k3/8/8/8/3q4/8/8/3RK3 w - - 0 1", 110, "rook d1 attacks the loose queen"},
+      {"4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", 1, "rook d1 attacks the loose pawn d5"},
+      {"4k3/8/8/8/8/8/3n4/4K3 w - - 0 1", 0, "the king's attack alone does not count"},
+      {"4k3/8/8/8/8/8/3n4/3RK3 w - - 0 1", 10, "a rook's attack does"},
+      {"4k3/8/8/3r4/8/8/8/3RK3 w - - 0 1", 10, "rook against a loose rook: not lesser"},
+      {"3rk3/8/8/8/8/8/8/3RK3 w - - 0 1", 0, "the rook d8 defended by the king"},
+      {INITIAL_FEN, 0, "start"},
+  };
+  for (const SafetyCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.why << ": " << c.fen);
+    for (bool mirrored : {false, true}) {
+      Board b(mirrored ? mirror_fen(c.fen) : std::string(c.fen));
+      Evaluator ev;
+      ev.set_weights(&w);
+      ev.setup(b);
+      for (const Evaluator::Plugin* p = Evaluator::plugins; p->name != nullptr; p++) {
+        (ev.*(p->func))(WHITE);
+        (ev.*(p->func))(BLACK);
+      }
+      EXPECT_EQ(ev.score_threats(mirrored ? BLACK : WHITE), c.expected) << mirrored;
+    }
+  }
 }
 
 // Outposts: the fourth to sixth rank, defended by an own pawn, out of reach

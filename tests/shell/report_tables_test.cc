@@ -190,22 +190,23 @@ TEST(ReportEval, OpeningPosition) {
             "myside: none\n"
             "scoring plugins:\n"
             "\tpawns: 17/17\n"
-            "\tknights: 64/64\n"
-            "\tbishops: 84/84\n"
-            "\trooks: -104/-104\n"
-            "\tqueens: 158/158\n"
-            "\tking: 108/108\n"
-            "\tdevel: 35/35\n"
+            "\tknights: 96/96\n"
+            "\tbishops: 106/106\n"
+            "\trooks: -82/-82\n"
+            "\tqueens: 200/200\n"
+            "\tking: 105/105\n"
+            "\tdevel: 51/51\n"
             "\tcombo: 0/0\n"
             "scoring plugins2:\n"
             "\tcontrol: 74/74\n");
 }
 
 // A lone pawn on e7 in the endgame, worked out by hand: balance
-// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -6, passed on the
-// seventh 203 (the endgame's value: no pieces), and no free path with its
-// king seven steps from e8 and black's on it, (-12 * 7 + 18 * 0) * 24 / 8 =
-// -252, in all -39; control: white king d1 f1
+// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -10, passed on the
+// seventh 251 (the endgame's value: no pieces), and no free path, blocked
+// by the black king, with its own king seven steps from e8 and black's on
+// it, (-3 - 12 * 7 + 18 * 0) * 26 / 8 = -282, in all -25; the black king's
+// attack alone does not make the pawn hang; control: white king d1 f1
 // (1 each) d2 e2 f2 (2 each) and pawn d8 f8 (1 each), black king d8 f8
 // (1 each) d7 e7 f7 (2 each).
 TEST(ReportEval, EndgameForEachSide) {
@@ -218,7 +219,7 @@ TEST(ReportEval, EndgameForEachSide) {
       "draw: no\n"
       "myside: %s\n"
       "scoring plugins:\n"
-      "\tpawns: -39/0\n"
+      "\tpawns: -25/0\n"
       "\tknights: 0/0\n"
       "\tbishops: 0/0\n"
       "\trooks: 0/0\n"
