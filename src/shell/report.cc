@@ -141,14 +141,14 @@ std::string pv_coordinates(const LineRecord& line) {
   return text;
 }
 
-std::string format_status_line(const StatusRecord& s) {
+std::string format_status_line(const StatusRecord& s, const Board* root) {
   char buf[96];
   snprintf(buf, sizeof(buf), "stat01: %u %" PRIu64 " %d %d %d", s.time, s.nodes, s.depth, s.left,
            s.total);
   std::string line = buf;
   if ((uint32_t)s.move != 0) {
     line += ' ';
-    line += s.move.str();
+    line += root != nullptr ? root->move_text(s.move) : s.move.str();
   }
   line += '\n';
   return line;
