@@ -1,6 +1,5 @@
 #include "search/movepick.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "search/see.h"
@@ -119,12 +118,15 @@ Move Node::pick(int32_t floor) {
   int32_t* scores = movelist.scores;
   int best_index;
   for (;;) {
-    // The first of the best scores: the highest score in one pass that
-    // needs no branch per move, then where it first stands.
-    int32_t best_score = scores[pos];
-    for (int i = pos + 1; i < n; i++) best_score = std::max(best_score, scores[i]);
+    // The first of the best scores, as a plain scan over the scores.
     best_index = pos;
-    while (scores[best_index] != best_score) best_index++;
+    int32_t best_score = scores[pos];
+    for (int i = pos + 1; i < n; i++) {
+      if (scores[i] > best_score) {
+        best_score = scores[i];
+        best_index = i;
+      }
+    }
     if (best_score < floor || movelist[best_index] == hashmove) return Move();
     // A capture that may lose meets the exchange evaluator only now, when
     // it is next; the nodes that end before it never pay for it. (The root
