@@ -36,17 +36,12 @@
 
 #include "board/board.h"
 #include "duel/core.h"
+#include "duel/process.h"
 #include "game/pgn.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace duel;
-
-double now_ms() {
-  static const Clock::time_point t0 = Clock::now();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 std::atomic<bool> stop_requested{false};
 std::mutex out_mutex;
@@ -92,149 +87,13 @@ struct Settings {
 };
 
 // ---------------------------------------------------------------------------
-// An engine process on two pipes
+// An engine of a game
 
-enum class Read { LINE, TIMEOUT, CLOSED };
-
-class Engine {
+class Engine : public Process {
  public:
-  ~Engine() { stop(); }
-
   bool start(const EngineSpec& setup, const std::string& logfile) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return false;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      return false;
-    }
-    if (!logfile.empty()) log = fopen(logfile.c_str(), "w");
-    const std::string line = "exec " + setup.cmd;
-    const char* dir = setup.dir.empty() ? nullptr : setup.dir.c_str();
-    const std::string errfile = logfile.empty() ? "/dev/null" : logfile + ".err";
-    const char* errpath = errfile.c_str();
-    // Only async-signal-safe calls between fork and exec: other threads
-    // may hold locks.
-    pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      if (dir != nullptr && chdir(dir) != 0) _exit(127);
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      int err = open(errpath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (err >= 0) dup2(err, 2);
-      execl("/bin/sh", "sh", "-c", line.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    if (pid < 0) {
-      close(in[1]);
-      close(out[0]);
-      return false;
-    }
-    to_fd = in[1];
-    from_fd = out[0];
-    return true;
-  }
-
-  void send(const std::string& line) {
-    if (to_fd < 0) return;
-    if (log) fprintf(log, "%.3f > %s\n", now_ms() / 1000, line.c_str());
-    std::string data = line + "\n";
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-      ssize_t n = write(to_fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        dead = true;
-        return;
-      }
-      p += n;
-      left -= (size_t)n;
-    }
-  }
-
-  // A complete line already read, without waiting.
-  bool pop_line(std::string& line) {
-    size_t nl = buf.find('\n');
-    if (nl == std::string::npos) return false;
-    line = buf.substr(0, nl);
-    buf.erase(0, nl + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (log) fprintf(log, "%.3f < %s\n", now_ms() / 1000, line.c_str());
-    return true;
-  }
-
-  // Reads what the pipe holds now; false at end of file.
-  bool fill() {
-    char chunk[4096];
-    for (;;) {
-      ssize_t n = read(from_fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        eof = true;
-        return false;
-      }
-      buf.append(chunk, (size_t)n);
-      return true;
-    }
-  }
-
-  // The next line, waiting until the deadline (in now_ms() time).
-  Read read_line(std::string& line, double deadline) {
-    for (;;) {
-      if (pop_line(line)) return Read::LINE;
-      if (eof || from_fd < 0) return Read::CLOSED;
-      double wait = deadline - now_ms();
-      pollfd p{from_fd, POLLIN, 0};
-      if (wait <= 0) {
-        // What arrived by the deadline counts, even if this thread was
-        // slow to look.
-        if (poll(&p, 1, 0) > 0 && fill()) continue;
-        if (pop_line(line)) return Read::LINE;
-        return eof ? Read::CLOSED : Read::TIMEOUT;
-      }
-      int r = poll(&p, 1, (int)std::min(std::ceil(wait), 100.0));
-      if (r < 0 && errno != EINTR) return Read::CLOSED;
-      if (r > 0 && !fill()) continue;
-      if (stop_requested) return Read::TIMEOUT;
-    }
-  }
-
-  int fd() const { return from_fd; }
-  bool closed() const { return eof || dead; }
-
-  // "quit" and end of input; stop() then waits for the exit. Both engines
-  // of a game are asked first, so they end at the same time.
-  void ask_quit() {
-    if (pid > 0 && !closed()) send("quit");
-    if (to_fd >= 0) close(to_fd);
-    to_fd = -1;
-  }
-
-  void stop() {
-    if (pid > 0) {
-      ask_quit();
-      int status;
-      bool gone = false;
-      for (int i = 0; i < 50 && !gone; i++) {
-        if (waitpid(pid, &status, WNOHANG) == pid) gone = true;
-        else usleep(10000);
-      }
-      if (!gone) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-      }
-      pid = -1;
-    }
-    if (to_fd >= 0) close(to_fd);
-    if (from_fd >= 0) close(from_fd);
-    to_fd = from_fd = -1;
-    if (log) fclose(log);
-    log = nullptr;
+    interrupt_on(&stop_requested);
+    return Process::start(setup.cmd, setup.dir, logfile);
   }
 
   // Features from the handshake.
@@ -243,13 +102,6 @@ class Engine {
   bool usermove = false;
   bool ping = false;
   std::string myname;
-
- private:
-  pid_t pid = -1;
-  int to_fd = -1, from_fd = -1;
-  bool eof = false, dead = false;
-  std::string buf;
-  FILE* log = nullptr;
 };
 
 // xboard, protover 2, and the features up to done=1; an engine that sends

@@ -9,122 +9,21 @@
 // position, a draw by the rules, a lost piece that leaves no mate, an
 // illegal or missing move, or no mate within the ply limit. Each game is
 // printed with its moves; the exit status is 0 when every one was mated.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
 #include "duel/core.h"
+#include "duel/process.h"
 
 namespace {
 
-double now_ms() {
-  using C = std::chrono::steady_clock;
-  static const C::time_point t0 = C::now();
-  return std::chrono::duration<double, std::milli>(C::now() - t0).count();
-}
-
-// A UCI engine on two pipes.
-class Engine {
- public:
-  ~Engine() { stop(); }
-
-  bool start(const std::string& cmd) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return false;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      return false;
-    }
-    const std::string line = "exec " + cmd;
-    pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, 2);
-      execl("/bin/sh", "sh", "-c", line.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_fd = in[1];
-    from_fd = out[0];
-    return pid > 0;
-  }
-
-  void send(const std::string& line) {
-    std::string data = line + "\n";
-    size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = write(to_fd, data.data() + done, data.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += (size_t)n;
-    }
-  }
-
-  // The next line that starts with `word`, or false when the engine closed
-  // its output or the deadline passed.
-  bool wait_for(const char* word, std::string& line, double deadline) {
-    const size_t len = strlen(word);
-    for (;;) {
-      size_t nl;
-      while ((nl = buf.find('\n')) != std::string::npos) {
-        line = buf.substr(0, nl);
-        buf.erase(0, nl + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.compare(0, len, word) == 0 && (line.size() == len || line[len] == ' '))
-          return true;
-      }
-      double wait = deadline - now_ms();
-      if (wait <= 0) return false;
-      pollfd p{from_fd, POLLIN, 0};
-      int r = poll(&p, 1, (int)wait + 1);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) continue;
-      char chunk[4096];
-      ssize_t n = read(from_fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      buf.append(chunk, (size_t)n);
-    }
-  }
-
-  void stop() {
-    if (pid <= 0) return;
-    send("quit");
-    close(to_fd);
-    int status;
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; i++) {
-      if (waitpid(pid, &status, WNOHANG) == pid) gone = true;
-      else usleep(10000);
-    }
-    if (!gone) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    close(from_fd);
-    pid = -1;
-  }
-
- private:
-  pid_t pid = -1;
-  int to_fd = -1, from_fd = -1;
-  std::string buf;
-};
+using duel::now_ms;
 
 struct Settings {
   std::string winner, defender;
@@ -148,7 +47,7 @@ bool play(const Settings& set, const std::string& fen, std::string& report) {
     return false;
   }
   const int winner = bare[WHITE] ? BLACK : WHITE;
-  Engine eng[2];  // by colour
+  duel::Process eng[2];  // by colour
   std::string line;
   for (int c = 0; c < 2; c++) {
     if (!eng[c].start(c == winner ? set.winner : set.defender)) {
@@ -187,7 +86,7 @@ bool play(const Settings& set, const std::string& fen, std::string& report) {
     const Board& b = ref.get_board();
     const int side = b.get_side();
     const std::string who = side == winner ? "winner" : "defender";
-    Engine& e = eng[side];
+    duel::Process& e = eng[side];
     e.send("position fen " + fen + (moves.empty() ? "" : " moves" + moves));
     e.send(go);
     // Far more than any move needs: only a hung engine waits this long.

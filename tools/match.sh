@@ -4,7 +4,7 @@
 # line with the score and every fault: time forfeits, illegal moves, false
 # claims, crashes and unfinished games.
 #
-#   tools/match.sh [-n GAMES] [-t TC] [-p] [-u] [-o OUTDIR] [-e ENGINE] [-O OPPONENT] [-x OPTIONS]
+#   tools/match.sh [-n GAMES] [-t TC] [-p] [-u] [-g OPENINGS] [-o OUTDIR] [-e ENGINE] [-O OPPONENT] [-x OPTIONS]
 #
 #   -n GAMES     number of games (default 20); colours alternate, Tarnwick
 #                is white in game 1
@@ -12,6 +12,9 @@
 #                (40/60) or st=SECS (fixed whole seconds per move)
 #   -p           both engines ponder (xboard sends "hard")
 #   -u           Tarnwick speaks UCI: xboard runs it through polyglot (-fUCI)
+#   -g OPENINGS  a PGN file of opening lines: games 2k-1 and 2k start from
+#                line k with colours reversed (from the first line again
+#                when they run out); e.g. data/openings/gnuchess-book-10ply.pgn
 #   -o OUTDIR    where the PGN and the logs go (default /tmp/tarnwick-match)
 #   -e ENGINE    the Tarnwick binary (default: build/tarnwick of this checkout);
 #                it runs in its own directory, so a book.dat there is used
@@ -32,15 +35,17 @@ engine="$(cd "$(dirname "$0")/.." && pwd)/build/tarnwick"
 . "$(dirname "$0")/xboard-options.sh"
 opponent=phalanx
 
-usage() { sed -n '6,21p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '6,24p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 extra=()
 uci=()
-while getopts "n:t:puo:e:O:x:h" opt; do
+openings=
+while getopts "n:t:pug:o:e:O:x:h" opt; do
   case $opt in
     n) games=$OPTARG ;;
     t) tc=$OPTARG ;;
     p) ponder=true ;;
     u) uci=(-fUCI) ;;
+    g) openings=$OPTARG ;;
     o) outdir=$OPTARG ;;
     e) engine=$OPTARG ;;
     O) opponent=$OPTARG ;;
@@ -58,6 +63,10 @@ if [ ${#uci[@]} -gt 0 ]; then
 fi
 engine=$(readlink -f "$engine")
 [ -x "$engine" ] || { echo "match.sh: no engine at $engine" >&2; exit 2; }
+if [ -n "$openings" ]; then
+  [ -r "$openings" ] || { echo "match.sh: cannot read $openings" >&2; exit 2; }
+  openings=$(readlink -f "$openings")
+fi
 mkdir -p "$outdir" || exit 2
 outdir=$(readlink -f "$outdir")
 
@@ -130,10 +139,19 @@ while :; do
   # Keep the colours alternating across a restart after a crash.
   colour=()
   (( done_games % 2 == 1 )) && colour=(-firstPlaysBlack true)
+  # The games still to play, each given its line in a file of their own,
+  # which xboard steps through one game at a time: a restart after a crash
+  # then carries on with the right line and colours.
+  book=()
+  if [ -n "$openings" ]; then
+    python3 "$(dirname "$0")/match-openings.py" "$openings" "$done_games" "$games" \
+      >"$logdir/openings-run$runs.pgn" || exit 2
+    book=(-lgf "$logdir/openings-run$runs.pgn" -lgi -1 -td 0)
+  fi
   HOME=$home DISPLAY=$display setsid xboard \
     -fcp "./$(basename "$engine")" -fd "$(dirname "$engine")" -fn Tarnwick ${uci[@]+"${uci[@]}"} \
     -scp "$opponent" -sn "${opponent%% *}" \
-    "${xboard_match_options[@]}" -matchGames "$left" "${colour[@]}" "${tcopts[@]}" \
+    "${xboard_match_options[@]}" -matchGames "$left" "${colour[@]}" ${book[@]+"${book[@]}"} "${tcopts[@]}" \
     -saveGameFile "$pgn" -ponderNextMove "$ponder" \
     -nameOfDebugFile "$logdir/run$runs-game%d.debug" \
     ${extra[@]+"${extra[@]}"} \

@@ -130,9 +130,9 @@ class Evaluator {
   };
   Breakdown breakdown(const Board& board, int engine_side);
 
-  unsigned get_nr_evals() const { return nr_evals; }
-  unsigned get_nr_full_evals() const { return nr_full_evals; }
-  unsigned get_nr_control_evals() const { return nr_control_evals; }
+  uint64_t get_nr_evals() const { return nr_evals; }
+  uint64_t get_nr_full_evals() const { return nr_full_evals; }
+  uint64_t get_nr_control_evals() const { return nr_control_evals; }
   int get_myside() const { return myside; }
   const PawnHashEntry& get_pawn_entry() const { return pawn_entry; }
   Bitboard get_passed(int side) const { return passed[side]; }
@@ -161,9 +161,9 @@ class Evaluator {
  private:
   PawnHashTable* pawnhashtable = nullptr;
   EvaluationCache* evalcache = nullptr;
-  uint32_t nr_evals = 0;
-  uint32_t nr_full_evals = 0;
-  uint32_t nr_control_evals = 0;
+  uint64_t nr_evals = 0;
+  uint64_t nr_full_evals = 0;
+  uint64_t nr_control_evals = 0;
   const Board* board = nullptr;
   const EvalWeights* weights = &default_eval_weights;
   int phase = PHASE_OPENING;

@@ -37,9 +37,9 @@ class EvaluationCache {
 
   unsigned get_size() const { return size; }
   unsigned get_used() const { return used; }
-  unsigned get_probes() const { return probes; }
-  unsigned get_hits() const { return hits; }
-  unsigned get_collisions() const { return collisions; }
+  uint64_t get_probes() const { return probes; }
+  uint64_t get_hits() const { return hits; }
+  uint64_t get_collisions() const { return collisions; }
   // The raw slot of a position (white's view, EMPTY when unused): for tests.
   int peek(const Board& board) const;
 
@@ -55,9 +55,9 @@ class EvaluationCache {
   uint32_t size;
   TableSlots<Entry> entries;
   uint32_t used = 0;
-  uint32_t probes = 0;
-  uint32_t hits = 0;
-  uint32_t collisions = 0;
+  uint64_t probes = 0;
+  uint64_t hits = 0;
+  uint64_t collisions = 0;
 };
 
 #endif

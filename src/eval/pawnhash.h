@@ -22,10 +22,9 @@ struct PawnHashEntry {
   }
 };
 
-// part * 100 / whole for the table reports, in 64 bits: a long search makes
-// more than 2^32 / 100 probes.
-inline unsigned long table_percent(uint32_t part, uint32_t whole) {
-  return (unsigned long)((uint64_t)part * 100 / whole);
+// part * 100 / whole for the table reports.
+inline unsigned long table_percent(uint64_t part, uint64_t whole) {
+  return (unsigned long)(part * 100 / whole);
 }
 
 static_assert(sizeof(PawnHashEntry) == 40, "sizing from bytes relies on 40-byte entries");
@@ -53,19 +52,21 @@ class PawnHashTable {
 
   unsigned get_size() const { return size; }
   unsigned get_used() const { return used; }
-  unsigned get_probes() const { return probes; }
-  unsigned get_hits() const { return hits; }
-  unsigned get_phase_hits() const { return phase_hits; }
-  unsigned get_collisions() const { return collisions; }
+  uint64_t get_probes() const { return probes; }
+  uint64_t get_hits() const { return hits; }
+  uint64_t get_phase_hits() const { return phase_hits; }
+  uint64_t get_collisions() const { return collisions; }
 
  private:
   uint32_t size;
   TableSlots<PawnHashEntry> entries;
   uint32_t used = 0;
-  uint32_t probes = 0;
-  uint32_t hits = 0;
-  uint32_t phase_hits = 0;
-  uint32_t collisions = 0;
+  // 64 bits: a session of games or a long analysis probes more than 2^32
+  // times.
+  uint64_t probes = 0;
+  uint64_t hits = 0;
+  uint64_t phase_hits = 0;
+  uint64_t collisions = 0;
 };
 
 #endif

@@ -17,7 +17,7 @@ static thread_local HashTable::Tally* tally = nullptr;
 
 void HashTable::helper_on_this_thread(Tally* t) { tally = t; }
 
-void HashTable::count(uint32_t Tally::*field, counter_t& c) {
+void HashTable::count(uint64_t Tally::*field, counter_t& c) {
   if (tally) tally->*field += 1;
   else bump(c);
 }

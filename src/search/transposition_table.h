@@ -73,7 +73,7 @@ class HashTable {
   // out what the main search needs.
   struct Tally {
     uint64_t used = 0;
-    uint32_t probes = 0, hits = 0, cutoffs = 0, collisions = 0, move_collisions = 0;
+    uint64_t probes = 0, hits = 0, cutoffs = 0, collisions = 0, move_collisions = 0;
   };
   // From now on the calling thread is a helper's with tally `t`, or the
   // main search's (nullptr).
@@ -95,22 +95,22 @@ class HashTable {
   size_t get_size() const { return nbuckets * BUCKET_ENTRIES; }
   size_t get_used() const { return (size_t)used.load(std::memory_order_relaxed); }
   int get_replacement_scheme() const { return replacement_scheme; }
-  unsigned get_probes() const { return get(probes); }
-  unsigned get_hits() const { return get(hits); }
-  unsigned get_cutoffs() const { return get(cutoffs); }
-  unsigned get_collisions() const { return get(collisions); }
-  unsigned get_move_collisions() const { return get(move_collisions); }
+  uint64_t get_probes() const { return get(probes); }
+  uint64_t get_hits() const { return get(hits); }
+  uint64_t get_cutoffs() const { return get(cutoffs); }
+  uint64_t get_collisions() const { return get(collisions); }
+  uint64_t get_move_collisions() const { return get(move_collisions); }
 
  private:
   // The counters are written by the main search and read by the shell
   // meanwhile: relaxed atomics make that safe at the cost of a plain load
   // and store. Helpers add their tallies with an atomic add.
-  typedef std::atomic<uint32_t> counter_t;
+  typedef std::atomic<uint64_t> counter_t;
   static void bump(counter_t& c) {
     c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
-  static uint32_t get(const counter_t& c) { return c.load(std::memory_order_relaxed); }
-  static void count(uint32_t Tally::*field, counter_t& c);
+  static uint64_t get(const counter_t& c) { return c.load(std::memory_order_relaxed); }
+  static void count(uint64_t Tally::*field, counter_t& c);
   void count_used();
 
   // The key scaled into [0, nbuckets): the high half of key * nbuckets,

@@ -141,14 +141,14 @@ std::string pv_coordinates(const LineRecord& line) {
   return text;
 }
 
-std::string format_status_line(const StatusRecord& s) {
+std::string format_status_line(const StatusRecord& s, const Board* root) {
   char buf[96];
   snprintf(buf, sizeof(buf), "stat01: %u %" PRIu64 " %d %d %d", s.time, s.nodes, s.depth, s.left,
            s.total);
   std::string line = buf;
   if ((uint32_t)s.move != 0) {
     line += ' ';
-    line += s.move.str();
+    line += root != nullptr ? root->move_text(s.move) : s.move.str();
   }
   line += '\n';
   return line;
@@ -201,7 +201,7 @@ void print_info(const HashTable& t, FILE* stream) {
 
 void print_statistics(const HashTable& t, FILE* stream) {
   const uint64_t u = t.get_used();
-  const uint32_t p = t.get_probes(), h = t.get_hits(), c = t.get_cutoffs();
+  const uint64_t p = t.get_probes(), h = t.get_hits(), c = t.get_cutoffs();
   fprintf(stream, "Hash table entries: %lu (%lu%% full)\n", (unsigned long)u,
           percent(u, t.get_size()));
   if (p > 0)
@@ -232,7 +232,7 @@ void print_info(const PawnHashTable& t, FILE* stream) {
 }
 
 void print_statistics(const PawnHashTable& t, FILE* stream) {
-  const unsigned probes = t.get_probes();
+  const uint64_t probes = t.get_probes();
   print_table_entries("Pawn hash table", t.get_size(), t.get_used(), stream);
   if (probes != 0)
     fprintf(stream, "Pawn hash table probes: %lu, hits: %lu/%lu (%lu%%/%lu%%)\n",
@@ -247,7 +247,7 @@ void print_info(const EvaluationCache& c, FILE* stream) {
 }
 
 void print_statistics(const EvaluationCache& c, FILE* stream) {
-  const unsigned probes = c.get_probes();
+  const uint64_t probes = c.get_probes();
   print_table_entries("Evaluation cache", c.get_size(), c.get_used(), stream);
   if (probes != 0)
     fprintf(stream, "Evaluation cache probes: %lu, hits: %lu (%lu%%)\n", (unsigned long)probes,

@@ -57,7 +57,9 @@ std::string pv_san(const LineRecord& line, char bound);
 std::string pv_coordinates(const LineRecord& line);
 
 // The "stat01" line of the xboard protocol's "." command, with its newline.
-std::string format_status_line(const StatusRecord& s);
+// `root`, the position analysed, writes a Chess960 castling move as the
+// king taking its rook; without it the move is in plain coordinates.
+std::string format_status_line(const StatusRecord& s, const Board* root = nullptr);
 
 // The statistics block of a search and the averages over the searches.
 void print_statistics(const SummaryRecord& r);

@@ -224,7 +224,9 @@ void Shell::cmd_movenow() {}
 
 // "." asks the analysis for a status line; the protocol sends it only then.
 void Shell::cmd_status() {
-  if (analyze) atomic_printf("%s", format_status_line(search->status()).c_str());
+  if (!analyze) return;
+  const Board board = game->get_board();
+  atomic_printf("%s", format_status_line(search->status(), &board).c_str());
 }
 
 void Shell::cmd_bk() {

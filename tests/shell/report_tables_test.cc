@@ -79,13 +79,13 @@ TEST(ReportTables, EvaluationCache) {
   small.probe(Board(bench_positions[5]), &score);
   small.probe(Board(bench_positions[6]), &score);
   std::string stats = capture([&](FILE* f) { print_statistics(small, f); });
-  unsigned used = small.get_used(), hits = small.get_hits();
+  unsigned used = small.get_used(), hits = (unsigned)small.get_hits();
   char expected[256];
   snprintf(expected, sizeof expected,
            "Evaluation cache entries: %u (%u%% full)\n"
            "Evaluation cache probes: 3, hits: %u (%u%%)\n"
            "Evaluation cache collisions: %u\n",
-           used, used * 100 / 3, hits, hits * 100 / 3, small.get_collisions());
+           used, used * 100 / 3, hits, hits * 100 / 3, (unsigned)small.get_collisions());
   EXPECT_EQ(stats, expected);
   EXPECT_GE(hits, 1u);
   EXPECT_EQ(used + small.get_collisions(), 3u);

@@ -498,6 +498,21 @@ TEST(ReportStatus, Stat01Line) {
   s.total = 31;
   s.move = Board(INITIAL_FEN).parse_move("Nf3");
   EXPECT_EQ(format_status_line(s), "stat01: 1234 4000000000 7 12 31 g1f3\n");
+
+  // In Chess960 castling is the king taking its own rook, as in every
+  // other move the engine writes there; normal chess keeps e1g1.
+  Board b960;
+  ASSERT_TRUE(b960.parse_fen("r1k2r2/pp1bqppp/2nppn2/2p5/2P5/2NPPN2/PP1BQPPP/1R4KR w HBfa - 0 1",
+                             nullptr, true));
+  s.move = b960.parse_move("O-O-O");
+  ASSERT_TRUE(s.move.is_castle());
+  EXPECT_EQ(format_status_line(s, &b960), "stat01: 1234 4000000000 7 12 31 g1b1\n");
+  Board normal("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  s.move = normal.parse_move("O-O-O");
+  EXPECT_EQ(format_status_line(s, &normal), "stat01: 1234 4000000000 7 12 31 e1c1\n");
+  s.move = b960.parse_move("O-O");
+  // The king already on its target square.
+  EXPECT_EQ(format_status_line(s, &b960), "stat01: 1234 4000000000 7 12 31 g1h1\n");
 }
 
 TEST(ReportStatistics, StatisticsBlock) {
