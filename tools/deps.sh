@@ -4,11 +4,12 @@
 # clang with its fuzzer and OpenMP runtimes for the fuzz run, clang-format
 # for the format check, Debian's Polyglot book from gnuchess-book, which the
 # book tests read where the package puts it, and man-db, with which the
-# install test renders the manual page). Uses sudo when not run as root.
+# install test renders the manual page, and python3 for the tests of the
+# match and move-quality scripts). Uses sudo when not run as root.
 set -eu
 packages=(g++ cmake make libgtest-dev)
 if [ "${1:-}" = test ]; then
-  packages+=(clang clang-format libclang-rt-dev libomp-dev gnuchess-book man-db)
+  packages+=(clang clang-format libclang-rt-dev libomp-dev gnuchess-book man-db python3)
 fi
 missing=()
 for p in "${packages[@]}"; do
