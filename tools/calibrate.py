@@ -8,7 +8,8 @@ Every position of the tarnwick-evalfens output is scored by the reference
 engine (UCI, one thread) at a fixed depth; the scores are kept in the cache
 file (FEN and depth to score) so that a second run, say with another build's
 evaluation of the same positions, asks the engine nothing new. Then, per
-phase (middlegame: opening and middlegame; endgame) and over all:
+phase (middlegame: opening and middlegame, then each of the two apart;
+endgame) and over all:
 
   mean, sd     of own - reference, from the side to move's view: a
                constant optimism of the side to move shows in the mean
@@ -187,6 +188,10 @@ def main():
         stm.append(dict(own=sign * r["score"], ref=sign * r["ref"], phase=r["phase"]))
     print("own - reference (depth %d), side to move's view:" % args.depth)
     summary("middlegame", [r for r in stm if r["phase"] < 2])
+    # The same two phases apart: the opening's scores are the tuning's least
+    # certain part.
+    summary("  opening", [r for r in stm if r["phase"] == 0])
+    summary("  middle", [r for r in stm if r["phase"] == 1])
     summary("endgame", [r for r in stm if r["phase"] == 2])
     summary("all", stm)
     scaled = [r for r in rows if r["scale"] < 64]

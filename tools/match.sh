@@ -66,6 +66,8 @@ engine=$(readlink -f "$engine")
 if [ -n "$openings" ]; then
   [ -r "$openings" ] || { echo "match.sh: cannot read $openings" >&2; exit 2; }
   openings=$(readlink -f "$openings")
+  # A file without a game is refused before any game starts.
+  python3 "$(dirname "$0")/match-openings.py" "$openings" 0 1 >/dev/null || exit 2
 fi
 mkdir -p "$outdir" || exit 2
 outdir=$(readlink -f "$outdir")

@@ -174,7 +174,18 @@ class Xboard(Process):
                 raise EngineError("%s: %s" % (self.name, " ".join(words)))
         self.send("force")
         self.sync()
-        return move
+        return coordinates(move, fen)
+
+
+def coordinates(move, fen):
+    """An xboard engine's move in UCI's form: castling may come as O-O or
+    O-O-O (phalanx), a promotion as e7e8=Q."""
+    rank = "1" if fen.split()[1] == "w" else "8"
+    if move in ("O-O", "0-0"):
+        return "e%sg%s" % (rank, rank)
+    if move in ("O-O-O", "0-0-0"):
+        return "e%sc%s" % (rank, rank)
+    return move.replace("=", "").lower()
 
 
 def candidates(gamefens, paths, player):

@@ -1,5 +1,7 @@
 #include "search/movepick.h"
 
+#include <utility>
+
 #include "search/see.h"
 #include "util/debug.h"
 
@@ -70,20 +72,32 @@ void Tree::clear_killers() {
   for (Node& n : nodes) n.killer1 = n.killer2 = Move();
 }
 
-int32_t Node::score_move(Move m) const {
+// Only a capture by a clearly more valuable piece can lose material; those
+// that do come after the quiet moves.
+static inline bool may_lose(Move m) {
+  return (m.is_capture() || m.is_enpassant()) && !m.is_promotion() && m.ptype() != KING &&
+         piece_value[m.ptype()] > piece_value[m.cap_ptype()] + 50;
+}
+
+static constexpr int32_t ORDER_LOSING = ORDER_BAD_CAPTURE - ORDER_GOOD_CAPTURE;
+
+// The score before the exchange evaluation: a capture that may lose is
+// scored as a good one until the picker reaches it.
+static inline int32_t first_score(const Node& node, Move m) {
   if (m.is_capture() || m.is_enpassant() || m.is_promotion()) {
     int32_t score = piece_value[m.cap_ptype()] - piece_value[m.ptype()] + ORDER_GOOD_CAPTURE;
     if (m.is_promotion()) return score + piece_value[m.promote_to()];
-    // Only a capture by a clearly more valuable piece can lose; those
-    // that do come after the quiet moves.
-    if (piece_value[m.ptype()] > piece_value[m.cap_ptype()] + 50 && m.ptype() != KING &&
-        see(board, m) < 0)
-      score += ORDER_BAD_CAPTURE - ORDER_GOOD_CAPTURE;
     return score;
   }
-  if (m == killer1) return ORDER_KILLER1;
-  if (m == killer2) return ORDER_KILLER2;
-  return quiet_score(m);
+  if (m == node.killer1) return ORDER_KILLER1;
+  if (m == node.killer2) return ORDER_KILLER2;
+  return node.quiet_score(m);
+}
+
+int32_t Node::score_move(Move m) const {
+  int32_t score = first_score(*this, m);
+  if (may_lose(m) && see(board, m) < 0) score += ORDER_LOSING;
+  return score;
 }
 
 // The hash move, tried first, scores below every other move, so that the
@@ -93,31 +107,39 @@ static constexpr int32_t ORDER_HASH_MOVE = INT32_MIN;
 void Node::score_moves() {
   if (type == NODE_ROOT) return;
   for (unsigned i = (unsigned)(current + 1); i < movelist.size(); i++)
-    movelist.scores[i] = movelist[i] == hashmove ? ORDER_HASH_MOVE : score_move(movelist[i]);
+    movelist.scores[i] =
+        movelist[i] == hashmove ? ORDER_HASH_MOVE : first_score(*this, movelist[i]);
 }
 
 Move Node::pick(int32_t floor) {
   const int n = (int)movelist.size();
-  if (current + 1 >= n) return Move();
-  // The first of the best scores, as a plain scan over the scores.
-  const int32_t* scores = movelist.scores;
-  int best_index = current + 1;
-  int32_t best_score = scores[best_index];
-  for (int i = best_index + 1; i < n; i++) {
-    if (scores[i] > best_score) {
-      best_score = scores[i];
-      best_index = i;
+  const int pos = current + 1;
+  if (pos >= n) return Move();
+  int32_t* scores = movelist.scores;
+  int best_index;
+  for (;;) {
+    // The first of the best scores, as a plain scan over the scores.
+    best_index = pos;
+    int32_t best_score = scores[pos];
+    for (int i = pos + 1; i < n; i++) {
+      if (scores[i] > best_score) {
+        best_score = scores[i];
+        best_index = i;
+      }
     }
+    if (best_score < floor || movelist[best_index] == hashmove) return Move();
+    // A capture that may lose meets the exchange evaluator only now, when
+    // it is next; the nodes that end before it never pay for it. (The root
+    // keeps the scores of the last iteration.)
+    Move m = movelist[best_index];
+    if (type == NODE_ROOT || best_score < ORDER_GOOD_CAPTURE_MIN || !may_lose(m) ||
+        see(board, m) >= 0)
+      break;
+    scores[best_index] += ORDER_LOSING;
   }
-  if (best_score < floor || movelist[best_index] == hashmove) return Move();
-  int pos = current + 1;
   if (best_index != pos) {
-    Move m = movelist[pos];
-    movelist[pos] = movelist[best_index];
-    movelist[best_index] = m;
-    int32_t s = movelist.scores[pos];
-    movelist.scores[pos] = movelist.scores[best_index];
-    movelist.scores[best_index] = s;
+    std::swap(movelist[pos], movelist[best_index]);
+    std::swap(scores[pos], scores[best_index]);
   }
   current = pos;
   return movelist[pos];
@@ -164,7 +186,8 @@ Move Node::next() {
         board.generate_noncaptures(movelist);
         noncaptures_done = true;
         for (unsigned i = from; i < movelist.size(); i++)
-          movelist.scores[i] = movelist[i] == hashmove ? ORDER_HASH_MOVE : score_move(movelist[i]);
+          movelist.scores[i] =
+              movelist[i] == hashmove ? ORDER_HASH_MOVE : first_score(*this, movelist[i]);
       }
       status = PICK_QUIETS;
       [[fallthrough]];

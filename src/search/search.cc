@@ -439,6 +439,7 @@ void Search::think() {
   done_depth = done_score = 0;
   completed_ms = 0;
   completed_depth = 0;
+  to_hard_limit = false;
 
   // The root evaluation, never the lazy estimate.
   Board root = worker.tree.get_rootboard();
@@ -531,6 +532,20 @@ void Search::iterate(int most) {
   bool banked = mode == MODE_TIMED && clock_mode != Clock::NONE && clock_mode != Clock::EXACT;
   Move previous_best;
   int previous_score = 0, stable = 0;
+  // There the plan only decides whether an iteration begins: one begun
+  // runs on to the hard limit, and none is begun that cannot end by it.
+  to_hard_limit = banked;
+  uint32_t begun_ms = banked ? clock.get_elapsed_ms() : 0, last_took = 0;
+  // Whether the next iteration, likely the last one's time times its
+  // growth, can end by the hard limit.
+  auto next_fits = [&]() {
+    uint32_t now = clock.get_elapsed_ms();
+    uint32_t took = now - begun_ms;
+    double growth = last_took > 0 ? std::clamp(double(took) / last_took, 1.5, 4.0) : 4.0;
+    last_took = took;
+    begun_ms = now;
+    return now + took * growth < double(clock.get_max()) * 10;
+  };
 
   for (;;) {
     worker.maxply = worker.maxqply = 0;
@@ -558,6 +573,9 @@ void Search::iterate(int most) {
       if ((limits.time_flags & PARAM_TIME_FAIL_HIGH) && mode == MODE_TIMED &&
           clock.get_elapsed_time() > clock.get_limit() / 2)
         clock.allocate_more_time("fail high");
+      // The move that failed high is played rather than an open window
+      // begun past the plan.
+      if (banked && (clock.get_elapsed_time() > clock.get_limit() || !next_fits())) return;
       beta = MATE_VALUE;
       alpha = alpha - 1;
     } else {
@@ -586,6 +604,7 @@ void Search::iterate(int most) {
         // one begun past 60% of the plan seldom finishes.
         uint64_t used = clock.get_elapsed_time(), plan = clock.get_limit();
         if (used * 10 >= plan * 6 || (stable >= 4 && used * 10 >= plan * 3)) return;
+        if (!next_fits()) return;
       }
     }
 
@@ -1223,7 +1242,8 @@ void Search::check_time() {
   status_move.store(current >= 0 && current < total ? (uint32_t)root.get_current_move() : 0,
                     std::memory_order_relaxed);
 
-  if (mode == MODE_TIMED && clock.timeout()) worker.stop = true;
+  if (mode == MODE_TIMED && (to_hard_limit ? clock.past_max() : clock.timeout()))
+    worker.stop = true;
   if (limits.nodes != 0 && nodes >= limits.nodes) worker.stop = true;
   if (level_nodelimit != 0 && nodes >= level_nodelimit) worker.stop = true;
   if (mode == MODE_TIMED && !worker.stop && worker.iteration_depth > 1 && input_poll &&

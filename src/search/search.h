@@ -398,6 +398,8 @@ class Search {
   unsigned elapsed = 0;    // search time of the last search, centiseconds
   uint32_t completed_ms = 0;
   int completed_depth = 0;
+  // A running iteration is stopped at the clock's hard limit, not its plan.
+  bool to_hard_limit = false;
 };
 
 // A helper thread's worker and its own evaluation tables.

@@ -733,9 +733,10 @@ TEST_F(ClockTest, SystemTimeSourceAdvances) {
 
 }  // namespace
 
-// One period of a conventional control, each move using its whole plan and
-// a fixed cost the clock never sees: the period ends with little of its
-// time left, and never with none.
+// One period of a conventional control, each move using its whole plan (or
+// running on to the hard limit, as an iteration begun may) and a fixed cost
+// the clock never sees: the period ends with little of its time left, and
+// never with none.
 TEST_F(ClockTest, ConventionalPeriodEndsWithASmallRemainder) {
   struct Control {
     const char* name;
@@ -747,25 +748,28 @@ TEST_F(ClockTest, ConventionalPeriodEndsWithASmallRemainder) {
   };
   for (const Control& c : controls) {
     for (int32_t unseen : {0, 3, 6}) {
-      SCOPED_TRACE(testing::Message() << c.name << ", unseen cost " << unseen);
-      Clock clock = Clock::control(c.moves, c.base, 0);
-      int32_t left = 0;
-      for (int move = 0; move < c.moves; move++) {
-        clock.allocate_time();
-        clock.start();
-        advance_cs(clock.get_limit());
-        int32_t before = clock.get_remaining();
-        uint32_t used = clock.stop();
-        clock.set_remaining(clock.get_remaining() - unseen);
-        left = before - int32_t(used) - unseen;
-        ASSERT_GT(left, 0) << "flag fell on move " << move + 1;
+      for (bool to_max : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", unseen cost " << unseen
+                                        << (to_max ? ", to the hard limit" : ", the plan"));
+        Clock clock = Clock::control(c.moves, c.base, 0);
+        int32_t left = 0;
+        for (int move = 0; move < c.moves; move++) {
+          clock.allocate_time();
+          clock.start();
+          advance_cs(to_max ? clock.get_max() : clock.get_limit());
+          int32_t before = clock.get_remaining();
+          uint32_t used = clock.stop();
+          clock.set_remaining(clock.get_remaining() - unseen);
+          left = before - int32_t(used) - unseen;
+          ASSERT_GT(left, 0) << "flag fell on move " << move + 1;
+        }
+        // Little: the low-time cuts of the last moves keep about a
+        // hundredth of the period (91 of 6000 cs with no cost).
+        EXPECT_LE(left, c.base / 50 + 25);
+        // The next period's time has arrived on top of what was left.
+        EXPECT_EQ(clock.get_remaining(), left + c.base);
+        EXPECT_EQ(clock.get_remaining_moves(), uint32_t(c.moves));
       }
-      // Little: the low-time cuts of the last moves keep about a
-      // hundredth of the period (91 of 6000 cs with no cost).
-      EXPECT_LE(left, c.base / 50 + 25);
-      // The next period's time has arrived on top of what was left.
-      EXPECT_EQ(clock.get_remaining(), left + c.base);
-      EXPECT_EQ(clock.get_remaining_moves(), uint32_t(c.moves));
     }
   }
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "board/bench_positions.h"
 #include "board/board.h"
 
 namespace {
@@ -459,6 +461,97 @@ TEST(Node, QuietMovesByHistoryAndContinuation) {
   Node& plain = node_on(tree, INITIAL_FEN);
   EXPECT_EQ(plain.cont[0], nullptr);
   EXPECT_EQ(plain.cont[1], nullptr);
+}
+
+// The order of a picker that asks the exchange evaluator about every
+// capture as soon as it is generated, each pick the first best of what is
+// left: what the lazy picker must give move for move.
+std::vector<Move> eager_order(Node& n) {
+  std::vector<Move> out;
+  if (n.hashmove) out.push_back(n.hashmove);
+  Movelist list;
+  auto pick_all = [&](unsigned& at, int32_t floor) {
+    for (; at < list.size(); at++) {
+      unsigned best = at;
+      for (unsigned i = at + 1; i < list.size(); i++)
+        if (list.scores[i] > list.scores[best]) best = i;
+      if (list.scores[best] < floor || list[best] == n.hashmove) return false;
+      std::swap(list.moves[at], list.moves[best]);
+      std::swap(list.scores[at], list.scores[best]);
+      out.push_back(list[at]);
+    }
+    return true;
+  };
+  auto add_scores = [&](unsigned from) {
+    for (unsigned i = from; i < list.size(); i++)
+      list.scores[i] = list[i] == n.hashmove ? INT32_MIN : n.score_move(list[i]);
+  };
+  unsigned at = 0;
+  n.board.generate_captures(list, false);
+  if (n.in_check) {
+    n.board.generate_noncaptures(list);
+    add_scores(0);
+    pick_all(at, INT32_MIN);
+    return out;
+  }
+  add_scores(0);
+  pick_all(at, ORDER_GOOD_CAPTURE_MIN);
+  if (n.type == NODE_QUIESCENCE) return out;
+  unsigned from = list.size();
+  n.board.generate_noncaptures(list);
+  add_scores(from);
+  pick_all(at, INT32_MIN);
+  return out;
+}
+
+TEST(Node, LazyExchangeEvaluationKeepsTheOrder) {
+  // The benchmark positions and those a fixed pseudo-random walk reaches
+  // from them, as full-width and quiescence nodes, with and without a
+  // hash move and killers.
+  uint64_t seed = 4242;
+  auto random = [&seed](unsigned n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (unsigned)(seed >> 33) % n;
+  };
+  Tree tree;
+  HistoryTable history;
+  int nodes = 0;
+  for (int p = 0; bench_positions[p] != nullptr; p++) {
+    Board board(bench_positions[p]);
+    for (int ply = 0; ply < 24; ply++) {
+      Movelist legal;
+      board.generate_moves(legal, false);
+      legal.filter_illegal(board);
+      if (legal.size() == 0) break;
+      const std::string fen = board.get_fen();
+      for (int type : {NODE_FULLWIDTH, NODE_QUIESCENCE}) {
+        for (int variant = 0; variant < 2; variant++) {
+          Node& n = node_on(tree, fen.c_str(), type);
+          n.history = &history;
+          if (variant == 1) {
+            n.hashmove = legal[random(legal.size())];
+            n.killer1 = legal[random(legal.size())];
+            n.killer2 = legal[random(legal.size())];
+          }
+          Node& reference = *tree[1];
+          reference.board = n.board;
+          reference.in_check = n.in_check;
+          reference.type = type;
+          reference.hashmove = n.hashmove;
+          reference.killer1 = n.killer1;
+          reference.killer2 = n.killer2;
+          reference.history = &history;
+          reference.cont[0] = reference.cont[1] = nullptr;
+          ASSERT_EQ(names(all_moves(n)), names(eager_order(reference))) << fen << " type " << type;
+          nodes++;
+        }
+      }
+      Move m = legal[random(legal.size())];
+      if (!m.is_capture()) history.add(m.from(), m.to());
+      board.make_move(m);
+    }
+  }
+  EXPECT_GT(nodes, 1000);
 }
 
 }  // namespace

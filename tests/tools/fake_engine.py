@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """A stand-in engine for the tests of tools/movequality.py.
 
-    fake_engine.py judge             UCI: "go perft 1" lists a2a3 b2b3 g1h1;
+    fake_engine.py judge             UCI: "go perft 1" lists a2a3 b2b3 g1h1 e1g1;
                                      "go depth N" scores g1h1 +40, with
                                      "searchmoves a2a3" +10, b2b3 mated in 3
     fake_engine.py uci MOVE          UCI: plays MOVE in every position
-    fake_engine.py xboard MOVE       xboard: plays MOVE after "go", answers "ping"
+    fake_engine.py xboard MOVE       xboard: plays MOVE after "go", answers "ping";
     fake_engine.py quit-on-go        UCI: ends at the first "go"
 """
 import sys
@@ -35,7 +35,7 @@ for line in sys.stdin:
     elif words[0] == "go" and role == "quit-on-go":
         break
     elif words[0] == "go" and role == "judge" and words[1:2] == ["perft"]:
-        for m in ("a2a3", "b2b3", "g1h1"):
+        for m in ("a2a3", "b2b3", "g1h1", "e1g1"):
             say(m + ": 1")
         say("")
         say("Nodes searched: 3")

@@ -43,6 +43,9 @@ check "summary A" "$(grep '^A:' <<<"$out" | sed 's/; [0-9.]* s a move taken//')"
 check "summary B" "$(grep '^B:' <<<"$out" | sed 's/.*);//; s/; [0-9.]* s a move taken//')" \
   " 0 cp 0, >= 50 cp 2, >= 100 cp 2"
 check "summary C" "$(grep '^C:' <<<"$out" | sed 's/ (.*//')" "C: mean loss 0.0 cp over 2 positions"
+# An xboard engine may castle as O-O: the king's move in UCI's form.
+castled=$(run --judge "python3 $fake judge" --engine "D=xboard:python3 $fake xboard O-O")
+check "castling" "$(grep '^game' <<<"$castled" | awk '{ print $6 }' | tr '\n' ' ')" "e1g1 e1g1 "
 # The judge's scores come from the cache the second time: a judge that
 # ends at its first search gives the same figures.
 again=$(run --judge "python3 $fake quit-on-go" --cache cache.tsv "${engines[@]}")
