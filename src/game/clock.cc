@@ -1,5 +1,6 @@
 #include "game/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -172,6 +173,9 @@ int Clock::get_move_overhead() { return move_overhead; }
 // the interface reset or changed.
 static const int32_t MAX_LAG = 50;
 
+// The moves a game is expected to last from here, when nothing says more.
+static const int64_t LATENCY_MOVES = 40;
+
 // The move overhead in centiseconds: 10 ms is 1 cs, 11 ms 2 cs, so the
 // reserve is never less than asked.
 static int64_t overhead_cs() {
@@ -213,6 +217,17 @@ void Clock::allocate_time() {
     return;
   }
 
+  // Every later move costs the interface's latency and the user's reserve,
+  // which this clock never sees. Where the increment does not pay for them
+  // (a blitz game in a slow GUI), the rest of the game pays out of the time
+  // left: keep that in hand for as many moves as sudden death plans for.
+  int64_t reserve = 0;
+  if (mode == INCREMENTAL || mode == SUDDEN_DEATH) {
+    const int64_t unpaid = int64_t(lag) + overhead_cs() - int64_t(increment);
+    if (unpaid > 0) reserve = unpaid * LATENCY_MOVES;
+  }
+  const int64_t plannable = std::max<int64_t>(int64_t(remaining) - reserve, 0);
+
   // Step 1: base allocation by mode.
   switch (mode) {
     case CONVENTIONAL:
@@ -220,9 +235,9 @@ void Clock::allocate_time() {
       limit = static_cast<uint32_t>(remaining) / remaining_moves;
       break;
     case INCREMENTAL:
-      limit = static_cast<uint32_t>(clamp32(remaining / 20 + int64_t(increment)));
+      limit = static_cast<uint32_t>(clamp32(plannable / 20 + int64_t(increment)));
       break;
-    case SUDDEN_DEATH: limit = static_cast<uint32_t>(remaining / 40); break;
+    case SUDDEN_DEATH: limit = static_cast<uint32_t>(plannable / LATENCY_MOVES); break;
     default:  // none
       return;
   }
@@ -237,7 +252,7 @@ void Clock::allocate_time() {
   // Step 3: never more than twice the plan, nor more than is left less
   // the margin; only the last move before a new control may go beyond
   // half of that, since the clock is refilled right after it.
-  int64_t usable = int64_t(remaining) - margin();
+  int64_t usable = int64_t(remaining) - margin() - reserve;
   // Every later move of the control costs its latency too, out of the
   // same time.
   if (mode == CONVENTIONAL && remaining_moves > 1)

@@ -641,6 +641,46 @@ TEST_F(ClockTest, WorstCaseGamesNeverFlag) {
   }
 }
 
+// A blitz game in a GUI slower to answer than the increment: every move
+// costs more than it brings, even one played at once, so only time kept
+// from the start pays for the moves to come. The lag is learned as the
+// shell learns it, from the interface's clock after each move.
+TEST_F(ClockTest, LatencyBeyondTheIncrementIsPaidFromTheStart) {
+  struct Control {
+    const char* name;
+    Clock clock;
+    int32_t unseen;  // latency per move the clock never sees
+  } controls[] = {
+      {"3 s + 0.05 s", Clock::control(0, 300, 5), 8},
+      {"10 s + 0.05 s", Clock::control(0, 1000, 5), 12},
+      {"1 min", Clock::control(0, 6000, 0), 8},
+  };
+  for (const Control& c : controls) {
+    for (bool to_max : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (to_max ? ", to the hard limit" : ", the plan"));
+      Clock clock = c.clock;
+      int32_t lag = 0;
+      // 50 moves each: a game of 100 plies.
+      for (int move = 0; move < 50; move++) {
+        clock.set_lag(lag);
+        clock.allocate_time();
+        clock.start();
+        advance_cs(to_max ? clock.get_max() : clock.get_limit());
+        clock.stop();
+        const int32_t ours = clock.get_remaining();
+        clock.set_remaining(ours - c.unseen);
+        lag = Clock::next_lag(lag, ours, clock.get_remaining());
+        ASSERT_GT(clock.get_remaining(), 0) << "flag fell on move " << move + 1;
+      }
+    }
+  }
+  // An increment that pays for the latency leaves the plan as it was.
+  Clock paid = Clock::control(0, 1000, 10);
+  paid.set_lag(5);
+  paid.allocate_time();
+  EXPECT_EQ(paid.get_limit(), 1000u / 20 + 10);
+}
+
 TEST_F(ClockTest, FractionsOfASecond) {
   Clock inc = Clock::control(0, 1000, 10);  // level 0 0:10 0.1
   EXPECT_EQ(inc.get_mode(), Clock::INCREMENTAL);
