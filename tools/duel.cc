@@ -291,7 +291,7 @@ class GamePlay {
     rec.fault = f;
     rec.fault_side = c;
     std::string who = c == WHITE ? "White" : "Black";
-    if (f == Fault::TIME && duel::bare_king(ref.get_board(), !c))
+    if (f == Fault::TIME && ref.get_board().bare_king(!c))
       return finish(1, who + " forfeits on time; the other side cannot mate", "time forfeit");
     finish(c == WHITE ? 0 : 2, who + " " + detail,
            f == Fault::TIME                         ? "time forfeit"

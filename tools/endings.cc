@@ -41,7 +41,7 @@ bool play(const Settings& set, const std::string& fen, std::string& report) {
     return false;
   }
   // The side with more than its king wins; the other has the king alone.
-  const bool bare[2] = {duel::bare_king(start, WHITE), duel::bare_king(start, BLACK)};
+  const bool bare[2] = {start.bare_king(WHITE), start.bare_king(BLACK)};
   if (bare[WHITE] == bare[BLACK]) {
     report = "not an ending against a lone king";
     return false;

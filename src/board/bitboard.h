@@ -207,6 +207,8 @@ class Bitboard {
 
   // Index of the highest set bit, -1 for the empty set.
   int firstbit() const { return bb ? 63 - __builtin_clzll(bb) : -1; }
+  // Index of the lowest set bit, -1 for the empty set.
+  int lastbit() const { return bb ? __builtin_ctzll(bb) : -1; }
 
   int popcnt() const {
     return popcnt_table[bb & 0xffff] + popcnt_table[(bb >> 16) & 0xffff] +

@@ -108,6 +108,8 @@ class alignas(16) Board {
   Bitboard get_kings(int c) const { return piece_bb[c][KING]; }
   Bitboard get_piece_bb(int c, int p) const { return piece_bb[c][p]; }
   Bitboard get_pieces(int c) const { return colour_bb[c]; }
+  // Nothing of the side's but its king is on the board.
+  bool bare_king(int c) const { return colour_bb[c] == piece_bb[c][KING]; }
   Bitboard get_blocker() const { return blocker; }
   int get_king(int c) const { return king_sq[c]; }
   // Fischer random chess: castling rights read from X-FEN or Shredder-FEN

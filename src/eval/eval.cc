@@ -117,8 +117,7 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   // mating drive) tell one position from the next: there they are not
   // clamped either.
   const int scale = draw_scale(b);
-  const bool bare =
-      b.get_pieces(WHITE) == b.get_kings(WHITE) || b.get_pieces(BLACK) == b.get_kings(BLACK);
+  const bool bare = b.bare_king(WHITE) || b.bare_king(BLACK);
   const bool lazy = scale == DRAW_SCALE_MAX && !bare;
   const int margin = PAWN_BOUND + REST_BOUND;
   if (lazy && (score - margin >= beta || score + margin <= alpha)) return score;

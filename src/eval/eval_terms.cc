@@ -352,7 +352,7 @@ int Evaluator::score_king(int side) {
 // search has to find the mate by itself.
 int Evaluator::score_mating_drive(int side, int ksq) const {
   const int opp_king = board->get_king(!side);
-  if (opp_king < 0 || board->get_pieces(!side) != board->get_kings(!side)) return 0;
+  if (opp_king < 0 || !board->bare_king(!side)) return 0;
   const int pieces =
       board->get_material(side) - board->get_pawns(side).popcnt() * piece_value[PAWN];
   if (pieces < piece_value[ROOK]) return 0;
@@ -381,7 +381,7 @@ int Evaluator::score_king_safety(int side, int ksq) {
       // The nearest enemy pawn on the file, if it is within four ranks.
       const Bitboard on_file = storm & file_bb[f];
       if (!on_file) continue;
-      const int psq = side == WHITE ? __builtin_ctzll(on_file.value()) : on_file.firstbit();
+      const int psq = side == WHITE ? on_file.lastbit() : on_file.firstbit();
       const int ranks = std::abs(rank_of(psq) - r);
       if (ranks > 4) continue;
       score -= pawns.testbit(psq - 8 * forward) ? w.storm_blocked : w.storm[ranks];

@@ -35,6 +35,13 @@ TEST(Bitboard, FirstbitIsTheHighestSquare) {
   EXPECT_EQ(walk(squares({A1, E4, H8})), (std::vector<int>{H8, E4, A1}));
 }
 
+TEST(Bitboard, LastbitIsTheLowestSquare) {
+  EXPECT_EQ(Bitboard().lastbit(), -1);
+  EXPECT_EQ(squares({A1, H8}).lastbit(), A1);
+  EXPECT_EQ(squares({H8}).lastbit(), H8);
+  EXPECT_EQ(squares({A5, H8}).lastbit(), A5);  // only the upper half set
+}
+
 TEST(Bitboard, Popcnt) {
   EXPECT_EQ(Bitboard().popcnt(), 0);
   EXPECT_EQ(Bitboard(~0ULL).popcnt(), 64);

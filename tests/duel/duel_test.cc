@@ -95,8 +95,8 @@ TEST(DuelReferee, ParsesOnlyLegalMoves) {
 
 TEST(DuelReferee, BareKingCannotWinOnTime) {
   Board b("8/8/8/4k3/8/8/4P3/4K3 w - - 0 1");
-  EXPECT_TRUE(duel::bare_king(b, BLACK));
-  EXPECT_FALSE(duel::bare_king(b, WHITE));
+  EXPECT_TRUE(b.bare_king(BLACK));
+  EXPECT_FALSE(b.bare_king(WHITE));
 }
 
 TEST(DuelProtocol, TimeControls) {

@@ -61,9 +61,6 @@ inline bool no_mate_possible(const Board& b) {
   return knights == 1 && light + dark == 0;
 }
 
-// The side to move has only its king: it cannot win on time or otherwise.
-inline bool bare_king(const Board& b, int c) { return b.get_pieces(c).popcnt() == 1; }
-
 // The legal moves of the position.
 inline void legal_moves(const Board& b, Movelist& list) {
   list.clear();
