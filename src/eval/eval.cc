@@ -58,7 +58,11 @@ int scale_for(const Board& b, int strong) {
   const int sq = b.get_queens(strong).popcnt(), wq = b.get_queens(weak).popcnt();
   const int wminors = wn + wb;
   if (sp == 0 && wp == 0 && sq == 0 && wq == 0) {
-    if (sr == 1 && sb == 1 && sn == 0 && wr == 1 && wminors == 0) return 8;
+    const int sminors = sn + sb;
+    // A minor more beside one rook a side, or a rook against a minor (with
+    // a rook a side besides or not): the defender gives up nothing.
+    if (sr == 1 && sminors == 1 && wr == 1 && wminors == 0) return 8;
+    if (sr >= 1 && sr <= 2 && sminors == 0 && wr == sr - 1 && wminors == 1) return 8;
     if (sr == 0 && sb == 1 && sn == 1 && wr == 0 && wminors == 1) return 8;
   }
   if (sq == 1 && wq == 1 && sp == 1 && wp == 0 && sn + sb + sr + wminors + wr == 0) return 32;

@@ -63,8 +63,9 @@ class Evaluator {
   int get_phase() const;
 
   // How much of the score a balance that is known to be hard to win keeps,
-  // out of DRAW_SCALE_MAX: a few narrow cases (rook and bishop against rook
-  // or bishop and knight against a minor, without pawns; queen and pawn
+  // out of DRAW_SCALE_MAX: a few narrow cases (rook and minor against rook,
+  // rook against minor, two rooks against rook and minor, or bishop and
+  // knight against a minor, without pawns or queens; queen and pawn
   // against queen; bishops of opposite colours alone with at most one pawn
   // between them; rook pawns the king stops in the corner). All others
   // keep everything.

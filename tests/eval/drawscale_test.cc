@@ -22,9 +22,21 @@ const Case cases[] = {
     {"7r/8/4k3/8/8/2B5/3R4/4K3 w - - 0 1", 8},
     {"4k3/8/8/8/8/8/8/1NB1K1n1 w - - 0 1", 8},
     {"4k3/8/8/8/8/8/8/1NB1K1b1 b - - 0 1", 8},
-    // ... but not with a pawn, nor with the rook against a minor.
+    // Rook and knight against rook; rook against a minor, alone or with a
+    // rook a side besides: the exchange up without pawns.
+    {"7r/8/4k3/8/8/2N5/3R4/4K3 w - - 0 1", 8},
+    {"8/8/3nk3/8/8/8/8/3RK3 w - - 0 1", 8},
+    {"8/8/4k3/2b5/8/8/8/3RK3 b - - 0 1", 8},
+    {"r7/8/3nk3/8/8/8/3R4/3RK3 b - - 0 1", 8},
+    // ... but not with a pawn, nor with the rook and bishop against a
+    // minor, two minors against a rook, or the exchange and a minor up.
     {"7r/8/4k3/8/8/2B5/3R2P1/4K3 w - - 0 1", 64},
     {"7n/8/4k3/8/8/2B5/3R4/4K3 w - - 0 1", 64},
+    {"8/8/3nk3/8/8/8/3P4/3RK3 w - - 0 1", 64},
+    {"8/8/4k3/8/8/8/8/2BNK2r w - - 0 1", 64},
+    {"8/8/3nk3/8/8/8/8/2NRK3 w - - 0 1", 64},
+    {"r7/8/3nk3/8/8/8/3R4/2NRK3 w - - 0 1", 64},
+    {"r7/8/4k3/8/8/8/3R4/3RK3 w - - 0 1", 64},  // two rooks against one
     // Queen and pawn against queen; two pawns are another matter.
     {"3qk3/8/8/8/8/8/4P3/3QK3 w - - 0 1", 32},
     {"3qk3/8/8/8/8/8/4PP2/3QK3 w - - 0 1", 64},
