@@ -17,6 +17,9 @@ endgame) and over all:
                leading side: positive = the leader's advantage overstated
   over 100     share of positions where own is 100 or more above
   slope        least-squares slope of own on reference (1 = same scale)
+  back         the slope the other way, of reference on own: where the
+               two differ by much noise, slope falls below 1 (the noise
+               dilutes it) while back stays near 1 when the scales agree
   |err|        mean absolute difference
 
 and a least-squares fit of the reference score (white's view, clipped to
@@ -142,10 +145,13 @@ def summary(name, rows):
     mx = sum(r["ref"] for r in rows) / n
     my = sum(r["own"] for r in rows) / n
     sxx = sum((r["ref"] - mx) ** 2 for r in rows)
-    slope = sum((r["ref"] - mx) * (r["own"] - my) for r in rows) / sxx if sxx else float("nan")
+    sxy = sum((r["ref"] - mx) * (r["own"] - my) for r in rows)
+    syy = sum((r["own"] - my) ** 2 for r in rows)
+    slope = sxy / sxx if sxx else float("nan")
+    back = sxy / syy if syy else float("nan")
     mae = sum(abs(x) for x in d) / n
     print("%-10s n %5d  mean %+6.1f  sd %6.1f  lead bias %+6.1f  over 100 %5.1f%%  slope %.2f  |err| %5.1f"
-          % (name, n, mean, sd, lead, over, slope, mae))
+          "  back %.2f" % (name, n, mean, sd, lead, over, slope, mae, back))
 
 
 def main():

@@ -124,11 +124,16 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
   const bool bare = b.bare_king(WHITE) || b.bare_king(BLACK);
   const bool lazy = scale == DRAW_SCALE_MAX && !bare;
   const int margin = PAWN_BOUND + REST_BOUND;
+  // The side to move's tempo is outside the cache, whose entry both sides
+  // to move share (one reads the other's negation); the exits' bounds
+  // count it in.
+  const int tempo = weights->tempo * scale / DRAW_SCALE_MAX;
+  score += tempo;
   if (lazy && (score - margin >= beta || score + margin <= alpha)) return score;
 
   // Step 4: evaluation cache.
   int cached;
-  if (evalcache != nullptr && evalcache->probe(b, &cached)) return cached;
+  if (evalcache != nullptr && evalcache->probe(b, &cached)) return cached + tempo;
 
   // Steps 5-7: the plugins, side to move first; the pawns first of all,
   // with a second lazy exit on material and pawns.
@@ -154,12 +159,12 @@ int Evaluator::eval(const Board& b, int alpha, int beta, int engine_side) {
     rest += own - score_control(opp);
   }
   score += bare ? rest : std::clamp(rest, -REST_BOUND, REST_BOUND);
-  score = score * scale / DRAW_SCALE_MAX;
+  score = (score - tempo) * scale / DRAW_SCALE_MAX;
 
   // Steps 9-11: the pawn entry to its table, the score to the cache.
   finish();
   if (evalcache != nullptr) evalcache->put(b, score);
-  return score;
+  return score + tempo;
 }
 
 void Evaluator::setup(const Board& b) {

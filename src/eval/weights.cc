@@ -72,5 +72,6 @@ const EvalWeightInfo eval_weight_info[] = {
     WEIGHT(devel_rights),
     WEIGHT(combo_bishop),
     WEIGHT(combo_rook),
+    WEIGHT(tempo),
 };
 const int eval_weight_info_count = sizeof(eval_weight_info) / sizeof(eval_weight_info[0]);

@@ -123,6 +123,10 @@ struct EvalWeights {
   int devel_rights = 35;  // not castled, but a castling right left
   int combo_bishop = 15;
   int combo_rook = 11;
+
+  // The move in hand: a static score is taken where the side to move has
+  // yet to play, which is worth something in almost every position.
+  int tempo = 20;
 };
 
 extern const EvalWeights default_eval_weights;

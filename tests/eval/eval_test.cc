@@ -35,6 +35,9 @@ int material_term(const Board& b) {
   return Evaluator::material_balance(b.get_material(b.get_side()), b.get_material(!b.get_side()));
 }
 
+// The side to move's bonus, added to the material.
+const int TEMPO = default_eval_weights.tempo;
+
 // The pawn plugin's difference for the side to move.
 int pawn_diff(const Board& b) {
   Evaluator ev;
@@ -53,9 +56,11 @@ int expected_eval(const Board& b) {
   int rest = sum - pawns + (sum >= -5 && sum <= 5 ? control_diff(b) : 0);
   const bool bare =
       b.get_pieces(WHITE) == b.get_kings(WHITE) || b.get_pieces(BLACK) == b.get_kings(BLACK);
+  const int scale = Evaluator::draw_scale(b);
   return (material_term(b) + std::clamp(pawns, -PAWN_BOUND, PAWN_BOUND) +
           (bare ? rest : std::clamp(rest, -REST_BOUND, REST_BOUND))) *
-         Evaluator::draw_scale(b) / Evaluator::DRAW_SCALE_MAX;
+             scale / Evaluator::DRAW_SCALE_MAX +
+         TEMPO * scale / Evaluator::DRAW_SCALE_MAX;
 }
 
 TEST(MaterialBalance, TruncatingArithmetic) {
@@ -96,9 +101,9 @@ TEST(Phase, Boundaries) {
   EXPECT_EQ(ev.get_phase(), 2);
 }
 
-// A material term of 693 against the window -1000..143 decides the node
-// before either table is looked at (693 - 550 >= 143); against -1000..144 it
-// does not.
+// A material term of 693 (with the tempo) against the window -1000..143
+// decides the node before either table is looked at (693 - 550 >= 143);
+// against -1000..144 it does not.
 TEST(LazyExit, MaterialAloneTouchesNoTable) {
   Board b693("4k3/pp6/8/8/8/8/8/R1B1K3 w - - 0 1");  // rook and bishop against two pawns
   ASSERT_EQ(material_term(b693), 693);
@@ -109,13 +114,13 @@ TEST(LazyExit, MaterialAloneTouchesNoTable) {
   ev.set_pawnhashtable(&pawns);
   ev.set_evalcache(&cache);
 
-  EXPECT_EQ(ev.eval(b693, -1000, 143, -1), 693);
+  EXPECT_EQ(ev.eval(b693, -1000, 143 + TEMPO, -1), 693 + TEMPO);
   EXPECT_EQ(ev.get_nr_evals(), 1u);
   EXPECT_EQ(ev.get_nr_full_evals(), 0u);
   EXPECT_EQ(cache.get_probes(), 0u);
   EXPECT_EQ(pawns.get_probes(), 0u);
 
-  ev.eval(b693, -1000, 144, -1);
+  ev.eval(b693, -1000, 144 + TEMPO, -1);
   EXPECT_EQ(cache.get_probes(), 1u);
   EXPECT_EQ(pawns.get_probes(), 1u);
 
@@ -123,7 +128,7 @@ TEST(LazyExit, MaterialAloneTouchesNoTable) {
   Board black693 = b693;
   black693.switch_sides();
   Evaluator plain;
-  EXPECT_EQ(plain.eval(black693, -143, 1000, -1), -693);
+  EXPECT_EQ(plain.eval(black693, -143 + TEMPO, 1000, -1), -693 + TEMPO);
   EXPECT_EQ(plain.get_nr_full_evals(), 0u);
 }
 
@@ -134,7 +139,7 @@ TEST(LazyExit, MaterialAndPawns) {
   for (const char* fen : evaltest::bench_fens) {
     SCOPED_TRACE(fen);
     Board b(fen);
-    const int m = material_term(b);
+    const int m = material_term(b) + TEMPO;
     const int mp = m + std::clamp(pawn_diff(b), -PAWN_BOUND, PAWN_BOUND);
     if (std::abs(mp - m) >= REST_BOUND) continue;  // the first exit would come first
     if (b.get_pieces(WHITE) == b.get_kings(WHITE) || b.get_pieces(BLACK) == b.get_kings(BLACK))
@@ -178,7 +183,7 @@ TEST(LazyExit, NoneAgainstABareKing) {
   // Five queens' mobility and the drive are far past the clamp.
   Board queens("k7/8/8/8/8/8/1QQQQQ2/4K3 w - - 0 1");
   Evaluator ev;
-  EXPECT_GT(ev.eval(queens, -100000, 100000, -1) - material_term(queens) -
+  EXPECT_GT(ev.eval(queens, -100000, 100000, -1) - material_term(queens) - TEMPO -
                 std::clamp(pawn_diff(queens), -PAWN_BOUND, PAWN_BOUND),
             REST_BOUND);
 }
@@ -243,10 +248,10 @@ TEST(Eval, SumOfMaterialAndPluginDifferences) {
   }
 }
 
-TEST(Eval, OpeningPositionScoresZero) {
+TEST(Eval, OpeningPositionScoresOnlyTheTempo) {
   Board b(INITIAL_FEN);
   Evaluator ev;
-  EXPECT_EQ(ev.eval(b, -100000, 100000, -1), 0);
+  EXPECT_EQ(ev.eval(b, -100000, 100000, -1), TEMPO);
   EXPECT_EQ(ev.get_nr_control_evals(), 1u);  // the plugins cancel out
 }
 
@@ -267,14 +272,16 @@ TEST(EvalCache, SecondEvaluationIsAHitAndCountsOnlyAsAnEvaluation) {
     EXPECT_EQ(cache.get_hits(), 1u);
 
     // The other side to move shares the entry and reads the negation,
-    // which is also what a fresh evaluation gives.
+    // the tempo apart (it moves to the other side), which is also what a
+    // fresh evaluation gives.
     Board other = b;
     other.switch_sides();
-    EXPECT_EQ(ev.eval(other, -100000, 100000, -1), -first);
+    const int tempo = TEMPO * Evaluator::draw_scale(b) / Evaluator::DRAW_SCALE_MAX;
+    EXPECT_EQ(ev.eval(other, -100000, 100000, -1), -first + 2 * tempo);
     EXPECT_EQ(ev.get_nr_full_evals(), full);
     EXPECT_EQ(cache.get_hits(), 2u);
     Evaluator fresh;
-    EXPECT_EQ(fresh.eval(other, -100000, 100000, -1), -first);
+    EXPECT_EQ(fresh.eval(other, -100000, 100000, -1), -first + 2 * tempo);
   }
 }
 

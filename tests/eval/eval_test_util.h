@@ -93,6 +93,7 @@ inline EvalWeights classic_weights() {
   w.devel_rights = 16;
   w.combo_bishop = 15;
   w.combo_rook = 30;
+  w.tempo = 0;
   return w;
 }
 inline const EvalWeights classic = classic_weights();

@@ -1,4 +1,5 @@
-// The evaluation seen from white does not depend on the side to move, and a
+// The evaluation seen from white does not depend on the side to move (but
+// for the tempo, which goes to whoever has the move), and a
 // colour-mirrored position scores the same for the mirrored side. Together
 // these catch most table-mirroring faults.
 #include <gtest/gtest.h>
@@ -49,9 +50,11 @@ Board flipped(const Board& b) {
   return c;
 }
 
+// The whole evaluation less the side to move's tempo.
 int full_eval(const Board& b) {
   Evaluator ev;
-  return ev.eval(b, -100000, 100000, -1);
+  return ev.eval(b, -100000, 100000, -1) -
+         default_eval_weights.tempo * Evaluator::draw_scale(b) / Evaluator::DRAW_SCALE_MAX;
 }
 
 TEST(ColourSymmetry, MirroredTwinScoresTheNegationWithTheOtherSideToMove) {
