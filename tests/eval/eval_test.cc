@@ -221,10 +221,10 @@ TEST(ControlGate, RunsWithinFiveEitherWay) {
     int sum;
     bool control;
   } cases[] = {
-      {"rn1qk2r/p2p1p1p/b1p4n/1p2p1p1/1P2PPP1/b1NP3B/P1P4P/R1BQK1NR b KQkq - 0 9", 5, true},
-      {"rnb1k1nr/1p1pbppp/2p5/p3p1B1/2Pq3P/3P2P1/PPQ1PP2/RN2KBNR w KQkq - 1 9", -5, true},
-      {"rnb1k1nr/3pbpp1/1p3q2/p1p1p2p/4P3/BP4PP/P1PP1P1R/RN1QKBN1 b Qkq e3 0 8", 6, false},
-      {"1nbqkbnr/rpp1p3/p4p2/3p2pp/1P6/2P2P1P/PB1PP1PR/RN1QKBN1 w Qk - 1 9", -6, false},
+      {"rn1qkb1r/p1p1pp1p/5n2/1p1p2pb/P1P1P3/2NB4/RP1P1PPP/2BQK1NR b Kkq - 1 8", 5, true},
+      {"r1b1kbnr/pppp1ppp/n3pq2/8/3P2P1/7N/PPPBPP1P/RN1QKB1R w KQ - 5 8", -5, true},
+      {"r1bk1b1r/1ppnpp1p/4qnp1/p2p2B1/P1P5/3P2PB/1PQ1PP1P/RN3KNR b - - 8 9", 6, false},
+      {"rnb1k1nr/1pp1pp1p/p3B1pb/3q4/2P1P2N/3p4/PP1P1PPP/RNBQ1K1R w kq - 3 8", -6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);

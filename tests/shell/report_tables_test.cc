@@ -190,22 +190,22 @@ TEST(ReportEval, OpeningPosition) {
             "myside: none\n"
             "scoring plugins:\n"
             "\tpawns: 17/17\n"
-            "\tknights: 96/96\n"
-            "\tbishops: 106/106\n"
-            "\trooks: -82/-82\n"
+            "\tknights: 104/104\n"
+            "\tbishops: 114/114\n"
+            "\trooks: -98/-98\n"
             "\tqueens: 200/200\n"
-            "\tking: 105/105\n"
-            "\tdevel: 51/51\n"
+            "\tking: 102/102\n"
+            "\tdevel: 63/63\n"
             "\tcombo: 0/0\n"
             "scoring plugins2:\n"
             "\tcontrol: 74/74\n");
 }
 
 // A lone pawn on e7 in the endgame, worked out by hand: balance
-// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -10, passed on the
-// seventh 251 (the endgame's value: no pieces), and no free path, blocked
+// 73628 * 100 / 65536 = 112.3; pawn: table 16, isolated -12, passed on the
+// seventh 276 (the endgame's value: no pieces), and no free path, blocked
 // by the black king, with its own king seven steps from e8 and black's on
-// it, (-3 - 12 * 7 + 18 * 0) * 26 / 8 = -282, in all -25; the black king's
+// it, (-3 - 11 * 7 + 15 * 0) * 31 / 8 = -310, in all -30; the black king's
 // attack alone does not make the pawn hang; control: white king d1 f1
 // (1 each) d2 e2 f2 (2 each) and pawn d8 f8 (1 each), black king d8 f8
 // (1 each) d7 e7 f7 (2 each).
@@ -219,7 +219,7 @@ TEST(ReportEval, EndgameForEachSide) {
       "draw: no\n"
       "myside: %s\n"
       "scoring plugins:\n"
-      "\tpawns: -25/0\n"
+      "\tpawns: -30/0\n"
       "\tknights: 0/0\n"
       "\tbishops: 0/0\n"
       "\trooks: 0/0\n"
