@@ -101,11 +101,19 @@ TEST_F(TimePlan, BankingClocksBeginByThePlanAndStopAtTheHardLimit) {
       // clock may add a hundredth or two).
       EXPECT_LE(time, planned.get_max() + 2);
       // After an iteration that ended inside its window the next one began
-      // only before 60% of the plan; the plan only grows while a search
-      // runs, so the final one bounds it.
+      // only before 60% of the plan, or 30% once the best move had stayed
+      // best four iterations from the fourth on; the plan only grows while a
+      // search runs, so the final one bounds it.
+      Move previous_best;
+      int stable = 0;
       for (const LineRecord& l : done) {
-        if (l.bound == '.' && l.depth < begun) {
-          EXPECT_LT(l.time * 10, planned.get_limit() * 6) << l.depth;
+        if (l.bound != '.') continue;
+        ASSERT_GE(l.pv_length, 1u);
+        if (l.depth >= 4) stable = l.pv[0] == previous_best ? stable + 1 : 0;
+        previous_best = l.pv[0];
+        if (l.depth < begun) {
+          const unsigned share = stable >= 4 ? 30 : 60;
+          EXPECT_LT(l.time * 100, planned.get_limit() * share) << l.depth << ", stable " << stable;
         }
       }
       // An iteration cut off was cut at the hard limit.
