@@ -135,7 +135,6 @@ SearchStats& SearchStats::operator+=(const SearchStats& o) {
   fw_expanded += o.fw_expanded;
   q_moves += o.q_moves;
   q_expanded += o.q_expanded;
-  history_prunes += o.history_prunes;
   return *this;
 }
 
@@ -967,19 +966,6 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     if (!pv_node && depth <= LMP_DEPTH && moves > (unsigned)(LMP_BASE_MOVES + depth * depth) &&
         !node.in_check && !child.in_check && !is_tactical(move) && move != node.killer1 &&
         move != node.killer2 && alpha > -MATE_THRESHOLD) {
-      tree.top--;
-      continue;
-    }
-    // 11b. History pruning: near the horizon of a null-window node, a
-    // late quiet move that has failed often here before (its history and
-    // continuation entries together well below zero, the more so the
-    // deeper) is not tried. Never the first move, a killer or a check.
-    constexpr int HISTORY_PRUNE_DEPTH = 3;
-    constexpr int HISTORY_PRUNE_MARGIN = 768;  // per ply of depth
-    if (!pv_node && depth <= HISTORY_PRUNE_DEPTH && moves > 1 && !node.in_check &&
-        !child.in_check && !is_tactical(move) && move != node.killer1 && move != node.killer2 &&
-        alpha > -MATE_THRESHOLD && node.quiet_score(move) < -HISTORY_PRUNE_MARGIN * depth) {
-      stats.history_prunes++;
       tree.top--;
       continue;
     }

@@ -101,7 +101,6 @@ struct SearchStats {
   uint64_t beta_cutoffs = 0, null_cutoffs = 0, futility_prunes = 0, ext_futility = 0,
            razor_cutoffs = 0;
   uint64_t fw_moves = 0, fw_expanded = 0, q_moves = 0, q_expanded = 0;
-  uint64_t history_prunes = 0;  // quiet moves skipped for their history
 
   SearchStats() = default;
   SearchStats(const SearchStats& o) { *this = o; }

@@ -509,65 +509,6 @@ TEST_F(SearchNodes, AllMovesPrunedGivesAlpha) {
   EXPECT_EQ(SearchTester::counters(e.search).futility_prunes, 2u);  // Kg7 and Kh7; Kg8 is illegal
 }
 
-TEST_F(SearchNodes, HistoryPruningSkipsLateQuietMovesThatFailedBefore) {
-  // Black to move with the king and a pawn (no null move). Every black
-  // quiet move has a history near the bottom, e3+ the lowest, so that a
-  // king move comes first and the check last; White's moves have the best
-  // history, so that no White node below prunes any. Far below the window
-  // (999, 1000) the Black nodes further down are futile, so the count is
-  // this node's; at depth 1 the window lies at the static evaluation, where
-  // nothing else prunes, and the children are quiescence nodes.
-  const char* fen = "4k3/8/8/8/4p3/8/8/R3K3 w - - 0 1";
-  constexpr int32_t LOW = -HistoryTable::MAX + 512;
-  constexpr int AT_EVAL = 1 << 20;  // alpha: the static evaluation plus this less AT_EVAL
-  struct Case {
-    const char* name;
-    const char* move;  // White's move to the node
-    int depth, alpha, beta;
-    int32_t black_history;
-    int killers;  // king moves made killers
-    uint64_t prunes;
-  };
-  const Case cases[] = {
-      // Six quiet moves: the first and the check are searched.
-      {"null window", "Kd2", 3, 999, 1000, LOW, 0, 4},
-      // Late move pruning takes the fifth move first.
-      {"null window, depth 1", "Kd2", 1, AT_EVAL, AT_EVAL + 1, LOW, 0, 3},
-      {"killers kept", "Kd2", 3, 999, 1000, LOW, 2, 3},
-      {"too deep", "Kd2", 4, 999, 1000, LOW, 0, 0},
-      {"PV node", "Kd2", 1, AT_EVAL - 50, AT_EVAL + 50, LOW, 0, 0},
-      {"history not low enough", "Kd2", 3, 999, 1000, -1000, 0, 0},
-      {"in check", "Ra8+", 3, 999, 1000, LOW, 0, 0},
-  };
-  for (const Case& c : cases) {
-    Node& node = at(fen, {c.move});
-    e.hashtable.clear();
-    int alpha = c.alpha, beta = c.beta;
-    if (alpha > AT_EVAL / 2) {
-      // No captures: the quiescence search stands pat.
-      const int eval = SearchTester::quiescence_search(e.search, 1, -MATE_VALUE, MATE_VALUE);
-      e.hashtable.clear();
-      alpha += eval - AT_EVAL;
-      beta += eval - AT_EVAL;
-    }
-    for (int from = 0; from < 64; from++)
-      for (int to = 0; to < 64; to++) {
-        SearchTester::history(e.search, WHITE).update(from, to, HistoryTable::MAX);
-        SearchTester::history(e.search, BLACK).update(from, to, c.black_history);
-      }
-    const Move check = Move::normal(E4, E3, PAWN);
-    SearchTester::history(e.search, BLACK).update(E4, E3, -HistoryTable::MAX);
-    Movelist moves;
-    node.board.generate_noncaptures(moves);
-    moves.filter_illegal(node.board);
-    int k = 0;
-    for (unsigned i = 0; i < moves.size() && k < c.killers; i++)
-      if (moves[i] != check) node.add_killer(moves[i]), k++;
-    SearchTester::search(e.search, 1, c.depth, 0, alpha, beta);
-    EXPECT_EQ(SearchTester::counters(e.search).history_prunes, c.prunes) << c.name;
-  }
-}
-
 TEST_F(SearchNodes, StopReturnsAlphaWithoutStoring) {
   Node& node = at(INITIAL_FEN, {"e4"});
   SearchTester::set_stop(e.search, true);

@@ -99,7 +99,6 @@ class SearchTester {
     s.worker.reset_statistics();
     s.worker.history[0].clear();
     s.worker.history[1].clear();
-    s.worker.continuation->clear();
     s.worker.tree.clear_killers();
     s.worker.tree.set_root(g.get_current_board());
     s.worker.iteration_depth = 0;
@@ -108,7 +107,6 @@ class SearchTester {
   static void finish(Search& s) { s.worker.game = nullptr; }
 
   static Tree& tree(Search& s) { return s.worker.tree; }
-  static HistoryTable& history(Search& s, int side) { return s.worker.history[side]; }
   static Node& make_move(Search& s, Move m) { return s.worker.tree.make_move(m); }
   static int search(Search& s, unsigned ply, int depth, int ext, int alpha, int beta) {
     return s.worker.search(ply, depth, ext, alpha, beta);
@@ -133,14 +131,13 @@ class SearchTester {
     uint64_t fw_nodes, q_nodes, beta_cutoffs, null_cutoffs, futility_prunes, ext_futility,
         razor_cutoffs, fw_moves, fw_expanded, q_moves, q_expanded;
     unsigned maxply, maxqply;
-    uint64_t history_prunes;
   };
   static Counters counters(const Search& s) {
     const SearchStats& t = s.worker.stats;
-    return Counters{t.fw_nodes,        t.q_nodes,       t.beta_cutoffs,  t.null_cutoffs,
-                    t.futility_prunes, t.ext_futility,  t.razor_cutoffs, t.fw_moves,
-                    t.fw_expanded,     t.q_moves,       t.q_expanded,    s.worker.maxply,
-                    s.worker.maxqply,  t.history_prunes};
+    return Counters{t.fw_nodes,        t.q_nodes,      t.beta_cutoffs,  t.null_cutoffs,
+                    t.futility_prunes, t.ext_futility, t.razor_cutoffs, t.fw_moves,
+                    t.fw_expanded,     t.q_moves,      t.q_expanded,    s.worker.maxply,
+                    s.worker.maxqply};
   }
   static void set_counters(Search& s, const Counters& c) {
     SearchStats& t = s.worker.stats;
@@ -157,7 +154,6 @@ class SearchTester {
     t.q_expanded = c.q_expanded;
     s.worker.maxply = c.maxply;
     s.worker.maxqply = c.maxqply;
-    t.history_prunes = c.history_prunes;
   }
   static void set_elapsed(Search& s, unsigned t) { s.elapsed = t; }
 
