@@ -509,6 +509,32 @@ TEST_F(SearchNodes, AllMovesPrunedGivesAlpha) {
   EXPECT_EQ(SearchTester::counters(e.search).futility_prunes, 2u);  // Kg7 and Kh7; Kg8 is illegal
 }
 
+TEST_F(SearchNodes, QuietBestMoveGainsAndTheQuietMovesBeforeItLose) {
+  // Ra8 mates. Kf1 has the best history, so it is tried first, and fails
+  // where Ra8 succeeds: it loses in the history and in the counter-move
+  // entry after b6 what Ra8 gains there. White's entries change only at
+  // this node (its children are Black's, its grandchildren quiescence
+  // nodes).
+  Node& node = at("6k1/1p3ppp/8/8/8/8/8/R5K1 b - - 0 1", {"b6"});
+  HistoryTable& h = SearchTester::history(e.search, WHITE);
+  h.update(G1, F1, HistoryTable::MAX);
+  ASSERT_EQ(h.get(G1, F1), HistoryTable::MAX);
+  const int depth = 2, bonus = 16 * depth * depth;
+  const int score = SearchTester::search(e.search, 1, depth, 0, -MATE_VALUE, MATE_VALUE);
+  const Move mate = Move::normal(A1, A8, ROOK), king = Move::normal(G1, F1, KING);
+  EXPECT_EQ(node.get_best(), mate);
+  EXPECT_EQ(score, MATE_VALUE - 2);
+  EXPECT_EQ(h.get(A1, A8), bonus);
+  EXPECT_EQ(h.get(G1, F1), HistoryTable::MAX - 2 * bonus);
+  ContinuationHistory::Slice* counter =
+      SearchTester::continuation(e.search).slice(ContinuationHistory::COUNTER, WHITE, node.move);
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(ContinuationHistory::get(counter, mate), bonus);
+  EXPECT_EQ(ContinuationHistory::get(counter, king), -bonus);
+  // The best quiet move becomes the killer.
+  EXPECT_EQ(node.killer1, mate);
+}
+
 TEST_F(SearchNodes, StopReturnsAlphaWithoutStoring) {
   Node& node = at(INITIAL_FEN, {"e4"});
   SearchTester::set_stop(e.search, true);

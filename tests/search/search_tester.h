@@ -99,6 +99,7 @@ class SearchTester {
     s.worker.reset_statistics();
     s.worker.history[0].clear();
     s.worker.history[1].clear();
+    s.worker.continuation->clear();
     s.worker.tree.clear_killers();
     s.worker.tree.set_root(g.get_current_board());
     s.worker.iteration_depth = 0;
@@ -107,6 +108,8 @@ class SearchTester {
   static void finish(Search& s) { s.worker.game = nullptr; }
 
   static Tree& tree(Search& s) { return s.worker.tree; }
+  static HistoryTable& history(Search& s, int side) { return s.worker.history[side]; }
+  static ContinuationHistory& continuation(Search& s) { return *s.worker.continuation; }
   static Node& make_move(Search& s, Move m) { return s.worker.tree.make_move(m); }
   static int search(Search& s, unsigned ply, int depth, int ext, int alpha, int beta) {
     return s.worker.search(ply, depth, ext, alpha, beta);
