@@ -27,7 +27,14 @@ endgame) and over all:
                dilutes it) while back stays near 1 when the scales agree
   |err|        mean absolute difference
 
-and a least-squares fit of the reference score (white's view, clipped to
+With --buckets, the middlegame's figures again by the side to move and by
+ranges of the reference score and of the own score: a noisy evaluation
+on the right scale looks optimistic where the reference is low and
+pessimistic where it is high, while by ranges of its own score the mean
+stays near 0; an evaluation that is optimistic where it counts shows it
+by its own ranges too.
+
+Then a least-squares fit of the reference score (white's view, clipped to
 +-600) on the parts of the evaluation: a weight below 1 means the part is
 worth less to the reference than to the evaluation.
 Scores are in centipawns; positions whose reference score is a mate or
@@ -170,6 +177,8 @@ def main():
     ap.add_argument("--cache", default="")
     ap.add_argument("--threads", type=int, default=1, help="threads of each reference engine")
     ap.add_argument("--jobs", type=int, default=1, help="reference engines at once")
+    ap.add_argument("--buckets", action="store_true",
+                    help="middlegame figures by side to move and by score ranges")
     ap.add_argument("--names", default="pawns,knights,bishops,rooks,queens,king,devel,combo,control")
     ap.add_argument("positions", nargs="+")
     args = ap.parse_args()
@@ -228,6 +237,14 @@ def main():
     summary("  middle", [r for r in stm if r["phase"] == 1])
     summary("endgame", [r for r in stm if r["phase"] == 2])
     summary("all", stm)
+    if args.buckets:
+        mg = [dict(r, white=" w " in f["fen"]) for r, f in zip(stm, rows) if r["phase"] < 2]
+        summary("mg w move", [r for r in mg if r["white"]])
+        summary("mg b move", [r for r in mg if not r["white"]])
+        edges = (-1000, -300, -100, -30, 30, 100, 300, 1001)
+        for key, label in (("ref", "ref"), ("own", "own")):
+            for lo, hi in zip(edges, edges[1:]):
+                summary("%s %+d" % (label, lo), [r for r in mg if lo <= r[key] < hi])
     scaled = [r for r in rows if r["scale"] < 64]
     if scaled:
         summary("drawscaled", [dict(own=r["score"], ref=r["ref"]) for r in scaled])

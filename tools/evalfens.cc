@@ -3,6 +3,7 @@
 // scores (tools/calibrate.py):
 //
 //   tarnwick-evalfens [-o first_ply] [-e every] [-q | -s PLAYER] FILE.pgn...
+//   tarnwick-evalfens [-q] -f FILE
 //
 // From ply first_ply (default 16) on, every `every`-th position (default
 // 4) that is not in check, not decided (static score under 1000 either
@@ -28,6 +29,9 @@
 //              counted from first_ply on), in check or not; positions
 //              without a score, or with a mate or one of 10 pawns or more,
 //              are left out.
+// With -f the positions are FENs, one a line (anything after a tab left
+// out, so an output of this program will do), each printed whatever it
+// is: the same positions scored by another build.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -143,12 +147,42 @@ bool read_games(const char* path, int first_ply, int every, Source source,
   return true;
 }
 
+bool read_fens(const char* path, Source source, Evaluator& ev) {
+  FILE* fp = fopen(path, "r");
+  if (fp == nullptr) {
+    fprintf(stderr, "tarnwick-evalfens: cannot open %s\n", path);
+    return false;
+  }
+  char line[512];
+  int number = 0;
+  bool ok = true;
+  while (fgets(line, sizeof line, fp) != nullptr) {
+    number++;
+    line[strcspn(line, "\t\r\n")] = 0;
+    if (!*line) continue;
+    Board b;
+    const char* why = nullptr;
+    if (!b.parse_fen(line, &why)) {
+      fprintf(stderr, "tarnwick-evalfens: %s:%d: %s\n", path, number, why ? why : "not a FEN");
+      ok = false;
+      break;
+    }
+    qnodes = 0;
+    print_position(ev, b,
+                   source == Source::CAPTURES && !b.in_check() ? quiescence(ev, b, -INF, INF, 6)
+                                                              : static_eval(ev, b));
+  }
+  fclose(fp);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int first_ply = 16, every = 4, arg = 1;
   Source source = Source::STATIC;
   std::string player;
+  const char* fens = nullptr;
   bool bad = false;
   while (arg + 1 < argc && argv[arg][0] == '-') {
     if (!strcmp(argv[arg], "-q")) {
@@ -159,6 +193,7 @@ int main(int argc, char** argv) {
     }
     if (!strcmp(argv[arg], "-o")) first_ply = atoi(argv[arg + 1]);
     else if (!strcmp(argv[arg], "-e")) every = atoi(argv[arg + 1]);
+    else if (!strcmp(argv[arg], "-f")) fens = argv[arg + 1];
     else if (!strcmp(argv[arg], "-s")) {
       bad |= source != Source::STATIC || !*argv[arg + 1];
       source = Source::GAME;
@@ -166,13 +201,18 @@ int main(int argc, char** argv) {
     } else break;
     arg += 2;
   }
-  if (bad || arg >= argc || first_ply < 0 || every < 1) {
-    fprintf(stderr, "Usage: %s [-o first_ply] [-e every] [-q | -s PLAYER] FILE.pgn...\n", argv[0]);
+  bad |= fens != nullptr && (source == Source::GAME || arg < argc);
+  if (bad || (arg >= argc && fens == nullptr) || first_ply < 0 || every < 1) {
+    fprintf(stderr,
+            "Usage: %s [-o first_ply] [-e every] [-q | -s PLAYER] FILE.pgn...\n"
+            "       %s [-q] -f FILE\n",
+            argv[0], argv[0]);
     return 1;
   }
   init();
   Evaluator::control_threads = 1;
   Evaluator ev;
+  if (fens != nullptr) return read_fens(fens, source, ev) ? 0 : 1;
   for (; arg < argc; arg++)
     if (!read_games(argv[arg], first_ply, every, source, player, ev)) return 1;
   return 0;
