@@ -170,7 +170,7 @@ bool read_fens(const char* path, Source source, Evaluator& ev) {
     qnodes = 0;
     print_position(ev, b,
                    source == Source::CAPTURES && !b.in_check() ? quiescence(ev, b, -INF, INF, 6)
-                                                              : static_eval(ev, b));
+                                                               : static_eval(ev, b));
   }
   fclose(fp);
   return ok;
