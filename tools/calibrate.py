@@ -2,12 +2,17 @@
 """How far the static evaluation is from a reference engine's scores.
 
     tarnwick-evalfens -o 16 -e 4 games.pgn > positions.tsv
-    tools/calibrate.py [--depth 12] [--engine stockfish] [--cache FILE] positions.tsv
+    tools/calibrate.py [--depth 12] [--engine stockfish] [--cache FILE]
+                       [--threads 1] [--jobs 1] positions.tsv
 
 Every position of the tarnwick-evalfens output is scored by the reference
-engine (UCI, one thread) at a fixed depth; the scores are kept in the cache
+engine (UCI, --threads threads each, --jobs of them at once) at a fixed
+depth; the scores are kept in the cache
 file (FEN and depth to score) so that a second run, say with another build's
-evaluation of the same positions, asks the engine nothing new. Then, per
+evaluation of the same positions, asks the engine nothing new. The own
+score is whatever tarnwick-evalfens put in its score field: the static
+evaluation by default, the search of the captures with -q, the score the
+engine gave in the games with -s PLAYER. Then, per
 phase (middlegame: opening and middlegame, then each of the two apart;
 endgame) and over all:
 
@@ -22,7 +27,14 @@ endgame) and over all:
                dilutes it) while back stays near 1 when the scales agree
   |err|        mean absolute difference
 
-and a least-squares fit of the reference score (white's view, clipped to
+With --buckets, the middlegame's figures again by the side to move and by
+ranges of the reference score and of the own score: a noisy evaluation
+on the right scale looks optimistic where the reference is low and
+pessimistic where it is high, while by ranges of its own score the mean
+stays near 0; an evaluation that is optimistic where it counts shows it
+by its own ranges too.
+
+Then a least-squares fit of the reference score (white's view, clipped to
 +-600) on the parts of the evaluation: a weight below 1 means the part is
 worth less to the reference than to the evaluation.
 Scores are in centipawns; positions whose reference score is a mate or
@@ -37,6 +49,8 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
+from concurrent.futures import ThreadPoolExecutor
 
 
 def read_positions(paths):
@@ -56,12 +70,12 @@ def read_positions(paths):
 
 
 class Engine:
-    def __init__(self, command):
+    def __init__(self, command, threads=1):
         self.p = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   universal_newlines=True, bufsize=1)
         self.send("uci")
         self.wait("uciok")
-        self.send("setoption name Threads value 1")
+        self.send("setoption name Threads value %d" % threads)
         self.send("setoption name Hash value 16")
         self.send("isready")
         self.wait("readyok")
@@ -161,30 +175,53 @@ def main():
     default = shutil.which("stockfish") or shutil.which("stockfish", path="/usr/games") or "stockfish"
     ap.add_argument("--engine", default=default)
     ap.add_argument("--cache", default="")
+    ap.add_argument("--threads", type=int, default=1, help="threads of each reference engine")
+    ap.add_argument("--jobs", type=int, default=1, help="reference engines at once")
+    ap.add_argument("--buckets", action="store_true",
+                    help="middlegame figures by side to move and by score ranges")
     ap.add_argument("--names", default="pawns,knights,bishops,rooks,queens,king,devel,combo,control")
     ap.add_argument("positions", nargs="+")
     args = ap.parse_args()
 
+    if args.threads < 1 or args.jobs < 1:
+        ap.error("--threads and --jobs take a number from 1 up")
     rows = read_positions(args.positions)
     cache = load_cache(args.cache)
-    engine = None
     out = open(args.cache, "a") if args.cache else None
-    for i, r in enumerate(rows):
-        key = "%s\t%d" % (r["fen"], args.depth)
-        if key not in cache:
-            if engine is None:
-                engine = Engine(args.engine)
-            cache[key] = engine.score(r["fen"], args.depth)
+    todo = sorted({r["fen"] for r in rows if "%s\t%d" % (r["fen"], args.depth) not in cache})
+    # One engine per worker thread, each scoring its share of the positions;
+    # the cache file is written under a lock, a line at a time.
+    lock = threading.Lock()
+    local = threading.local()
+    engines = []
+    done = [0]
+
+    def score(fen):
+        if not hasattr(local, "engine"):
+            local.engine = Engine(args.engine, args.threads)
+            with lock:
+                engines.append(local.engine)
+        value = local.engine.score(fen, args.depth)
+        key = "%s\t%d" % (fen, args.depth)
+        with lock:
+            cache[key] = value
             if out:
-                out.write("%s\t%s\n" % (key, "mate" if cache[key] is None else cache[key]))
-            if i % 200 == 0:
-                print("%d/%d scored" % (i, len(rows)), file=sys.stderr)
-        ref = cache[key]
-        r["ref"] = None if ref is None else (ref if " w " in r["fen"] else -ref)
-    if engine:
+                out.write("%s\t%s\n" % (key, "mate" if value is None else value))
+                out.flush()
+            done[0] += 1
+            if done[0] % 200 == 0:
+                print("%d/%d scored" % (done[0], len(todo)), file=sys.stderr)
+
+    if todo:
+        with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            list(pool.map(score, todo))
+    for engine in engines:
         engine.close()
     if out:
         out.close()
+    for r in rows:
+        ref = cache["%s\t%d" % (r["fen"], args.depth)]
+        r["ref"] = None if ref is None else (ref if " w " in r["fen"] else -ref)
 
     rows = [r for r in rows if r["ref"] is not None and abs(r["ref"]) <= 1000]
     # Side to move's view for the optimism figures.
@@ -200,6 +237,14 @@ def main():
     summary("  middle", [r for r in stm if r["phase"] == 1])
     summary("endgame", [r for r in stm if r["phase"] == 2])
     summary("all", stm)
+    if args.buckets:
+        mg = [dict(r, white=" w " in f["fen"]) for r, f in zip(stm, rows) if r["phase"] < 2]
+        summary("mg w move", [r for r in mg if r["white"]])
+        summary("mg b move", [r for r in mg if not r["white"]])
+        edges = (-1000, -300, -100, -30, 30, 100, 300, 1001)
+        for key, label in (("ref", "ref"), ("own", "own")):
+            for lo, hi in zip(edges, edges[1:]):
+                summary("%s %+d" % (label, lo), [r for r in mg if lo <= r[key] < hi])
     scaled = [r for r in rows if r["scale"] < 64]
     if scaled:
         summary("drawscaled", [dict(own=r["score"], ref=r["ref"]) for r in scaled])

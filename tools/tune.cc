@@ -3,7 +3,7 @@
 // the Texel tuning method:
 //
 //   tarnwick-tune [-p passes] [-o first_ply] [-g rounds] [-t threads] [-l lambda]
-//                 FILE.pgn...
+//                 [-w name,...] FILE.pgn...
 //
 // 1. Every position of every game with a result (1-0, 0-1, 1/2-1/2), from
 //    ply first_ply (default 8) on, is read; positions in check or with a
@@ -32,6 +32,9 @@
 // 6). With -l below 1 a position's target is lambda * result + (1 -
 // lambda) * sigmoid(the game's search score), where a move's comment
 // carries one ("+0.45/7 ...", as the duel runner writes them).
+// With -w only the named weights (as weights.h names them) move, the rest
+// held: a new term fitted beside a set already fitted, at a fraction of
+// the cost.
 // The error before and after and the new weights, as C++ initialisers, go
 // to standard output; paste the ones worth keeping into weights.h and
 // verify them by a match. With TUNE_DEBUG set in the environment it also
@@ -188,11 +191,39 @@ void print_weights(const EvalWeights& w) {
   }
 }
 
-// Weights that only scale others or guard an index: left alone.
+// The weights named by -w, by index; empty for all.
+std::vector<char> chosen;
+
+// Marks the weights of a comma-separated list of names; false for a name
+// that is not one.
+bool choose(const char* list) {
+  chosen.assign(sizeof(EvalWeights) / sizeof(int), 0);
+  std::string names = list;
+  size_t at = 0;
+  for (;;) {
+    const size_t end = names.find(',', at);
+    const std::string name = names.substr(at, end == std::string::npos ? end : end - at);
+    int found = -1;
+    for (int i = 0; i < eval_weight_info_count; i++)
+      if (name == eval_weight_info[i].name) found = i;
+    if (found < 0) {
+      fprintf(stderr, "tarnwick-tune: no weight named '%s'\n", name.c_str());
+      return false;
+    }
+    for (int j = 0; j < eval_weight_info[found].count; j++)
+      chosen[eval_weight_info[found].offset + j] = 1;
+    if (end == std::string::npos) return true;
+    at = end + 1;
+  }
+}
+
+// Weights that only scale others or guard an index, and those -w leaves
+// out: left alone.
 bool fixed(int index) {
   const EvalWeights d;
   const int* base = reinterpret_cast<const int*>(&d);
   const int* p = base + index;
+  if (!chosen.empty() && !chosen[index]) return true;
   return p == &d.passed[0] || p == &d.passed_endgame[0] || p == &d.passed_scale[0] ||
          p == &d.attack_limit || p == &d.piece[PAWN] || p == &d.piece_endgame[PAWN];
 }
@@ -337,14 +368,17 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[arg], "-g")) rounds = number(argv[arg + 1]);
     else if (!strcmp(argv[arg], "-t")) threads = number(argv[arg + 1]);
     else if (!strcmp(argv[arg], "-l")) lambda = real(argv[arg + 1]);
-    else break;
+    else if (!strcmp(argv[arg], "-w")) {
+      if (!choose(argv[arg + 1])) return 1;
+    } else break;
     arg += 2;
   }
   if (arg >= argc || passes < 0 || first_ply < 0 || rounds < 0 || threads < 1 || threads > 64 ||
       !(lambda >= 0 && lambda <= 1)) {
     fprintf(
         stderr,
-        "Usage: %s [-p passes] [-o first_ply] [-g rounds] [-t threads] [-l lambda] FILE.pgn...\n",
+        "Usage: %s [-p passes] [-o first_ply] [-g rounds] [-t threads] [-l lambda] [-w name,...] "
+        "FILE.pgn...\n",
         argv[0]);
     return 1;
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tune_tool_test.sh TUNE RANDOPEN GAMES.pgn OPENINGS.pgn
 # The gradient tuner lowers the error it reports and prints every weight;
-# search scores blend into the targets; bad arguments get a usage line.
+# search scores blend into the targets; -w holds the weights it does not
+# name; bad arguments get a usage line.
 # The opening writer adds the random moves it is asked for, legal ones.
 set -u
 tune=$1 randopen=$2 games=$3 openings=$4
@@ -34,6 +35,19 @@ for lambda in 1 0.5; do
       fail "no search scores blended"
   fi
 done
+
+# -w moves the named weights only: every other initialiser is the default,
+# as printed after no pass at all.
+"$tune" -p 0 -t 2 "$work/games.pgn" >"$work/held" || fail "tune -p 0 exited with $?"
+if "$tune" -g 2 -t 2 -w doubled,storm "$work/games.pgn" >"$work/some" 2>"$work/err"; then
+  others() { grep '^  int ' "$1" | grep -v '^  int doubled = \|^  int storm\['; }
+  [ "$(others "$work/some" | wc -l)" -gt 40 ] || fail "-w: weights missing"
+  cmp -s <(others "$work/held") <(others "$work/some") || fail "-w moved weights it does not name"
+else
+  fail "tune -w exited with $?"; cat "$work/err"
+fi
+"$tune" -g 1 -w doubled,nosuch "$work/games.pgn" >"$work/out" 2>"$work/err" && fail "-w nosuch accepted"
+grep -q "no weight named 'nosuch'" "$work/err" || fail "-w nosuch: no error line"
 
 for args in "-g -1" "-t 0" "-l 2" "-l x"; do
   # shellcheck disable=SC2086
