@@ -859,26 +859,6 @@ int Worker::search(unsigned ply, int depth, int ext, int alpha, int beta) {
     return static_eval;
   }
 
-  // 6b. Razoring: near the horizon of a quiet null-window node whose
-  // evaluation lies far below alpha, a quiet move seldom makes up the
-  // difference; when the captures cannot either, the node fails low on
-  // the quiescence search alone. Otherwise it is searched as usual, with
-  // the table move and best move the quiescence search overwrote.
-  constexpr int RAZOR_DEPTH = 3;
-  constexpr int RAZOR_MARGIN_BASE = 200;
-  constexpr int RAZOR_MARGIN = 150;  // per ply of depth
-  if (beta - alpha == 1 && !node.in_check && depth <= RAZOR_DEPTH && abs(alpha) < MATE_THRESHOLD &&
-      static_eval + RAZOR_MARGIN_BASE + RAZOR_MARGIN * depth <= alpha) {
-    const Move hashmove = node.hashmove, best = node.best;
-    const int score = quiescence_search(ply, alpha, beta);
-    if (score <= alpha) {
-      stats.razor_cutoffs++;
-      return score;
-    }
-    node.hashmove = hashmove;
-    node.best = best;
-  }
-
   // 7. Null move: never right after a null move (two in a row give the
   // position back to the same side), in check, below beta, or with king
   // and pawns alone, where passing is often the best move there is

@@ -488,13 +488,11 @@ TEST_F(SearchNodes, ExtensionDeepensTheNode) {
 
 TEST_F(SearchNodes, ExtendedFutilityReducesToDepthOne) {
   // Black to move, a rook down, few pieces (no null move in the endgame).
-  // A window wider than one point: a null window would be razored first.
   Node& node = at("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", {"Kd2"});
   ASSERT_EQ(node.material_diff, -500);
-  int score = SearchTester::search(e.search, 1, 2, 0, 0, 100);
+  int score = SearchTester::search(e.search, 1, 2, 0, 0, 1);
   SearchTester::Counters c = SearchTester::counters(e.search);
   EXPECT_EQ(c.ext_futility, 1u);
-  EXPECT_EQ(c.razor_cutoffs, 0u);
   EXPECT_GT(c.futility_prunes, 0u);
   EXPECT_EQ(c.null_cutoffs, 0u);
   EXPECT_EQ(score, 0);  // every quiet move pruned: alpha, not a mate score
@@ -502,62 +500,6 @@ TEST_F(SearchNodes, ExtendedFutilityReducesToDepthOne) {
   ASSERT_TRUE(e.hashtable.probe(node.board, h));
   EXPECT_EQ(h.depth, 1);
   EXPECT_EQ(h.type, HASH_UPPER_BOUND);
-}
-
-TEST_F(SearchNodes, Razoring) {
-  // A null-window node near the horizon, far below alpha, fails low on the
-  // quiescence search alone when the captures cannot lift it either; with
-  // a capture that does, in check, deeper, or in a wider window, it is
-  // searched as usual.
-  const char* rook_down = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
-  const char* queen_hangs = "4k3/2n5/8/3Q4/8/8/8/R3K3 w - - 0 1";
-  struct Case {
-    const char* fen;
-    const char* move;
-    int depth, alpha, beta;
-    bool razored;
-  };
-  const Case cases[] = {
-      {rook_down, "Kd2", 1, 0, 1, true},
-      {rook_down, "Kd2", 2, 0, 1, true},
-      {rook_down, "Kd2", 3, 0, 1, true},
-      {rook_down, "Kd2", 3, -200, -199, false},  // not far enough below alpha
-      {rook_down, "Kd2", 4, 0, 1, false},        // too deep
-      {rook_down, "Kd2", 2, 0, 100, false},      // not a null window
-      {rook_down, "Ra8+", 2, 0, 1, false},       // in check
-      {rook_down, "Kd2", 2, MATE_THRESHOLD, MATE_THRESHOLD + 1, false},
-      {queen_hangs, "Kd1", 2, -800, -799, false},  // Nxd5 lifts it above alpha
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fen) + " " + c.move + " depth " + std::to_string(c.depth) +
-                 " window " + std::to_string(c.alpha) + "," + std::to_string(c.beta));
-    Node& node = at(c.fen, {c.move});
-    e.hashtable.clear();
-    int score = SearchTester::search(e.search, 1, c.depth, 0, c.alpha, c.beta);
-    SearchTester::Counters n = SearchTester::counters(e.search);
-    // A razored node leaves only the quiescence search's entry in the
-    // table; a searched one its own, of its depth (one after extended
-    // futility), and the nodes below it may be razored in turn.
-    HashEntry h;
-    ASSERT_TRUE(e.hashtable.probe(node.board, h));
-    if (c.razored) {
-      EXPECT_EQ(n.razor_cutoffs, 1u);
-      EXPECT_EQ(n.fw_nodes, 1u);
-      EXPECT_EQ(h.depth, 0);
-      EXPECT_LE(score, c.alpha);
-      // What the quiescence search says of the same node, fresh.
-      at(c.fen, {c.move});
-      e.hashtable.clear();
-      EXPECT_EQ(SearchTester::quiescence_search(e.search, 1, c.alpha, c.beta), score);
-    } else {
-      EXPECT_GE(h.depth, 1);
-    }
-  }
-  // A node the quiescence search lifted is searched: Nxd5 wins the queen
-  // back.
-  at(queen_hangs, {"Kd1"});
-  e.hashtable.clear();
-  EXPECT_GT(SearchTester::search(e.search, 1, 2, 0, -800, -799), -800);
 }
 
 TEST_F(SearchNodes, AllMovesPrunedGivesAlpha) {

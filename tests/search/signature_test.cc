@@ -17,6 +17,6 @@ TEST(SearchSignature, CoversEveryBenchmarkPosition) {
   EXPECT_EQ(signature_position_number(29), 30);
 }
 
-TEST(SearchSignature, DepthThree) { EXPECT_EQ(search_signature(signature_positions(), 3), 42705u); }
+TEST(SearchSignature, DepthThree) { EXPECT_EQ(search_signature(signature_positions(), 3), 44960u); }
 
 }  // namespace
