@@ -228,7 +228,7 @@ def main():
     stm = []
     for r in rows:
         sign = 1 if " w " in r["fen"] else -1
-        stm.append(dict(own=sign * r["score"], ref=sign * r["ref"], phase=r["phase"]))
+        stm.append(dict(own=sign * r["score"], ref=sign * r["ref"], phase=r["phase"], white=sign == 1))
     print("own - reference (depth %d), side to move's view:" % args.depth)
     summary("middlegame", [r for r in stm if r["phase"] < 2])
     # The same two phases apart: the opening's scores are the tuning's least
@@ -238,7 +238,7 @@ def main():
     summary("endgame", [r for r in stm if r["phase"] == 2])
     summary("all", stm)
     if args.buckets:
-        mg = [dict(r, white=" w " in f["fen"]) for r, f in zip(stm, rows) if r["phase"] < 2]
+        mg = [r for r in stm if r["phase"] < 2]
         summary("mg w move", [r for r in mg if r["white"]])
         summary("mg b move", [r for r in mg if not r["white"]])
         edges = (-1000, -300, -100, -30, 30, 100, 300, 1001)

@@ -130,15 +130,13 @@ bool read_games(const char* path, int first_ply, int every, Source source,
         if ((int)ply >= first_ply && b.get_side() == mover && ply + 1 < comments.size() &&
             comment_score(comments[ply + 1], &cp) && scored++ % every == 0)
           print_position(ev, b, cp);
-      } else if ((int)ply >= first_ply && ((int)ply - first_ply) % every == 0) {
-        const int s = static_eval(ev, b);
-        if (!b.in_check()) {
-          qnodes = 0;
-          const int q = quiescence(ev, b, -INF, INF, 6);
-          if (source == Source::CAPTURES && std::abs(q) < 1000) print_position(ev, b, q);
-          else if (source == Source::STATIC && std::abs(s) < 1000 && q == s && qnodes <= 5000)
-            print_position(ev, b, s);
-        }
+      } else if ((int)ply >= first_ply && ((int)ply - first_ply) % every == 0 && !b.in_check()) {
+        const int s = source == Source::STATIC ? static_eval(ev, b) : 0;
+        qnodes = 0;
+        const int q = quiescence(ev, b, -INF, INF, 6);
+        if (source == Source::CAPTURES && std::abs(q) < 1000) print_position(ev, b, q);
+        else if (source == Source::STATIC && std::abs(s) < 1000 && q == s && qnodes <= 5000)
+          print_position(ev, b, s);
       }
       b.make_move(moves[ply]);
     }
